@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every target with AddressSanitizer and UndefinedBehaviorSanitizer
+# (warnings are errors) and runs every test. Ends with CTest's summary.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+jobs=$(nproc 2>/dev/null || echo 2)
+build=build/test
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOLVANE_SANITIZE=ON -DZOLVANE_WERROR=ON \
+      -DZOLVANE_DEVELOPER=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
