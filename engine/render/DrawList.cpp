@@ -1,0 +1,179 @@
+#include "engine/render/DrawList.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace engine {
+
+RenderPass::RenderPass(DrawList& owner, std::shared_ptr<RenderTexture> target, int width, int height,
+                       std::optional<Color> clear)
+    : _owner(&owner), _target(std::move(target)), _width(width), _height(height), _clear(clear) {}
+
+TriangleBatch& RenderPass::BatchFor(TextureId texture) {
+    const std::optional<ClipRect> clip =
+        _clips.empty() ? std::nullopt : std::optional<ClipRect>(_clips.back());
+    if (!_items.empty() && _items.back().Clip == clip) {
+        if (auto* batch = std::get_if<TriangleBatch>(&_items.back().Content);
+            batch && batch->Texture == texture) {
+            return *batch;
+        }
+    }
+    TriangleBatch batch;
+    batch.Texture = texture;
+    _items.push_back({std::move(batch), clip});
+    return std::get<TriangleBatch>(_items.back().Content);
+}
+
+void RenderPass::AddTriangles(TextureId texture, const Vertex* vertices, std::size_t vertexCount,
+                              const int* indices, std::size_t indexCount) {
+    if (vertexCount == 0 || indexCount == 0) {
+        return;
+    }
+    TriangleBatch& batch = BatchFor(texture);
+    const int base = static_cast<int>(batch.Vertices.size());
+    batch.Vertices.insert(batch.Vertices.end(), vertices, vertices + vertexCount);
+    batch.Indices.reserve(batch.Indices.size() + indexCount);
+    for (std::size_t i = 0; i < indexCount; ++i) {
+        assert(indices[i] >= 0 && static_cast<std::size_t>(indices[i]) < vertexCount);
+        batch.Indices.push_back(base + indices[i]);
+    }
+}
+
+void RenderPass::AddQuad(const RectF& dest, const Color& tint, TextureId texture, RectF uv) {
+    const Rgba8 c = tint.ToRgba8();
+    const float x0 = dest.X;
+    const float y0 = dest.Y;
+    const float x1 = dest.X + dest.Width;
+    const float y1 = dest.Y + dest.Height;
+    const float u0 = uv.X;
+    const float v0 = uv.Y;
+    const float u1 = uv.X + uv.Width;
+    const float v1 = uv.Y + uv.Height;
+    const Vertex v[4] = {
+        {{x0, y0}, c, {u0, v0}}, {{x1, y0}, c, {u1, v0}}, {{x1, y1}, c, {u1, v1}}, {{x0, y1}, c, {u0, v1}}};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    AddTriangles(texture, v, 4, idx, 6);
+}
+
+void RenderPass::AddImage(TextureId texture, const RectF& source, const RectF& dest, const Color& tint) {
+    const std::optional<ClipRect> clip =
+        _clips.empty() ? std::nullopt : std::optional<ClipRect>(_clips.back());
+    _items.push_back({ImageItem{texture, source, dest, tint}, clip});
+}
+
+void RenderPass::AddText(TextItem text) {
+    const std::optional<ClipRect> clip =
+        _clips.empty() ? std::nullopt : std::optional<ClipRect>(_clips.back());
+    _items.push_back({std::move(text), clip});
+}
+
+void RenderPass::AddSprite(const Sprite& sprite, const RectF& dest, const Color& tint, float borderScale) {
+    if (!sprite.Source || dest.Empty()) {
+        return;
+    }
+    const TextureId id = _owner->Use(sprite.Source);
+    const float tw = static_cast<float>(sprite.Source->Width());
+    const float th = static_cast<float>(sprite.Source->Height());
+    const RectF px = sprite.PixelRect();
+    if (!sprite.IsSliced()) {
+        AddQuad(dest, tint, id, {px.X / tw, px.Y / th, px.Width / tw, px.Height / th});
+        return;
+    }
+    // Columns and rows of the nine cells; borders shrink together when the destination is too small.
+    const float left = sprite.Border.x;
+    const float bottom = sprite.Border.y;
+    const float right = sprite.Border.z;
+    const float top = sprite.Border.w;
+    const float fitX = std::min(1.0f, dest.Width / std::max((left + right) * borderScale, 1e-6f));
+    const float fitY = std::min(1.0f, dest.Height / std::max((top + bottom) * borderScale, 1e-6f));
+    const float xs[4] = {dest.X, dest.X + left * borderScale * fitX,
+                         dest.X + dest.Width - right * borderScale * fitX, dest.X + dest.Width};
+    const float ys[4] = {dest.Y, dest.Y + top * borderScale * fitY,
+                         dest.Y + dest.Height - bottom * borderScale * fitY, dest.Y + dest.Height};
+    const float us[4] = {px.X / tw, (px.X + left) / tw, (px.X + px.Width - right) / tw,
+                         (px.X + px.Width) / tw};
+    const float vs[4] = {px.Y / th, (px.Y + top) / th, (px.Y + px.Height - bottom) / th,
+                         (px.Y + px.Height) / th};
+    const Rgba8 c = tint.ToRgba8();
+    Vertex v[16];
+    for (int j = 0; j < 4; ++j) {
+        for (int i = 0; i < 4; ++i) {
+            v[j * 4 + i] = {{xs[i], ys[j]}, c, {us[i], vs[j]}};
+        }
+    }
+    int idx[54];
+    int n = 0;
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            const int a = j * 4 + i;
+            for (const int k : {a, a + 1, a + 5, a, a + 5, a + 4}) {
+                idx[n++] = k;
+            }
+        }
+    }
+    AddTriangles(id, v, 16, idx, 54);
+}
+
+void RenderPass::PushClip(const ClipRect& clip) {
+    ClipRect c = clip;
+    if (!_clips.empty()) {
+        const ClipRect& outer = _clips.back();
+        const int x0 = std::max(c.X, outer.X);
+        const int y0 = std::max(c.Y, outer.Y);
+        const int x1 = std::min(c.X + c.Width, outer.X + outer.Width);
+        const int y1 = std::min(c.Y + c.Height, outer.Y + outer.Height);
+        c = {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+    }
+    _clips.push_back(c);
+}
+
+void RenderPass::PopClip() {
+    assert(!_clips.empty() && "PopClip without PushClip");
+    if (!_clips.empty()) {
+        _clips.pop_back();
+    }
+}
+
+void DrawList::Reset(int screenWidth, int screenHeight) {
+    _screenWidth = screenWidth;
+    _screenHeight = screenHeight;
+    _passes.clear();
+    _textures.clear();
+}
+
+RenderPass& DrawList::AddScreenPass(std::optional<Color> clear) {
+    _passes.push_back(RenderPass(*this, nullptr, _screenWidth, _screenHeight, clear));
+    return _passes.back();
+}
+
+RenderPass& DrawList::AddTexturePass(std::shared_ptr<RenderTexture> target, std::optional<Color> clear) {
+    assert(target && "a texture pass needs a render texture");
+    const int w = target->Width();
+    const int h = target->Height();
+    _passes.push_back(RenderPass(*this, std::move(target), w, h, clear));
+    return _passes.back();
+}
+
+TextureId DrawList::Use(const std::shared_ptr<Texture>& texture) {
+    if (!texture) {
+        return NoTexture;
+    }
+    _textures.emplace(texture->Id(), texture);
+    return texture->Id();
+}
+
+const Texture* DrawList::FindTexture(TextureId id) const {
+    const auto it = _textures.find(id);
+    return it == _textures.end() ? nullptr : it->second.get();
+}
+
+const RenderTexture* DrawList::FindRenderTexture(TextureId id) const {
+    for (const RenderPass& pass : _passes) {
+        if (pass.Target() && pass.Target()->Id() == id) {
+            return pass.Target().get();
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace engine

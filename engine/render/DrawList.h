@@ -1,0 +1,149 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "engine/render/Color.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+// One corner of a screen-space triangle: pixels from the target's top-left corner, y down, and
+// texture coordinates in 0..1. Laid out like SDL_Vertex.
+struct Vertex {
+    glm::vec2 Position;
+    Rgba8 Tint;
+    glm::vec2 Uv;
+};
+
+struct ClipRect {
+    int X = 0;
+    int Y = 0;
+    int Width = 0;
+    int Height = 0;
+    friend bool operator==(const ClipRect&, const ClipRect&) = default;
+};
+
+struct TriangleBatch {
+    TextureId Texture = NoTexture;
+    std::vector<Vertex> Vertices;
+    std::vector<int> Indices;
+};
+
+// An axis-aligned copy of a texture region; the back end filters it linearly when scaled.
+struct ImageItem {
+    TextureId Texture = NoTexture;
+    RectF Source;  // texture pixels; empty means the whole texture
+    RectF Dest;
+    Color Tint = Color::White();
+};
+
+enum class TextAlign { Start, Center, End };
+
+// Drawn by the back end with its fonts. Position is the anchor: Start/Center/End horizontally are
+// the left edge, the middle or the right edge of every line; vertically the top, middle or bottom
+// of the whole block.
+struct TextItem {
+    std::string Text;  // UTF-8, '\n' breaks lines
+    glm::vec2 Position{0.0f};
+    float PixelSize = 16.0f;
+    Color Tint = Color::White();
+    TextAlign HorizontalAlign = TextAlign::Start;
+    TextAlign VerticalAlign = TextAlign::Start;
+    float WrapWidth = 0.0f;  // 0: no wrapping
+    bool Bold = false;
+};
+
+struct DrawItem {
+    std::variant<TriangleBatch, ImageItem, TextItem> Content;
+    std::optional<ClipRect> Clip;
+};
+
+class DrawList;
+
+// Everything drawn into one target, in order, after an optional clear.
+class RenderPass {
+public:
+    // nullptr is the screen.
+    const std::shared_ptr<RenderTexture>& Target() const { return _target; }
+    int Width() const { return _width; }
+    int Height() const { return _height; }
+    const std::optional<Color>& ClearColor() const { return _clear; }
+    const std::vector<DrawItem>& Items() const { return _items; }
+    DrawList& Owner() const { return *_owner; }
+
+    // Consecutive triangles with the same texture and clip join one batch.
+    void AddTriangles(TextureId texture, const Vertex* vertices, std::size_t vertexCount, const int* indices,
+                      std::size_t indexCount);
+    // Two triangles; uv is in 0..1 of the texture.
+    void AddQuad(const RectF& dest, const Color& tint, TextureId texture = NoTexture,
+                 RectF uv = {0, 0, 1, 1});
+    void AddImage(TextureId texture, const RectF& source, const RectF& dest,
+                  const Color& tint = Color::White());
+    void AddText(TextItem text);
+    // Whole sprite stretched over dest; a sliced sprite keeps its borders at borderScale screen
+    // pixels per texture pixel and stretches the middle.
+    void AddSprite(const Sprite& sprite, const RectF& dest, const Color& tint, float borderScale = 1.0f);
+
+    // Clips are intersected while nested.
+    void PushClip(const ClipRect& clip);
+    void PopClip();
+
+private:
+    friend class DrawList;
+    RenderPass(DrawList& owner, std::shared_ptr<RenderTexture> target, int width, int height,
+               std::optional<Color> clear);
+    TriangleBatch& BatchFor(TextureId texture);
+
+    DrawList* _owner;
+    std::shared_ptr<RenderTexture> _target;
+    int _width;
+    int _height;
+    std::optional<Color> _clear;
+    std::vector<DrawItem> _items;
+    std::vector<ClipRect> _clips;
+};
+
+// One frame's drawing: passes in the order the back end runs them. A pass that samples a render
+// texture must come after the pass that drew it. Textures used by the frame are kept alive here
+// so the back end can upload them by id and version.
+class DrawList {
+public:
+    DrawList() = default;
+    DrawList(int screenWidth, int screenHeight) : _screenWidth(screenWidth), _screenHeight(screenHeight) {}
+    DrawList(const DrawList&) = delete;
+    DrawList& operator=(const DrawList&) = delete;
+
+    int ScreenWidth() const { return _screenWidth; }
+    int ScreenHeight() const { return _screenHeight; }
+    // Starts a new frame of the given screen size; drops all passes and texture references.
+    void Reset(int screenWidth, int screenHeight);
+
+    RenderPass& AddScreenPass(std::optional<Color> clear);
+    RenderPass& AddTexturePass(std::shared_ptr<RenderTexture> target, std::optional<Color> clear);
+    const std::deque<RenderPass>& Passes() const { return _passes; }
+
+    // Registers a texture for this frame and returns its id (NoTexture for nullptr).
+    TextureId Use(const std::shared_ptr<Texture>& texture);
+    // nullptr when the id was not registered this frame (it may be a render texture).
+    const Texture* FindTexture(TextureId id) const;
+    const std::unordered_map<TextureId, std::shared_ptr<Texture>>& Textures() const { return _textures; }
+    // The render textures that passes of this frame draw into.
+    const RenderTexture* FindRenderTexture(TextureId id) const;
+
+private:
+    int _screenWidth = 0;
+    int _screenHeight = 0;
+    std::deque<RenderPass> _passes;
+    std::unordered_map<TextureId, std::shared_ptr<Texture>> _textures;
+};
+
+}  // namespace engine

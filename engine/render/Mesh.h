@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+namespace engine {
+
+// Triangles wound so that cross(b - a, c - a) points out of the surface; the painter culls the
+// triangles whose outside faces away from the camera.
+struct Mesh {
+    std::vector<glm::vec3> Positions;
+    std::vector<glm::vec3> Normals;  // one per position, unit length
+    std::vector<std::uint32_t> Indices;
+
+    std::size_t TriangleCount() const { return Indices.size() / 3; }
+    void BoundingBox(glm::vec3& min, glm::vec3& max) const;
+};
+
+// A ring around the y axis in the xz plane: the hoop threaded on an upright stick.
+Mesh MakeTorus(float majorRadius, float minorRadius, int majorSegments = 40, int minorSegments = 16);
+
+// Upright along y, centred on the origin (from -height/2 to +height/2). Extra height segments keep
+// the triangles short, which keeps back-to-front painting right next to other meshes.
+Mesh MakeCylinder(float radius, float height, int segments = 24, bool caps = true, int heightSegments = 1);
+
+// Centred on the origin, flat-shaded faces.
+Mesh MakeBox(const glm::vec3& size);
+
+// In the xz plane facing +y, centred on the origin, split into a grid of cells.
+Mesh MakePlane(float width, float depth, int cellsX = 1, int cellsZ = 1);
+
+// In the xy plane facing -z (towards a camera that looks along +z), centred on the origin.
+Mesh MakeQuad(float width, float height);
+
+}  // namespace engine

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/render/Color.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Projection.h"
+#include "engine/render/Sprite.h"
+
+namespace engine {
+
+struct DirectionalLight {
+    glm::vec3 Direction{-0.35f, -0.8f, 0.5f};  // the way the light travels
+    Color LightColor = Color::White();
+    float Intensity = 0.75f;
+    Color Ambient{0.42f, 0.42f, 0.46f, 1.0f};
+    // Lets the light reach past the terminator so the dark side stays soft.
+    float Wrap = 0.35f;
+};
+
+// Lights meshes on the CPU and paints everything added between Begin and End back to front: every
+// triangle of every mesh and sprite is sorted by (layer, order, depth farthest first), ties kept
+// in submission order so nothing flickers between frames. Back faces and triangles that cross the
+// near plane are dropped.
+class MeshPainter {
+public:
+    struct Stats {
+        std::size_t Submitted = 0;
+        std::size_t Drawn = 0;
+    };
+
+    void Begin(const CameraProjection& camera, const DirectionalLight& light = {});
+    // sortLayer paints whole groups below others regardless of depth (a floor under everything).
+    void AddMesh(const Mesh& mesh, const glm::mat4& model, const Material& material, int sortLayer = 0);
+    // A sprite in the world's xy plane of its model matrix, as flat-look boards use; its tint
+    // multiplies the material colour.
+    void AddSprite(const Sprite& sprite, const glm::mat4& model, const Color& tint, int sortLayer = 0,
+                   int sortOrder = 0);
+    // Sorts and appends the triangles to the pass.
+    void End(RenderPass& pass);
+
+    const Stats& LastStats() const { return _stats; }
+    const CameraProjection& Camera() const { return _camera; }
+
+    // Lit colour of a surface point; exposed so the shading can be checked on its own.
+    static Color Shade(const Material& material, const DirectionalLight& light, const glm::vec3& normal,
+                       const glm::vec3& toCamera);
+
+private:
+    struct Triangle {
+        Vertex Corners[3];
+        TextureId Texture;
+    };
+    struct Key {
+        int Layer;
+        int Order;
+        float Depth;
+        std::uint32_t Index;
+    };
+
+    CameraProjection _camera;
+    DirectionalLight _light;
+    glm::mat4 _view{1.0f};
+    std::vector<Triangle> _triangles;
+    std::vector<Key> _keys;
+    std::vector<std::shared_ptr<Texture>> _spriteTextures;
+    std::vector<glm::vec3> _screen;
+    std::vector<Rgba8> _colors;
+    Stats _stats;
+};
+
+// Draws the 3D part of a frame at Scale times the size into an off-screen target, then copies it
+// down with linear filtering: every output pixel averages Scale × Scale samples, which smooths the
+// silhouettes of the painted triangles.
+class Supersampler {
+public:
+    explicit Supersampler(int scale = 2) : _scale(scale < 1 ? 1 : scale) {}
+
+    int Scale() const { return _scale; }
+    // A pass of (width × Scale, height × Scale) pixels; point the camera's viewport at its size.
+    RenderPass& Begin(DrawList& list, int width, int height, const Color& clear);
+    // Copies the picture into dest of the given pass.
+    void Resolve(RenderPass& into, const RectF& dest) const;
+    const std::shared_ptr<RenderTexture>& Target() const { return _target; }
+
+private:
+    int _scale;
+    std::shared_ptr<RenderTexture> _target;
+};
+
+}  // namespace engine
