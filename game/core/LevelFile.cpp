@@ -30,8 +30,13 @@ public:
     bool start_array(std::size_t) override { return Enter(); }
     bool end_array() override { return Leave(); }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception& ex) override {
         Error = StripPrefix(ex.what());
+        // Syntax errors carry a line and column; others, such as a number overflow, do not.
+        if (dynamic_cast<const json::parse_error*>(&ex) == nullptr) {
+            Error += " at byte " + std::to_string(position);
+        }
         return false;
     }
 

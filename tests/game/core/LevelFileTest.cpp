@@ -1,1 +1,206 @@
-// placeholder: being written
+#include "game/core/LevelFile.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Towers = std::vector<std::vector<int32_t>>;
+
+struct ErrorCase {
+    const char* Name;
+    std::string Text;
+    int Index;             // LevelFileError::NoIndex for a fatal problem of the whole file
+    std::string Expected;  // the formatted error, or its start when ExactText is false
+    bool ExactText = true;
+};
+
+const std::string Valid = R"({"no": 1, "data": [[1, 0], [1, 0]]})";
+
+// The bad level is placed between two valid ones, so every case also shows that only it is dropped.
+std::string Around(const std::string& level) {
+    return "[" + Valid + ", " + level + ", " + Valid + "]";
+}
+
+TEST(LevelFileTest, EveryProblemGetsOneErrorNamingFileLevelAndProblem) {
+    const std::vector<ErrorCase> cases = {
+        {"not JSON", R"([{"no": 1, "data": [[1, 0]]})", -1,
+         "Levels.json: not valid JSON: parse error at line 1, column 29", false},
+        {"trailing garbage", "[] x", -1, "Levels.json: not valid JSON: parse error at line 1, column 4",
+         false},
+        {"empty text", "", -1, "Levels.json: not valid JSON: parse error", false},
+        {"not an array", R"({"no": 1, "data": [[1]]})", -1,
+         "Levels.json: the top level is an object, not an array of levels"},
+        {"a bare number", "12", -1, "Levels.json: the top level is 12, not an array of levels"},
+        {"empty array", "[]", -1, "Levels.json: the array of levels is empty"},
+        {"element is no object", Around("[1, 2]"), 1,
+         "Levels.json: level 1: is an array, not a level object"},
+        {"element is a string", Around(R"("level")"), 1,
+         "Levels.json: level 1: is a string, not a level object"},
+        {"missing data", Around(R"({"no": 2})"), 1, R"(Levels.json: level 1: has no "data" member)"},
+        {"data not an array", Around(R"({"no": 2, "data": {"a": 1}})"), 1,
+         R"(Levels.json: level 1: "data" is an object, not an array of towers)"},
+        {"missing no", Around(R"({"data": [[1]]})"), 1, R"(Levels.json: level 1: has no "no" member)"},
+        {"no is a string", Around(R"({"no": "2", "data": [[1]]})"), 1,
+         R"(Levels.json: level 1: "no" is a string, not an integer)"},
+        {"no is fractional", Around(R"({"no": 2.5, "data": [[1]]})"), 1,
+         R"(Levels.json: level 1: "no" is 2.5, not an integer)"},
+        {"no too large", Around(R"({"no": 2147483648, "data": [[1]]})"), 1,
+         R"(Levels.json: level 1: "no" is 2147483648, outside the 32-bit integer range)"},
+        {"no tower", Around(R"({"no": 2, "data": []})"), 1, R"(Levels.json: level 1: "data" holds no tower)"},
+        {"tower is no array", Around(R"({"no": 2, "data": [[1], 1]})"), 1,
+         "Levels.json: level 1: tower 1 is 1, not an array of integers"},
+        {"tower of length 0", Around(R"({"no": 2, "data": [[1], []]})"), 1,
+         "Levels.json: level 1: tower 1 has no slots"},
+        {"fractional slot", Around(R"({"no": 2, "data": [[1, 1.5]]})"), 1,
+         "Levels.json: level 1: tower 0 slot 1 is 1.5, not an integer"},
+        {"whole-valued float slot", Around(R"({"no": 2, "data": [[1.0]]})"), 1,
+         "Levels.json: level 1: tower 0 slot 0 is 1.0, not an integer"},
+        {"boolean slot", Around(R"({"no": 2, "data": [[true]]})"), 1,
+         "Levels.json: level 1: tower 0 slot 0 is true, not an integer"},
+        {"null slot", Around(R"({"no": 2, "data": [[1, null]]})"), 1,
+         "Levels.json: level 1: tower 0 slot 1 is null, not an integer"},
+        {"slot above int32", Around(R"({"no": 2, "data": [[2147483648]]})"), 1,
+         "Levels.json: level 1: tower 0 slot 0 is 2147483648, outside the 32-bit integer range"},
+        {"slot below int32", Around(R"({"no": 2, "data": [[-2147483649]]})"), 1,
+         "Levels.json: level 1: tower 0 slot 0 is -2147483649, outside the 32-bit integer range"},
+        {"slot beyond 64 bits", Around(R"({"no": 2, "data": [[123456789012345678901234567890]]})"), 1,
+         "Levels.json: level 1: tower 0 slot 0 is 1.2345678901234568e+29, not an integer"},
+        {"negative slot", Around(R"({"no": 2, "data": [[1, -1]]})"), 1,
+         "Levels.json: level 1: tower 0 slot 1 holds -1; a slot is 0 (empty) or a hoop kind of 1 or more"},
+        {"unequal towers", Around(R"({"no": 2, "data": [[1, 0], [1, 0], [1]]})"), 1,
+         "Levels.json: level 1: tower 2 has 1 slots but tower 0 has 2; all towers of a level have the same "
+         "height"},
+        {"hoop above a gap", Around(R"({"no": 2, "data": [[1, 0], [0, 4, 0]]})"), 1,
+         "Levels.json: level 1: tower 1 has a hoop (kind 4) above an empty slot"},
+        {"number beyond double", "[1e400]", -1,
+         "Levels.json: not valid JSON: number overflow parsing '1e400' at byte 6"},
+        {"nested too deep", std::string(100000, '[') + std::string(100000, ']'), -1,
+         "Levels.json: not valid JSON: nested deeper than 64 levels"},
+    };
+    for (const auto& c : cases) {
+        const LevelFileResult result = LevelFile::Parse(c.Text, "Levels.json");
+        ASSERT_EQ(result.Errors.size(), 1u) << c.Name;
+        const LevelFileError& error = result.Errors.front();
+        EXPECT_EQ(error.File, "Levels.json") << c.Name;
+        EXPECT_EQ(error.Index, c.Index) << c.Name;
+        if (c.ExactText) {
+            EXPECT_EQ(error.Format(), c.Expected) << c.Name;
+        } else {
+            EXPECT_EQ(error.Format().rfind(c.Expected, 0), 0u) << c.Name << ": " << error.Format();
+        }
+        if (c.Index == LevelFileError::NoIndex) {
+            EXPECT_TRUE(result.Fatal) << c.Name;
+            EXPECT_TRUE(result.Levels.empty()) << c.Name;
+        } else {
+            EXPECT_FALSE(result.Fatal) << c.Name;
+            EXPECT_EQ(result.Indices, (std::vector<int>{0, 2})) << c.Name;
+        }
+    }
+}
+
+TEST(LevelFileTest, ValidLevelsKeepTheirOrderAndOriginalIndices) {
+    const std::string text = R"([
+        {"no": 10, "data": [[1, 2, 0], [2, 1, 0], [0, 0, 0]], "comment": "ignored"},
+        {"no": 11},
+        {"no": 5, "data": [[3]]},
+        {"no": 12, "data": [[1, 0], [1, 1, 0]]},
+        {"no": 10, "data": [[2, 2], [0, 0]]}
+    ])";
+    const LevelFileResult result = LevelFile::Parse(text, "Levels.json");
+    EXPECT_FALSE(result.Fatal);
+    ASSERT_EQ(result.Levels.size(), 3u);
+    EXPECT_EQ(result.Indices, (std::vector<int>{0, 2, 4}));
+    EXPECT_EQ(result.Levels[0].LevelNo, 10);
+    EXPECT_EQ(result.Levels[0].Towers, (Towers{{1, 2, 0}, {2, 1, 0}, {0, 0, 0}}));
+    EXPECT_EQ(result.Levels[1].Towers, (Towers{{3}}));
+    EXPECT_EQ(result.Levels[2].Towers, (Towers{{2, 2}, {0, 0}}));
+    EXPECT_EQ(result.FormatErrors(), (std::vector<std::string>{
+                                         R"(Levels.json: level 1: has no "data" member)",
+                                         "Levels.json: level 3: tower 1 has 3 slots but tower 0 has 2; all "
+                                         "towers of a level have the same height",
+                                     }));
+}
+
+TEST(LevelFileTest, NoValidLevelLeftIsFatal) {
+    const LevelFileResult result = LevelFile::Parse(R"([{"no": 1}, 3])", "L.json");
+    EXPECT_TRUE(result.Fatal);
+    EXPECT_TRUE(result.Levels.empty());
+    EXPECT_EQ(result.FormatErrors(), (std::vector<std::string>{
+                                         R"(L.json: level 0: has no "data" member)",
+                                         "L.json: level 1: is 3, not a level object",
+                                         "L.json: no valid level remains",
+                                     }));
+}
+
+TEST(LevelFileTest, KindLimitDropsLevelsAboveTheThemeKinds) {
+    LevelFileResult result = LevelFile::Parse(
+        R"([{"no": 1, "data": [[1, 2], [2, 1]]}, {"no": 2, "data": [[3, 0], [1, 0]]}, {"no": 3}])",
+        "Levels.json");
+    ASSERT_EQ(result.Levels.size(), 2u);
+    LevelFileResult limited = result;
+    LevelFile::CheckKindLimit(limited, 2);
+    EXPECT_FALSE(limited.Fatal);
+    EXPECT_EQ(limited.Indices, (std::vector<int>{0}));
+    EXPECT_EQ(limited.FormatErrors(),
+              (std::vector<std::string>{
+                  R"(Levels.json: level 2: has no "data" member)",
+                  "Levels.json: level 1: tower 0 slot 0 holds kind 3 but the theme has "
+                  "2 item kinds",
+              }));
+
+    LevelFile::CheckKindLimit(result, 3);
+    EXPECT_EQ(result.Indices, (std::vector<int>{0, 1}));
+
+    LevelFile::CheckKindLimit(result, 1);
+    EXPECT_TRUE(result.Fatal);
+    EXPECT_TRUE(result.Levels.empty());
+    EXPECT_EQ(result.Errors.back().Format(), "Levels.json: no valid level remains");
+}
+
+TEST(LevelFileTest, HugeInputIsReportedNotFatal) {
+    // Thousands of bad levels and one tall valid tower: every bad one gets its own line.
+    std::string text = "[";
+    for (int i = 0; i < 20000; ++i) {
+        text += "1.5,";
+    }
+    text += R"({"no": 0, "data": [[)";
+    for (int i = 0; i < 100000; ++i) {
+        text += "1,";
+    }
+    text += "0]]}]";
+    const LevelFileResult result = LevelFile::Parse(text, "Levels.json");
+    EXPECT_FALSE(result.Fatal);
+    ASSERT_EQ(result.Levels.size(), 1u);
+    EXPECT_EQ(result.Indices, (std::vector<int>{20000}));
+    EXPECT_EQ(result.Levels[0].Towers[0].size(), 100001u);
+    ASSERT_EQ(result.Errors.size(), 20000u);
+    EXPECT_EQ(result.Errors[19999].Index, 19999);
+}
+
+TEST(LevelFileTest, ReadPathNamesTheFileByItsName) {
+    const std::string path = testing::TempDir() + "core_levels_test.json";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << R"([{"no": 1, "data": [[1, 1], [0, 0]]}, {"no": 2, "data": [[0, 1]]}])";
+    }
+    const LevelFileResult result = LevelFile::ReadPath(path);
+    std::remove(path.c_str());
+    EXPECT_EQ(result.Indices, (std::vector<int>{0}));
+    EXPECT_EQ(result.FormatErrors(),
+              (std::vector<std::string>{
+                  "core_levels_test.json: level 1: tower 0 has a hoop (kind 1) above an "
+                  "empty slot",
+              }));
+
+    const LevelFileResult missing = LevelFile::ReadPath(testing::TempDir() + "no_such_levels.json");
+    EXPECT_TRUE(missing.Fatal);
+    ASSERT_EQ(missing.Errors.size(), 1u);
+    EXPECT_EQ(missing.Errors[0].Format().rfind("no_such_levels.json: cannot be read", 0), 0u);
+}
+
+}  // namespace
