@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class AppInstallMode { Unknown, Store, DeveloperBuild, Adhoc, Enterprise };
+
+// What the game may ask about the running app, and the URL opener.
+class Application {
+public:
+    // Opens a URL on the platform; returns whether it was handed over.
+    using UrlOpener = std::function<bool(std::string_view url)>;
+
+    Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // The version string of the build (ZOLVANE_VERSION).
+    const std::string& Version() const { return _version; }
+
+    const std::string& Platform() const { return _platform; }
+    void SetPlatform(std::string platform) { _platform = std::move(platform); }
+
+    bool IsDeveloperBuild() const { return _developerBuild; }
+    void SetDeveloperBuild(bool developerBuild) { _developerBuild = developerBuild; }
+
+    const std::string& DeviceModel() const { return _deviceModel; }
+    void SetDeviceModel(std::string deviceModel) { _deviceModel = std::move(deviceModel); }
+
+    // DeveloperBuild for developer builds and Store otherwise, unless set.
+    AppInstallMode InstallMode() const;
+    void SetInstallMode(AppInstallMode mode);
+
+    // Refuses URLs that IsOpenableUrl rejects (with an error in the log), else passes the URL to
+    // the current opener.
+    bool OpenURL(std::string_view url);
+    // nullptr restores the platform's opener.
+    void SetUrlOpener(UrlOpener opener);
+    // Replaces the opener with one that only records; RecordedUrls() lists what it was given.
+    void RecordUrls();
+    const std::vector<std::string>& RecordedUrls() const { return _recordedUrls; }
+
+private:
+    std::string _version;
+    std::string _platform;
+    bool _developerBuild = false;
+    std::string _deviceModel;
+    bool _installModeSet = false;
+    AppInstallMode _installMode = AppInstallMode::Unknown;
+    UrlOpener _urlOpener;
+    std::vector<std::string> _recordedUrls;
+};
+
+}  // namespace engine

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <sys/types.h>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// Whether a URL may be handed to the platform: one of the schemes the game uses (http, https,
+// mailto, market, itms-apps), no whitespace or control characters. URLs come from settings and
+// remote text, so anything else is refused rather than given to a launcher that might run it.
+bool IsOpenableUrl(std::string_view url);
+// Why IsOpenableUrl refuses the URL; empty when it does not.
+std::string UrlProblem(std::string_view url);
+
+// Starts `program` (searched in PATH) with exactly these arguments, without a shell, stdin on
+// /dev/null. Returns the child's id, or nothing when it could not be started; the caller reaps it.
+std::optional<pid_t> SpawnProgram(const std::string& program, const std::vector<std::string>& args);
+
+// The desktop opener: runs "xdg-open <url>" and reaps it in the background.
+bool OpenUrlWithXdgOpen(std::string_view url);
+
+}  // namespace engine
