@@ -139,7 +139,7 @@ Image MakeHandImage(int size) {
             const float ring = CapsuleDistance(px, py, 69.0f, 50.0f, 69.0f, 56.0f, 7.5f);
             const float little = CapsuleDistance(px, py, 78.5f, 55.0f, 77.5f, 61.0f, 6.5f);
             const float thumb = CapsuleDistance(px, py, 38.0f, 70.0f, 25.0f, 55.0f, 7.5f);
-            const float cuff = RoundedRectDistance(px - 56.0f, py - 89.0f, 18.0f, 7.0f, 3.5f);
+            const float cuff = RoundedRectDistance(px - 56.0f, py - 87.0f, 18.5f, 7.0f, 3.5f);
             float hand = SmoothMin(index, palm, 4.0f);
             hand = SmoothMin(hand, middle, 2.0f);
             hand = SmoothMin(hand, ring, 2.0f);
@@ -152,7 +152,7 @@ Image MakeHandImage(int size) {
                                  s;
             const float creaseLine =
                 py < 56.0f && hand < -outline / s ? Coverage(crease - outline * 0.45f) : 0.0f;
-            const float edge = Coverage(-body - outline);  // 1 well inside, 0 on the outline band
+            const float edge = Coverage(body + outline);  // 1 well inside, 0 on the outline band
             const float cuffShade = cuff < hand ? 0.86f : 1.0f;
             const float grey = 0.32f;
             float shade = grey + (cuffShade - grey) * edge;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/render/Texture.h"
+
+namespace backends {
+
+// 8-bit PNG of our own: the encoder writes RGBA with a per-row filter choice; the decoder reads
+// non-interlaced 8-bit grey, grey+alpha, RGB and RGBA and always returns RGBA.
+std::vector<std::uint8_t> EncodePng(const engine::Image& image);
+// error names the problem and the chunk or byte where it was found.
+bool DecodePng(const std::vector<std::uint8_t>& bytes, engine::Image& out, std::string& error);
+
+bool WritePngFile(const std::string& path, const engine::Image& image, std::string& error);
+// error starts with the path.
+bool ReadPngFile(const std::string& path, engine::Image& out, std::string& error);
+
+struct ImageDifference {
+    bool SameSize = false;
+    std::size_t DifferingPixels = 0;  // pixels with a channel further apart than the threshold
+    double DifferingFraction = 1.0;
+    int MaxChannelDelta = 0;
+};
+
+ImageDifference CompareImages(const engine::Image& a, const engine::Image& b, int channelThreshold);
+
+// Screenshot tolerance: the sizes match and at most maxDifferingFraction of the pixels have a
+// channel more than channelThreshold apart. report explains a mismatch.
+bool ImagesMatch(const engine::Image& actual, const engine::Image& expected, int channelThreshold,
+                 double maxDifferingFraction, std::string* report = nullptr);
+
+// Differing pixels in red over a faded copy of expected, for looking at a failed comparison.
+engine::Image DifferenceImage(const engine::Image& actual, const engine::Image& expected,
+                              int channelThreshold);
+
+}  // namespace backends
