@@ -121,7 +121,9 @@ bool MoveAside(const fs::path& file, fs::path& copy, std::string& problem) {
     const fs::path base = WithSuffix(file, ".damaged-" + UtcStamp());
     copy = base;
     for (int n = 2; Taken(copy); ++n) {
-        copy = WithSuffix(base, "-" + std::to_string(n));
+        std::string suffix = "-";
+        suffix += std::to_string(n);
+        copy = WithSuffix(base, suffix);
     }
     std::error_code ec;
     fs::rename(file, copy, ec);

@@ -1,0 +1,124 @@
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/log/Logger.h"
+#include "engine/prefs/Preferences.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+public:
+    TempFolder() {
+        char pattern[] = "/tmp/zolvane-prefs-bench-XXXXXX";
+        if (mkdtemp(pattern) != nullptr) {
+            _path = pattern;
+        }
+    }
+    ~TempFolder() { fs::remove_all(_path); }
+    const fs::path& Path() const { return _path; }
+
+private:
+    fs::path _path;
+};
+
+std::vector<std::string> MakeKeys(int count) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < count; ++i) {
+        keys.push_back("SkinUnlock_Hoop_" + std::to_string(i));
+    }
+    return keys;
+}
+
+// One frame: `writes` int writes over a working set of 100 keys, then the end-of-frame commit.
+void BM_IntWritesCommittedPerFrame(benchmark::State& state) {
+    const auto writes = static_cast<int>(state.range(0));
+    TempFolder folder;
+    engine::Preferences prefs;
+    prefs.Open(folder.Path());
+    const std::vector<std::string> keys = MakeKeys(100);
+    int n = 0;
+    for (auto _ : state) {
+        for (int w = 0; w < writes; ++w, ++n) {
+            prefs.SetInt(keys[static_cast<size_t>(n % 100)], n);
+        }
+        if (!prefs.CommitFrame()) {
+            state.SkipWithError("commit failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * writes);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_IntWritesCommittedPerFrame)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+void BM_StringWritesCommittedPerFrame(benchmark::State& state) {
+    const auto writes = static_cast<int>(state.range(0));
+    TempFolder folder;
+    engine::Preferences prefs;
+    prefs.Open(folder.Path());
+    const std::vector<std::string> keys = MakeKeys(100);
+    int n = 0;
+    for (auto _ : state) {
+        for (int w = 0; w < writes; ++w, ++n) {
+            prefs.SetString(keys[static_cast<size_t>(n % 100)], "Theme_" + std::to_string(n));
+        }
+        prefs.CommitFrame();
+    }
+    state.SetItemsProcessed(state.iterations() * writes);
+}
+BENCHMARK(BM_StringWritesCommittedPerFrame)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+// The frame loop commits every frame; most frames write nothing.
+void BM_CommitFrameWithNothingPending(benchmark::State& state) {
+    TempFolder folder;
+    engine::Preferences prefs;
+    prefs.Open(folder.Path());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(prefs.CommitFrame());
+    }
+}
+BENCHMARK(BM_CommitFrameWithNothingPending);
+
+void BM_CachedRead(benchmark::State& state) {
+    TempFolder folder;
+    engine::Preferences prefs;
+    prefs.Open(folder.Path());
+    const std::vector<std::string> keys = MakeKeys(100);
+    for (int i = 0; i < 100; ++i) {
+        prefs.SetInt(keys[static_cast<size_t>(i)], i);
+    }
+    int n = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(prefs.GetInt(keys[static_cast<size_t>(n++ % 100)]));
+    }
+}
+BENCHMARK(BM_CachedRead);
+
+// Start-up: open, integrity check and loading every key.
+void BM_OpenStore(benchmark::State& state) {
+    TempFolder folder;
+    {
+        engine::Preferences prefs;
+        prefs.Open(folder.Path());
+        const std::vector<std::string> keys = MakeKeys(static_cast<int>(state.range(0)));
+        for (const std::string& key : keys) {
+            prefs.SetString(key, "value of " + key);
+        }
+    }
+    for (auto _ : state) {
+        engine::Preferences prefs;
+        benchmark::DoNotOptimize(prefs.Open(folder.Path()));
+    }
+}
+BENCHMARK(BM_OpenStore)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
