@@ -43,26 +43,33 @@ void TweenCore::Goto(double t, bool ownCallbacks, bool nestedCallbacks) {
     const double played = std::max(0.0, t - Delay);
     const bool done = LoopDuration <= 0.0 || (!endless && played >= LoopDuration * loops);
     int loop = 0;
-    double fraction = 1.0;
+    double time = 0.0;
+    const double length = std::max(0.0, LoopDuration);
     if (done) {
         loop = loops - 1;
-        fraction = 1.0;
-        Position = std::max(0.0, LoopDuration) * loops;
+        time = length;
+        Position = length * loops;
     } else {
         const double whole = std::floor(played / LoopDuration);
         loop = whole >= static_cast<double>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
                                                                              : static_cast<int>(whole);
-        fraction = std::clamp((played - whole * LoopDuration) / LoopDuration, 0.0, 1.0);
+        time = std::clamp(played - whole * LoopDuration, 0.0, LoopDuration);
         Position = played;
         Completed = false;
     }
     if (Loop == LoopType::Yoyo && loop % 2 == 1) {
-        fraction = 1.0 - fraction;
+        time = length - time;
     }
+    LoopTime = time;
+    const bool backwards = Loop == LoopType::Yoyo && loop % 2 == 1;
+    const double fraction = length > 0.0 ? time / length : (backwards ? 0.0 : 1.0);
+    const double eased = EaseType == Ease::Linear
+                             ? fraction
+                             : static_cast<double>(EaseValue(EaseType, static_cast<float>(fraction)));
 
     const int loopsBefore = CompletedLoops;
     CompletedLoops = done ? loops : loop;
-    Apply(EaseValue(EaseType, static_cast<float>(fraction)), loop, nestedCallbacks);
+    Apply(eased, loop, nestedCallbacks);
     if (Killed) {
         return;
     }
@@ -121,7 +128,8 @@ void TweenCore::Rewind() {
 
 void TweenCore::RewindState() {
     if (LoopDuration > 0.0) {
-        Apply(0.0f, 0, false);
+        LoopTime = 0.0;
+        Apply(0.0, 0, false);
     }
 }
 
@@ -200,8 +208,9 @@ void SequenceCore::Startup() {
     LoopDuration = Length;
 }
 
-void SequenceCore::Apply(float eased, int loop, bool nestedCallbacks) {
-    const double position = std::clamp(static_cast<double>(eased), 0.0, 1.0) * Length;
+void SequenceCore::Apply(double eased, int loop, bool nestedCallbacks) {
+    // Linear timelines go by the time itself, so elements meet their exact start times.
+    const double position = EaseType == Ease::Linear ? LoopTime : std::clamp(eased, 0.0, 1.0) * Length;
     if (loop != _previousLoop && Loop != LoopType::Yoyo) {
         if (loop > _previousLoop) {
             MoveTo(Length, nestedCallbacks);

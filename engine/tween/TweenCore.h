@@ -41,6 +41,8 @@ public:
     // Own time since it was made, delay included; advanced by the manager for top-level tweens.
     double Clock = 0.0;
     double Position = 0.0;
+    // Time into the current loop, running backwards on the way back of a yoyo.
+    double LoopTime = 0.0;
     int CompletedLoops = 0;
 
     bool LinkDead() const { return Link && !Link(); }
@@ -65,7 +67,7 @@ protected:
     virtual void Startup() = 0;
     virtual double Distance() const { return 0.0; }
     // eased: the eased fraction of the loop; loop: the loop index (for incremental loops).
-    virtual void Apply(float eased, int loop, bool nestedCallbacks) = 0;
+    virtual void Apply(double eased, int loop, bool nestedCallbacks) = 0;
     virtual void KillNested(bool silent) { (void)silent; }
     virtual void RewindState();
 };
@@ -95,7 +97,7 @@ public:
 
 protected:
     void Startup() override;
-    void Apply(float eased, int loop, bool nestedCallbacks) override;
+    void Apply(double eased, int loop, bool nestedCallbacks) override;
     void KillNested(bool silent) override;
     void RewindState() override;
 

@@ -92,7 +92,8 @@ protected:
         }
     }
     double Distance() const override { return Magnitude(_end - _start); }
-    void Apply(float eased, int loop, bool) override {
+    void Apply(double easedFraction, int loop, bool) override {
+        const float eased = static_cast<float>(easedFraction);
         _setter(Mix(_start, static_cast<T>(_end - _start), LoopFraction(*this, eased, loop)));
     }
 
@@ -150,7 +151,8 @@ protected:
         }
         return 0.0;
     }
-    void Apply(float eased, int loop, bool) override {
+    void Apply(double easedFraction, int loop, bool) override {
+        const float eased = static_cast<float>(easedFraction);
         const float f = LoopFraction(*this, eased, loop);
         switch (_mode) {
             case RotateMode::Fast:
@@ -206,7 +208,8 @@ protected:
         _change = kept.size() >= 2 ? kept.back() - kept.front() : glm::vec3(0.0f);
     }
     double Distance() const override { return _path.Length(); }
-    void Apply(float eased, int loop, bool) override {
+    void Apply(double easedFraction, int loop, bool) override {
+        const float eased = static_cast<float>(easedFraction);
         const float pass = Loop == LoopType::Incremental ? static_cast<float>(loop) : 0.0f;
         _setter(_path.PointAt(eased) + _change * pass);
     }
@@ -309,7 +312,7 @@ public:
 
 protected:
     void Startup() override { _start = _getter(); }
-    void Apply(float eased, int, bool) override { _setter(_start + _swings.At(eased)); }
+    void Apply(double eased, int, bool) override { _setter(_start + _swings.At(static_cast<float>(eased))); }
 
 private:
     std::function<glm::vec3()> _getter;
@@ -329,8 +332,8 @@ public:
 
 protected:
     void Startup() override { _start = _getter(); }
-    void Apply(float eased, int, bool) override {
-        _setter(_start * _convention.ToRotation(_swings.At(eased)));
+    void Apply(double eased, int, bool) override {
+        _setter(_start * _convention.ToRotation(_swings.At(static_cast<float>(eased))));
     }
 
 private:
