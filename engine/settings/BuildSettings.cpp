@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/log/Logger.h"
+#include "engine/resources/Resources.h"
 
 namespace engine {
 namespace {
@@ -88,6 +89,17 @@ bool BuildSettings::LoadFile(const std::string& path) {
     std::ostringstream content;
     content << in.rdbuf();
     return LoadText(content.str(), path);
+}
+
+bool BuildSettings::Load(const Resources& resources) {
+    const TextResource text = resources.LoadText(ResourcePath);
+    if (!text.Ok()) {
+        _fileValues.clear();
+        _lastError = "settings file " + text.Error;
+        Log().Error(_lastError + "; using the built-in defaults");
+        return false;
+    }
+    return LoadText(text.Text, (resources.Root() / "settings.json").string());
 }
 
 void BuildSettings::SetEnvironmentLookup(EnvironmentLookup lookup) {

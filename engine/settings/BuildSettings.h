@@ -9,6 +9,8 @@
 
 namespace engine {
 
+class Resources;
+
 // The values a build supplies (store link, support address, ad unit ids, ...): a flat JSON object of
 // strings in assets/settings.json, each overridable from the environment as
 // ZOLVANE_SETTING_<UPPER_SNAKE_KEY> and from the command line (`--set key=value`). A command-line
@@ -20,7 +22,8 @@ public:
     using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;
 
     static constexpr std::string_view EnvironmentPrefix = "ZOLVANE_SETTING_";
-    static constexpr std::string_view FileName = "settings.json";
+    // The resource path of the settings file.
+    static constexpr std::string_view ResourcePath = "settings";
 
     BuildSettings();
 
@@ -29,6 +32,8 @@ public:
     bool LoadText(std::string_view text, std::string_view sourceName);
     // Reads the file at `path`, then as LoadText. A missing or unreadable file is an error too.
     bool LoadFile(const std::string& path);
+    // Reads assets/settings.json through the resources layer, then as LoadText.
+    bool Load(const Resources& resources);
     // The problem found by the last load, with the file named; empty after a good load.
     const std::string& LastError() const { return _lastError; }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/log/Logger.h"
+#include "engine/resources/Resources.h"
 
 namespace engine {
 namespace {
@@ -113,8 +114,17 @@ TEST_F(BuildSettingsTest, MalformedFileIsNamedKeepsDefaultsAndNeverLeaksValues) 
 }
 
 TEST_F(BuildSettingsTest, MissingFileIsAnErrorNamingThePath) {
+    ASSERT_TRUE(_settings.LoadText(R"({"ProductName": "Zolvane"})", "settings.json"));
     EXPECT_FALSE(_settings.LoadFile("/nonexistent/zolvane/settings.json"));
     EXPECT_NE(_settings.LastError().find("/nonexistent/zolvane/settings.json"), std::string::npos);
+    EXPECT_EQ(_settings.Get("ProductName"), std::nullopt);
+
+    Resources resources;
+    resources.SetRoot("/nonexistent/zolvane");
+    ASSERT_TRUE(_settings.LoadText(R"({"ProductName": "Zolvane"})", "settings.json"));
+    EXPECT_FALSE(_settings.Load(resources));
+    EXPECT_NE(_settings.LastError().find("/nonexistent/zolvane/settings.json"), std::string::npos)
+        << _settings.LastError();
     EXPECT_EQ(_settings.Get("ProductName"), std::nullopt);
 }
 
@@ -171,11 +181,12 @@ TEST(BuildSettingsNames, CommandLineAssignmentSplitsAtTheFirstEquals) {
 TEST(BuildSettingsShipped, ShippedFileLoadsWithTheBuildChoices) {
     BuildSettings settings;
     settings.SetEnvironmentLookup([](const std::string&) { return std::nullopt; });
-    ASSERT_TRUE(settings.LoadFile(std::string(ZOLVANE_SOURCE_ASSETS) + "/settings.json"))
-        << settings.LastError();
+    Resources resources;
+    resources.SetRoot(ZOLVANE_SOURCE_ASSETS);
+    ASSERT_TRUE(settings.Load(resources)) << settings.LastError();
     EXPECT_EQ(settings.Get("ProductName"), "Zolvane");
     EXPECT_EQ(settings.Get("FontPath"), "");
-    EXPECT_EQ(settings.Get("SupportEmail", "").find('@') != std::string::npos, true);
+    EXPECT_NE(settings.Get("SupportEmail", "").find('@'), std::string::npos);
     EXPECT_EQ(settings.Get("StorePageUrl", "").rfind("https://", 0), 0u);
 }
 
