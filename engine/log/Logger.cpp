@@ -9,9 +9,10 @@ namespace {
 
 std::atomic<Logger*> CurrentLogger{nullptr};
 
+// Never destroyed, so that destructors of other statics may still log at exit.
 Logger& DefaultLogger() {
-    static Logger logger;
-    return logger;
+    static Logger* logger = new Logger;
+    return *logger;
 }
 
 const char* Prefix(LogLevel level) {
