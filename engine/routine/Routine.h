@@ -120,6 +120,7 @@ struct WaitRequest {
 void AddWait(World* world, const TokenRef& token, WaitRequest request);
 
 class RoutineRecord;
+class Scheduler;
 struct RoutinePromise;
 
 }  // namespace detail
@@ -189,6 +190,7 @@ public:
 
 private:
     friend class detail::RoutineRecord;
+    friend class detail::Scheduler;
     friend class Behaviour;
     explicit Coroutine(detail::TokenRef token) : _token(std::move(token)) {}
 

@@ -15,6 +15,7 @@ class Scene;
 
 namespace detail {
 class RoutineRecord;
+class Scheduler;
 }
 
 // Something attached to a GameObject. The game object owns it; AddComponent makes it and
@@ -47,6 +48,8 @@ private:
     friend class World;
 
     GameObject* _gameObject = nullptr;
+    // Set once its removal has begun (OnDisable/OnDestroy running or done).
+    bool _destroying = false;
 };
 
 // A component with an enabled flag and the frame-loop hooks; the base of every game script.
@@ -96,6 +99,7 @@ private:
     friend class World;
     friend class GameObject;
     friend class detail::RoutineRecord;
+    friend class detail::Scheduler;
 
     bool _enabled = true;
     bool _awoken = false;

@@ -94,6 +94,7 @@ private:
     int _layer = 0;
     bool _activeSelf = true;
     bool _activeInHierarchy = true;
+    bool _destroying = false;
     Transform* _transform = nullptr;
     std::vector<std::unique_ptr<Component>> _components;
     // Position in the World's object list.

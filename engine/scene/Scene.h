@@ -103,7 +103,7 @@ private:
         SceneBuilder Builder;
     };
     struct PendingLoad {
-        const Entry* Source;
+        int BuildIndex;
         LoadSceneMode Mode;
         AsyncOperationPtr Operation;
         std::int64_t RequestFrame;
@@ -113,6 +113,8 @@ private:
     const Entry* FindEntry(std::string_view name) const;
     Scene* Build(const Entry& entry, LoadSceneMode mode);
     void Unload(Scene& scene);
+    // At the World's flush points: completes the unload operations whose objects are gone.
+    void CompleteUnloads();
     // The scene new objects go to: the one being built, else the active one.
     Scene& CreationScene() const { return _building ? *_building : *_active; }
 
@@ -123,6 +125,7 @@ private:
     Scene* _active = nullptr;
     Scene* _building = nullptr;
     std::vector<PendingLoad> _pending;
+    std::vector<AsyncOperationPtr> _pendingUnloads;
 };
 
 }  // namespace engine

@@ -92,11 +92,6 @@ public:
     // Points Forward() at `target`, with Up() as close to `worldUp` as possible.
     void LookAt(const glm::vec3& target, const glm::vec3& worldUp = glm::vec3(0.0f, 1.0f, 0.0f));
 
-protected:
-    // Called after the pose of this transform or of one above it changed; derived transforms use it
-    // to refresh their own caches.
-    virtual void OnTransformChanged() {}
-
 private:
     friend class GameObject;
     friend class World;
@@ -104,6 +99,7 @@ private:
     void MarkDirty();
     void RemoveFromParentList();
     void AdoptFrom(Transform& old);
+    void SetSceneRecursive(Scene& scene);
 
     Transform* _parent = nullptr;
     std::vector<Transform*> _children;

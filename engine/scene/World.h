@@ -172,6 +172,8 @@ private:
     void RemoveFromFrameLists(Behaviour& behaviour);
     void RunDestroy(std::vector<Handle<Object>> targets);
     void FreeGameObject(GameObject& object);
+    // Pre-order: parents before children.
+    static void CollectSubtree(GameObject& root, std::vector<Handle<GameObject>>& out);
     void Flush();
     void CompactFrameLists();
     void EndBuild();
@@ -181,6 +183,8 @@ private:
     void RunFrameList(std::vector<Behaviour*>& list, void (Behaviour::*hook)());
     void RunHooks(FrameHook kind);
     void RunPosted();
+    void UpdateTweens();
+    void SetCurrentServices();
     void CallHook(Behaviour& behaviour, void (Behaviour::*hook)(), const char* hookName);
     void ReportHookError(const Behaviour& behaviour, const char* hookName, const char* what);
 
@@ -232,7 +236,7 @@ T& World::Statics() {
 template <class T>
 T* World::FindObjectOfType(bool includeInactive) const {
     for (const auto& object : _objects) {
-        if (!object || (!includeInactive && !object->ActiveInHierarchy())) {
+        if (!object || !object->GetScene().IsLoaded() || (!includeInactive && !object->ActiveInHierarchy())) {
             continue;
         }
         if (T* found = object->GetComponent<T>()) {
@@ -246,7 +250,7 @@ template <class T>
 std::vector<T*> World::FindObjectsOfType(bool includeInactive) const {
     std::vector<T*> out;
     for (const auto& object : _objects) {
-        if (!object || (!includeInactive && !object->ActiveInHierarchy())) {
+        if (!object || !object->GetScene().IsLoaded() || (!includeInactive && !object->ActiveInHierarchy())) {
             continue;
         }
         for (T* found : object->GetComponents<T>()) {
