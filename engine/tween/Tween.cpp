@@ -70,7 +70,7 @@ Self& BasicTween<Self>::SetEase(Ease ease) {
 
 template <class Self>
 Self& BasicTween<Self>::SetDelay(float seconds) {
-    if (auto core = Lock(); core && !core->Started) {
+    if (auto core = Lock(); core && !core->Started && core->Parent == nullptr) {
         core->Delay = std::max(0.0f, seconds);
     }
     return static_cast<Self&>(*this);
@@ -78,7 +78,7 @@ Self& BasicTween<Self>::SetDelay(float seconds) {
 
 template <class Self>
 Self& BasicTween<Self>::SetLoops(int loops, LoopType type) {
-    if (auto core = Lock(); core && !core->Started) {
+    if (auto core = Lock(); core && !core->Started && core->Parent == nullptr) {
         core->Loops = loops < 0 ? -1 : std::max(1, loops);
         core->Loop = type;
     }
@@ -87,7 +87,7 @@ Self& BasicTween<Self>::SetLoops(int loops, LoopType type) {
 
 template <class Self>
 Self& BasicTween<Self>::SetRelative(bool relative) {
-    if (auto core = Lock(); core && !core->Started) {
+    if (auto core = Lock(); core && !core->Started && core->Parent == nullptr) {
         core->Relative = relative;
     }
     return static_cast<Self&>(*this);
@@ -95,7 +95,7 @@ Self& BasicTween<Self>::SetRelative(bool relative) {
 
 template <class Self>
 Self& BasicTween<Self>::SetSpeedBased(bool speedBased) {
-    if (auto core = Lock(); core && !core->Started) {
+    if (auto core = Lock(); core && !core->Started && core->Parent == nullptr) {
         core->SpeedBased = speedBased;
     }
     return static_cast<Self&>(*this);

@@ -20,7 +20,8 @@ using TweenCallback = std::function<void()>;
 // The handle of a tween or sequence. Cheap to copy, and safe to keep and call after the tween has
 // finished, been killed or its manager is gone: it then reads inactive and every call does nothing.
 // Setters return the handle so they chain; settings that shape the timeline (delay, loops, relative,
-// speed-based) take effect only when made before the tween starts playing.
+// speed-based) take effect only when made before the tween starts playing or joins a sequence.
+// A tween of zero duration ends at its first step, looped or not.
 template <class Self>
 class BasicTween {
 public:
@@ -108,7 +109,8 @@ private:
 // A timeline of tweens, pauses and callbacks played as one tween. Build it before it starts (in the
 // frame it is made); additions after that are refused with a warning. A tween added here stops
 // running on its own and follows the sequence's clock. Its delay counts as part of its place on the
-// timeline; endless loops inside a sequence play once.
+// timeline; endless loops inside a sequence play once. The timeline itself runs linear unless
+// SetEase says otherwise; incremental loops of a sequence restart it.
 class Sequence : public BasicTween<Sequence> {
 public:
     Sequence() = default;

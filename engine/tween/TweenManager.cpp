@@ -369,10 +369,18 @@ void TweenManager::Update(float scaledDt, float unscaledDt) {
         return;
     }
     _updating = true;
+    // A callback may throw (the frame loop reports it); the manager must still work next frame.
+    struct EndOfUpdate {
+        TweenManager& Manager;
+        ~EndOfUpdate() {
+            Manager._updating = false;
+            Manager.Sweep();
+        }
+    } endOfUpdate{*this};
     const size_t count = _tweens.size();
     for (size_t i = 0; i < count; ++i) {
-        // A copy: callbacks may add tweens, which can move the vector.
-        const std::shared_ptr<TweenCore> core = _tweens[i];
+        // Callbacks may add tweens and move the vector, but nothing is freed before Sweep.
+        TweenCore* const core = _tweens[i].get();
         if (core->Killed || core->Parent != nullptr || core->Paused) {
             continue;
         }
@@ -386,8 +394,6 @@ void TweenManager::Update(float scaledDt, float unscaledDt) {
             core->KillNow(false);
         }
     }
-    _updating = false;
-    Sweep();
 }
 
 void TweenManager::Sweep() {
@@ -396,47 +402,47 @@ void TweenManager::Sweep() {
     });
 }
 
-Tween TweenManager::To(std::function<float()> getter, std::function<void(float)> setter, float end,
-                       float duration) {
+Tween TweenManager::MakeValue(std::function<float()> getter, std::function<void(float)> setter, float end,
+                              float duration) {
     auto core = Add(std::make_shared<ValueCore<float>>(std::move(getter), std::move(setter), end));
     core->LoopDuration = std::max(0.0f, duration);
     return Tween(core);
 }
 
-Tween TweenManager::To(std::function<int()> getter, std::function<void(int)> setter, int end,
-                       float duration) {
+Tween TweenManager::MakeValue(std::function<int()> getter, std::function<void(int)> setter, int end,
+                              float duration) {
     auto core = Add(std::make_shared<ValueCore<int>>(std::move(getter), std::move(setter), end));
     core->LoopDuration = std::max(0.0f, duration);
     return Tween(core);
 }
 
-Tween TweenManager::To(std::function<glm::vec2()> getter, std::function<void(glm::vec2)> setter,
-                       glm::vec2 end, float duration) {
+Tween TweenManager::MakeValue(std::function<glm::vec2()> getter, std::function<void(glm::vec2)> setter,
+                              glm::vec2 end, float duration) {
     auto core = Add(std::make_shared<ValueCore<glm::vec2>>(std::move(getter), std::move(setter), end));
     core->LoopDuration = std::max(0.0f, duration);
     return Tween(core);
 }
 
-Tween TweenManager::To(std::function<glm::vec3()> getter, std::function<void(glm::vec3)> setter,
-                       glm::vec3 end, float duration) {
+Tween TweenManager::MakeValue(std::function<glm::vec3()> getter, std::function<void(glm::vec3)> setter,
+                              glm::vec3 end, float duration) {
     auto core = Add(std::make_shared<ValueCore<glm::vec3>>(std::move(getter), std::move(setter), end));
     core->LoopDuration = std::max(0.0f, duration);
     return Tween(core);
 }
 
-Tween TweenManager::To(std::function<glm::vec4()> getter, std::function<void(glm::vec4)> setter,
-                       glm::vec4 end, float duration) {
+Tween TweenManager::MakeValue(std::function<glm::vec4()> getter, std::function<void(glm::vec4)> setter,
+                              glm::vec4 end, float duration) {
     auto core = Add(std::make_shared<ValueCore<glm::vec4>>(std::move(getter), std::move(setter), end));
     core->LoopDuration = std::max(0.0f, duration);
     return Tween(core);
 }
 
 Tween TweenManager::Value(float from, float to, float duration, std::function<void(float)> onValue) {
-    return To([from] { return from; }, std::move(onValue), to, duration);
+    return MakeValue([from] { return from; }, std::move(onValue), to, duration);
 }
 
 Tween TweenManager::Value(int from, int to, float duration, std::function<void(int)> onValue) {
-    return To([from] { return from; }, std::move(onValue), to, duration);
+    return MakeValue([from] { return from; }, std::move(onValue), to, duration);
 }
 
 Tween TweenManager::Rotate(std::function<glm::quat()> getter, std::function<void(glm::quat)> setter,

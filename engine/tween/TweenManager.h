@@ -1,9 +1,11 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -19,6 +21,10 @@ namespace engine {
 namespace detail {
 class TweenCore;
 }
+
+template <class T>
+concept TweenValueType = std::same_as<T, float> || std::same_as<T, int> || std::same_as<T, glm::vec2> ||
+    std::same_as<T, glm::vec3> || std::same_as<T, glm::vec4>;
 
 // How a rotation tween reads its end angles (Euler degrees).
 enum class RotateMode {
@@ -56,16 +62,17 @@ public:
     // Once per frame, by the frame loop.
     void Update(float scaledDt, float unscaledDt);
 
-    // Tweens a value read and written through two functions, from its value at start to `end`.
-    Tween To(std::function<float()> getter, std::function<void(float)> setter, float end, float duration);
-    Tween To(std::function<int()> getter, std::function<void(int)> setter, int end, float duration);
-    Tween To(std::function<glm::vec2()> getter, std::function<void(glm::vec2)> setter, glm::vec2 end,
-             float duration);
-    Tween To(std::function<glm::vec3()> getter, std::function<void(glm::vec3)> setter, glm::vec3 end,
-             float duration);
-    // Colours are RGBA in 0..1.
-    Tween To(std::function<glm::vec4()> getter, std::function<void(glm::vec4)> setter, glm::vec4 end,
-             float duration);
+    // Tweens a value read and written through two functions, from its value at start to `end`. The
+    // getter's type decides which: float, int, glm::vec2, glm::vec3 or glm::vec4 (colours: RGBA in
+    // 0..1); `end` converts to it.
+    template <class Getter, class Setter>
+    requires TweenValueType<std::decay_t<std::invoke_result_t<Getter&>>> Tween
+    To(Getter getter, Setter setter, std::type_identity_t<std::decay_t<std::invoke_result_t<Getter&>>> end,
+       float duration) {
+        using T = std::decay_t<std::invoke_result_t<Getter&>>;
+        return MakeValue(std::function<T()>(std::move(getter)), std::function<void(T)>(std::move(setter)),
+                         end, duration);
+    }
 
     // A value from `from` to `to`, handed to `onValue` at every step (a counter, a progress bar).
     Tween Value(float from, float to, float duration, std::function<void(float)> onValue);
@@ -113,6 +120,15 @@ public:
     std::mt19937& Random() { return _random; }
 
 private:
+    Tween MakeValue(std::function<float()> getter, std::function<void(float)> setter, float end,
+                    float duration);
+    Tween MakeValue(std::function<int()> getter, std::function<void(int)> setter, int end, float duration);
+    Tween MakeValue(std::function<glm::vec2()> getter, std::function<void(glm::vec2)> setter, glm::vec2 end,
+                    float duration);
+    Tween MakeValue(std::function<glm::vec3()> getter, std::function<void(glm::vec3)> setter, glm::vec3 end,
+                    float duration);
+    Tween MakeValue(std::function<glm::vec4()> getter, std::function<void(glm::vec4)> setter, glm::vec4 end,
+                    float duration);
     template <class Core>
     std::shared_ptr<Core> Add(std::shared_ptr<Core> core);
     void Sweep();

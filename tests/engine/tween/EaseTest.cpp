@@ -82,10 +82,12 @@ TEST(EaseTest, TweensFollowTheirCurveAndLandExactlyOnTheEnd) {
     }
 }
 
+// The default curve, on a float tween given an int end: the getter decides the type, so nothing is
+// rounded to whole numbers.
 TEST(EaseTest, TheDefaultIsOutQuad) {
     engine::TweenManager tweens;
     float value = 0.0f;
-    tweens.To([&] { return value; }, [&](float v) { value = v; }, 1.0f, 1.0f);
+    tweens.To([&] { return value; }, [&](float v) { value = v; }, 1, 1.0f);
     tweens.Update(0.5f, 0.5f);
     EXPECT_FLOAT_EQ(value, 0.75f);
 }

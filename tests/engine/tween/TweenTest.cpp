@@ -1,4 +1,5 @@
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -309,6 +310,20 @@ TEST_F(TweenTest, KillAllFromACallbackDuringUpdateIsSafe) {
     EXPECT_EQ(killed, 2);
     EXPECT_FLOAT_EQ(a, 0.5f);
     EXPECT_FLOAT_EQ(b, 0.0f);
+    EXPECT_EQ(tweens.ActiveCount(), 0);
+}
+
+// The frame loop reports a throwing callback and goes on; the manager must keep stepping afterwards.
+TEST_F(TweenTest, AThrowingCallbackDoesNotStopLaterFrames) {
+    float thrower = 0.0f;
+    float other = 0.0f;
+    FloatTo(thrower, 1.0f, 0.25f).OnComplete([] { throw std::runtime_error("boom"); });
+    FloatTo(other, 1.0f, 1.0f);
+    EXPECT_THROW(Step(0.5f), std::runtime_error);
+    Step(0.25f);
+    EXPECT_FLOAT_EQ(other, 0.25f);
+    Step(0.75f);
+    EXPECT_FLOAT_EQ(other, 1.0f);
     EXPECT_EQ(tweens.ActiveCount(), 0);
 }
 
