@@ -1,5 +1,5 @@
 // Cost of the tween manager's frame step: 10,000 tweens running at once, one Update per frame.
-// The "per_tween" counter is the time of one tween's step (shown in seconds with a prefix: 40n = 40 ns).
+// The "per_tween" counter is the time of one tween's step (in seconds with a prefix: 40n = 40 ns).
 
 #include <vector>
 
@@ -12,9 +12,9 @@ namespace {
 
 constexpr float Frame = 1.0f / 60.0f;
 
-void Report(benchmark::State& state, int tweens) {
-    state.counters["per_tween"] =
-        benchmark::Counter(static_cast<double>(tweens),
+void Report(benchmark::State& state, int items, const char* name = "per_tween") {
+    state.counters[name] =
+        benchmark::Counter(static_cast<double>(items),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
@@ -64,7 +64,7 @@ void BM_UpdateSequences(benchmark::State& state) {
         benchmark::DoNotOptimize(scales.data());
         benchmark::ClobberMemory();
     }
-    Report(state, count);
+    Report(state, count, "per_sequence");
 }
 BENCHMARK(BM_UpdateSequences)->Arg(1000)->ArgName("sequences");
 

@@ -45,6 +45,7 @@ glm::vec3 RotationToEuler(const glm::quat& rotation) {
         if (degrees[i] >= 360.0f - 1e-4f) {
             degrees[i] = 0.0f;
         }
+        degrees[i] += 0.0f;  // no -0
     }
     return degrees;
 }
