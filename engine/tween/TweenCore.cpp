@@ -57,11 +57,11 @@ void TweenCore::Goto(double t, bool ownCallbacks, bool nestedCallbacks) {
         Position = played;
         Completed = false;
     }
-    if (Loop == LoopType::Yoyo && loop % 2 == 1) {
+    const bool backwards = Loop == LoopType::Yoyo && loop % 2 == 1;
+    if (backwards) {
         time = length - time;
     }
     LoopTime = time;
-    const bool backwards = Loop == LoopType::Yoyo && loop % 2 == 1;
     const double fraction = length > 0.0 ? time / length : (backwards ? 0.0 : 1.0);
     const double eased = EaseType == Ease::Linear
                              ? fraction
