@@ -32,7 +32,6 @@ void RenderPass::AddTriangles(TextureId texture, const Vertex* vertices, std::si
     TriangleBatch& batch = BatchFor(texture);
     const int base = static_cast<int>(batch.Vertices.size());
     batch.Vertices.insert(batch.Vertices.end(), vertices, vertices + vertexCount);
-    batch.Indices.reserve(batch.Indices.size() + indexCount);
     for (std::size_t i = 0; i < indexCount; ++i) {
         assert(indices[i] >= 0 && static_cast<std::size_t>(indices[i]) < vertexCount);
         batch.Indices.push_back(base + indices[i]);

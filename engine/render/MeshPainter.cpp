@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 #include <glm/geometric.hpp>
 #include <glm/mat3x3.hpp>
@@ -23,6 +25,17 @@ bool OutsideViewport(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c,
 }
 
 }  // namespace
+
+std::uint64_t MeshPainter::MakeSortKey(int layer, int order, float depth) {
+    const auto layerBits = static_cast<std::uint64_t>(std::clamp(layer, -128, 127) + 128);
+    const auto orderBits = static_cast<std::uint64_t>(std::clamp(order, -32768, 32767) + 32768);
+    // Float bits made to order like the numbers, then flipped so the farthest comes first.
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &depth, sizeof bits);
+    bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+    const std::uint64_t depthBits = static_cast<std::uint32_t>(~bits);
+    return (layerBits << 48) | (orderBits << 32) | depthBits;
+}
 
 void MeshPainter::Begin(const CameraProjection& camera, const DirectionalLight& light) {
     _camera = camera;
@@ -64,13 +77,9 @@ void MeshPainter::AddMesh(const Mesh& mesh, const glm::mat4& model, const Materi
     const std::size_t n = mesh.Positions.size();
     _screen.resize(n);
     _colors.resize(n);
-    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+    _lit.assign(n, 0);
     const glm::mat4 modelView = _view * model;
     const bool perspective = _camera.Kind == ProjectionKind::Perspective;
-    const glm::vec3 eye = _camera.Pose.Position;
-    const glm::vec3 viewDir = -glm::normalize(_camera.Pose.Forward());
-    const bool lit = material.Shading == ShadingMode::Lit;
-    const Rgba8 flat = material.BaseColor.ToRgba8();
     const float tanHalf = std::tan(glm::radians(_camera.FieldOfView) * 0.5f);
     const float aspect = _camera.Aspect();
     for (std::size_t i = 0; i < n; ++i) {
@@ -86,15 +95,29 @@ void MeshPainter::AddMesh(const Mesh& mesh, const glm::mat4& model, const Materi
             ny = v.y / _camera.OrthographicSize;
         }
         _screen[i] = {(nx + 1.0f) * 0.5f * _camera.Viewport.x, (1.0f - ny) * 0.5f * _camera.Viewport.y, v.z};
-        if (lit) {
-            const glm::vec3 world = glm::vec3(model * glm::vec4(mesh.Positions[i], 1.0f));
-            const glm::vec3 normal = glm::normalize(normalMatrix * mesh.Normals[i]);
-            const glm::vec3 toCamera = perspective ? glm::normalize(eye - world) : viewDir;
-            _colors[i] = Shade(material, _light, normal, toCamera).ToRgba8();
-        } else {
-            _colors[i] = flat;
-        }
     }
+
+    // Only the corners of visible triangles are lit: about half of a closed mesh.
+    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+    const glm::vec3 eye = _camera.Pose.Position;
+    const glm::vec3 viewDir = -glm::normalize(_camera.Pose.Forward());
+    const bool lit = material.Shading == ShadingMode::Lit;
+    const Rgba8 flat = material.BaseColor.ToRgba8();
+    const auto colour = [&](std::uint32_t i) {
+        if (!_lit[i]) {
+            _lit[i] = 1;
+            if (lit) {
+                const glm::vec3 world = glm::vec3(model * glm::vec4(mesh.Positions[i], 1.0f));
+                const glm::vec3 normal = glm::normalize(normalMatrix * mesh.Normals[i]);
+                const glm::vec3 toCamera = perspective ? glm::normalize(eye - world) : viewDir;
+                _colors[i] = Shade(material, _light, normal, toCamera).ToRgba8();
+            } else {
+                _colors[i] = flat;
+            }
+        }
+        return _colors[i];
+    };
+
     const std::size_t triangles = mesh.Indices.size() / 3;
     _stats.Submitted += triangles;
     for (std::size_t t = 0; t < triangles; ++t) {
@@ -112,12 +135,12 @@ void MeshPainter::AddMesh(const Mesh& mesh, const glm::mat4& model, const Materi
             continue;
         }
         Triangle tri;
-        tri.Corners[0] = {{a.x, a.y}, _colors[ia], {0.0f, 0.0f}};
-        tri.Corners[1] = {{b.x, b.y}, _colors[ib], {0.0f, 0.0f}};
-        tri.Corners[2] = {{c.x, c.y}, _colors[ic], {0.0f, 0.0f}};
+        tri.Corners[0] = {{a.x, a.y}, colour(ia), {0.0f, 0.0f}};
+        tri.Corners[1] = {{b.x, b.y}, colour(ib), {0.0f, 0.0f}};
+        tri.Corners[2] = {{c.x, c.y}, colour(ic), {0.0f, 0.0f}};
         tri.Texture = NoTexture;
-        _keys.push_back(
-            {sortLayer, 0, (a.z + b.z + c.z) / 3.0f, static_cast<std::uint32_t>(_triangles.size())});
+        _keys.push_back({MakeSortKey(sortLayer, 0, (a.z + b.z + c.z) / 3.0f),
+                         static_cast<std::uint32_t>(_triangles.size())});
         _triangles.push_back(tri);
     }
 }
@@ -159,31 +182,57 @@ void MeshPainter::AddSprite(const Sprite& sprite, const glm::mat4& model, const 
             tri.Corners[k] = {{s[i].x, s[i].y}, c, uv[i]};
         }
         tri.Texture = sprite.Source->Id();
-        _keys.push_back({sortLayer, sortOrder, depth, static_cast<std::uint32_t>(_triangles.size())});
+        _keys.push_back(
+            {MakeSortKey(sortLayer, sortOrder, depth), static_cast<std::uint32_t>(_triangles.size())});
         _triangles.push_back(tri);
     }
 }
 
 void MeshPainter::End(RenderPass& pass) {
-    std::sort(_keys.begin(), _keys.end(), [](const Key& a, const Key& b) {
-        if (a.Layer != b.Layer) {
-            return a.Layer < b.Layer;
+    // A stable least-significant-digit radix sort: equal keys keep their submission order, so
+    // coincident triangles never swap between frames.
+    _sortScratch.resize(_keys.size());
+    for (int shift = 0; shift < 56; shift += 8) {
+        std::size_t counts[257] = {};
+        for (const Key& k : _keys) {
+            ++counts[((k.Sort >> shift) & 0xFFu) + 1];
         }
-        if (a.Order != b.Order) {
-            return a.Order < b.Order;
+        if (std::any_of(std::begin(counts) + 1, std::end(counts),
+                        [&](std::size_t c) { return c == _keys.size(); })) {
+            continue;  // every key has the same digit here
         }
-        if (a.Depth != b.Depth) {
-            return a.Depth > b.Depth;
+        for (int i = 1; i < 257; ++i) {
+            counts[i] += counts[i - 1];
         }
-        return a.Index < b.Index;
-    });
+        for (const Key& k : _keys) {
+            _sortScratch[counts[(k.Sort >> shift) & 0xFFu]++] = k;
+        }
+        _keys.swap(_sortScratch);
+    }
     for (const std::shared_ptr<Texture>& texture : _spriteTextures) {
         pass.Owner().Use(texture);
     }
-    static constexpr int Indices[3] = {0, 1, 2};
-    for (const Key& key : _keys) {
-        const Triangle& tri = _triangles[key.Index];
-        pass.AddTriangles(tri.Texture, tri.Corners, 3, Indices, 3);
+    // Runs of triangles with the same texture go to the pass as one batch.
+    std::size_t runStart = 0;
+    while (runStart < _keys.size()) {
+        const TextureId texture = _triangles[_keys[runStart].Index].Texture;
+        std::size_t runEnd = runStart;
+        _runVertices.clear();
+        while (runEnd < _keys.size() && _triangles[_keys[runEnd].Index].Texture == texture) {
+            const Triangle& tri = _triangles[_keys[runEnd].Index];
+            _runVertices.insert(_runVertices.end(), tri.Corners, tri.Corners + 3);
+            ++runEnd;
+        }
+        if (_runIndices.size() < _runVertices.size()) {
+            const std::size_t from = _runIndices.size();
+            _runIndices.resize(_runVertices.size());
+            for (std::size_t i = from; i < _runIndices.size(); ++i) {
+                _runIndices[i] = static_cast<int>(i);
+            }
+        }
+        pass.AddTriangles(texture, _runVertices.data(), _runVertices.size(), _runIndices.data(),
+                          _runVertices.size());
+        runStart = runEnd;
     }
     _stats.Drawn = _keys.size();
     _triangles.clear();

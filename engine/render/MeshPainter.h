@@ -58,21 +58,25 @@ private:
         Vertex Corners[3];
         TextureId Texture;
     };
+    // Layer, order and depth packed so that ascending keys paint back to front.
     struct Key {
-        int Layer;
-        int Order;
-        float Depth;
+        std::uint64_t Sort;
         std::uint32_t Index;
     };
+    static std::uint64_t MakeSortKey(int layer, int order, float depth);
 
     CameraProjection _camera;
     DirectionalLight _light;
     glm::mat4 _view{1.0f};
     std::vector<Triangle> _triangles;
     std::vector<Key> _keys;
+    std::vector<Key> _sortScratch;
     std::vector<std::shared_ptr<Texture>> _spriteTextures;
     std::vector<glm::vec3> _screen;
     std::vector<Rgba8> _colors;
+    std::vector<std::uint8_t> _lit;
+    std::vector<Vertex> _runVertices;
+    std::vector<int> _runIndices;
     Stats _stats;
 };
 
