@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 namespace engine {
 
@@ -85,10 +86,14 @@ void RenderPass::AddSprite(const Sprite& sprite, const RectF& dest, const Color&
     const float top = sprite.Border.w;
     const float fitX = std::min(1.0f, dest.Width / std::max((left + right) * borderScale, 1e-6f));
     const float fitY = std::min(1.0f, dest.Height / std::max((top + bottom) * borderScale, 1e-6f));
-    const float xs[4] = {dest.X, dest.X + left * borderScale * fitX,
-                         dest.X + dest.Width - right * borderScale * fitX, dest.X + dest.Width};
-    const float ys[4] = {dest.Y, dest.Y + top * borderScale * fitY,
-                         dest.Y + dest.Height - bottom * borderScale * fitY, dest.Y + dest.Height};
+    // Cell edges on whole pixels: neighbouring cells then share exact edges, so no renderer leaves
+    // a seam between them, and the borders stay crisp.
+    const float xs[4] = {std::round(dest.X), std::round(dest.X + left * borderScale * fitX),
+                         std::round(dest.X + dest.Width - right * borderScale * fitX),
+                         std::round(dest.X + dest.Width)};
+    const float ys[4] = {std::round(dest.Y), std::round(dest.Y + top * borderScale * fitY),
+                         std::round(dest.Y + dest.Height - bottom * borderScale * fitY),
+                         std::round(dest.Y + dest.Height)};
     const float us[4] = {px.X / tw, (px.X + left) / tw, (px.X + px.Width - right) / tw,
                          (px.X + px.Width) / tw};
     const float vs[4] = {px.Y / th, (px.Y + top) / th, (px.Y + px.Height - bottom) / th,

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <string>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -29,6 +31,8 @@ struct DemoAssets {
     std::shared_ptr<Texture> Button = MakeTexture(MakeRoundedRectImage(96, 96, 30.0f));
     std::shared_ptr<Texture> Star = MakeTexture(MakeStarImage(96));
     std::shared_ptr<Texture> Hand = MakeTexture(MakeHandImage(128));
+    std::shared_ptr<Texture> FlatHoop = MakeTexture(MakeRingImage(96, 30.0f));
+    std::shared_ptr<Texture> FlatStick = MakeTexture(MakeRoundedRectImage(16, 192, 8.0f));
     Supersampler Smooth{2};
 };
 
@@ -116,40 +120,110 @@ void BuildDemo(DemoAssets& a, DrawList& list) {
     screen.AddText(hint);
 }
 
-std::string ReferencePath() {
-    return std::string(ZOLVANE_TEST_REFERENCES) + "/render_demo.png";
+// The flat look: an orthographic camera over world-space sprites (bases, sticks, hoops as squashed
+// rings, a dragged hoop floating in front), and a skin preview inset: a perspective camera renders
+// a hoop into an off-screen texture that the interface shows as a raw image.
+void BuildFlatDemo(DemoAssets& a, DrawList& list, int width, int height) {
+    auto previewTarget = std::make_shared<RenderTexture>(256, 256);
+    RenderPass& preview = list.AddTexturePass(previewTarget, Color::FromHex(0xFFF4E0FF));
+    CameraProjection previewCamera;
+    previewCamera.FieldOfView = 35.0f;
+    previewCamera.Viewport = {256.0f, 256.0f};
+    previewCamera.Pose = CameraPose::LookAt({0.0f, 1.6f, -2.2f}, {0.0f, 0.0f, 0.0f});
+    MeshPainter painter;
+    painter.Begin(previewCamera);
+    painter.AddMesh(a.Hoop, glm::rotate(glm::mat4(1.0f), glm::radians(25.0f), {0.0f, 0.0f, 1.0f}),
+                    Lit(Color::FromHex(0x9B5DE5FF), 0.5f));
+    painter.End(preview);
+
+    RenderPass& screen = list.AddScreenPass(Color::FromHex(0xFCE8D5FF));
+    CameraProjection camera;
+    camera.Kind = ProjectionKind::Orthographic;
+    camera.OrthographicSize = 4.0f;
+    camera.Viewport = {static_cast<float>(width), static_cast<float>(height)};
+    camera.Pose.Position = {0.0f, 0.0f, -10.0f};
+    painter.Begin(camera);
+    const Sprite pill = MakeSprite(a.Button, 96.0f);
+    const Sprite ring = MakeSprite(a.FlatHoop, 96.0f);
+    const Sprite stick = MakeSprite(a.FlatStick, 96.0f);
+    const Color kinds[3] = {Color::FromHex(0xE8505BFF), Color::FromHex(0x3FA7D6FF),
+                            Color::FromHex(0x43AA8BFF)};
+    const int stacks[3][3] = {{0, 1, -1}, {2, 2, 0}, {1, -1, -1}};
+    for (int t = 0; t < 3; ++t) {
+        const glm::vec3 at{1.2f * static_cast<float>(t - 1), -1.6f, 0.0f};
+        const glm::mat4 tower = glm::translate(glm::mat4(1.0f), at);
+        painter.AddSprite(pill, glm::scale(tower, {1.0f, 0.22f, 1.0f}), Color::FromHex(0x8C6A5AFF), 0, 0);
+        painter.AddSprite(stick, glm::translate(tower, {0.0f, 0.95f, 0.0f}), Color::FromHex(0xC9AE8CFF), 0,
+                          0);
+        for (int s = 0; s < 3 && stacks[t][s] >= 0; ++s) {
+            const glm::mat4 hoop = glm::translate(tower, {0.0f, 0.35f + 0.42f * static_cast<float>(s), 0.0f});
+            painter.AddSprite(ring, glm::scale(hoop, {0.95f, 0.42f, 1.0f}), kinds[stacks[t][s]], 0, 1);
+        }
+    }
+    painter.AddSprite(ring,
+                      glm::scale(glm::translate(glm::mat4(1.0f), {0.35f, 1.0f, -0.1f}), {0.95f, 0.42f, 1.0f}),
+                      kinds[1], 0, 2);
+    painter.End(screen);
+
+    const float inset = static_cast<float>(width) * 0.34f;
+    const RectF frame{static_cast<float>(width) - inset - 14.0f, 14.0f, inset, inset};
+    screen.AddSprite(MakeSprite(a.Button, 100.0f, {0.5f, 0.5f}, glm::vec4(32.0f)),
+                     {frame.X - 6, frame.Y - 6, frame.Width + 12, frame.Height + 12},
+                     Color::FromHex(0x2B3A4AFF), 0.5f);
+    screen.AddImage(previewTarget->Id(), {}, frame);
+    TextItem label;
+    label.Text = "Skins";
+    label.Position = {14.0f, 20.0f};
+    label.PixelSize = 26.0f;
+    label.Bold = true;
+    label.Tint = Color::FromHex(0x2B3A4AFF);
+    screen.AddText(label);
 }
 
-TEST(RenderDemo, MatchesTheReferencePicture) {
+// Renders, saves the picture next to the build, and compares it with the committed reference
+// (or rewrites the reference when ZOLVANE_UPDATE_REFERENCES=1).
+void ExpectMatchesReference(const std::string& name, int width, int height,
+                            const std::function<void(DrawList&)>& build) {
     std::string error;
-    auto renderer = backends::HeadlessRenderer::Create(Width, Height, "", error);
+    auto renderer = backends::HeadlessRenderer::Create(width, height, "", error);
     ASSERT_TRUE(renderer) << error;
-    DemoAssets assets;
-    DrawList list(Width, Height);
-    BuildDemo(assets, list);
+    DrawList list(width, height);
+    build(list);
     renderer->Draw(list);
     const Image actual = renderer->Capture();
 
     const std::string outDir = ZOLVANE_TEST_OUTPUT;
     std::filesystem::create_directories(outDir);
-    ASSERT_TRUE(backends::WritePngFile(outDir + "/render_demo.png", actual, error)) << error;
+    ASSERT_TRUE(backends::WritePngFile(outDir + "/" + name + ".png", actual, error)) << error;
 
+    const std::string reference = std::string(ZOLVANE_TEST_REFERENCES) + "/" + name + ".png";
     const char* update = std::getenv("ZOLVANE_UPDATE_REFERENCES");
     if (update && std::string(update) == "1") {
-        ASSERT_TRUE(backends::WritePngFile(ReferencePath(), actual, error)) << error;
-        std::cout << "rewrote " << ReferencePath() << "\n";
+        ASSERT_TRUE(backends::WritePngFile(reference, actual, error)) << error;
+        std::cout << "rewrote " << reference << "\n";
         return;
     }
     Image expected;
-    ASSERT_TRUE(backends::ReadPngFile(ReferencePath(), expected, error))
+    ASSERT_TRUE(backends::ReadPngFile(reference, expected, error))
         << error << " (run with ZOLVANE_UPDATE_REFERENCES=1 to create it)";
     std::string report;
     const bool same = backends::ImagesMatch(actual, expected, 12, 0.004, &report);
     if (!same) {
-        backends::WritePngFile(outDir + "/render_demo_diff.png",
+        backends::WritePngFile(outDir + "/" + name + "_diff.png",
                                backends::DifferenceImage(actual, expected, 12), error);
     }
     EXPECT_TRUE(same) << report << "; picture in " << outDir;
+}
+
+TEST(RenderDemo, SolidLookMatchesTheReferencePicture) {
+    DemoAssets assets;
+    ExpectMatchesReference("render_demo", Width, Height, [&](DrawList& list) { BuildDemo(assets, list); });
+}
+
+TEST(RenderDemo, FlatLookAndPreviewInsetMatchTheReferencePicture) {
+    DemoAssets assets;
+    ExpectMatchesReference("render_flat", 360, 640,
+                           [&](DrawList& list) { BuildFlatDemo(assets, list, 360, 640); });
 }
 
 }  // namespace

@@ -1,0 +1,127 @@
+// The SDL draw-list renderer, checked through the headless software renderer's pixels.
+
+#include <gtest/gtest.h>
+
+#include "backends/headless/Headless.h"
+#include "engine/render/SpriteShapes.h"
+#include "engine/render/TextMeasure.h"
+
+namespace {
+
+using namespace engine;
+
+class SdlRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        _renderer = backends::HeadlessRenderer::Create(64, 64, "", error);
+        ASSERT_TRUE(_renderer) << error;
+    }
+
+    Rgba8 Pixel(int x, int y) const { return _renderer->Capture().At(x, y); }
+
+    std::unique_ptr<backends::HeadlessRenderer> _renderer;
+};
+
+TEST_F(SdlRendererTest, ReuploadsATextureWhenItsVersionChangesAndFreesItWhenDropped) {
+    auto texture = std::make_shared<Texture>(Image(4, 4, {255, 0, 0, 255}), TextureFilter::Nearest);
+    const auto draw = [&] {
+        DrawList list(64, 64);
+        RenderPass& pass = list.AddScreenPass(Color::Black());
+        pass.AddSprite(MakeSprite(texture), {0, 0, 64, 64}, Color::White());
+        _renderer->Draw(list);
+    };
+    draw();
+    EXPECT_EQ(Pixel(32, 32), (Rgba8{255, 0, 0, 255}));
+    draw();  // same version: nothing to upload, same picture
+    EXPECT_EQ(Pixel(10, 50), (Rgba8{255, 0, 0, 255}));
+    Image& pixels = texture->EditPixels();
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            pixels.Set(x, y, {0, 0, 255, 255});
+        }
+    }
+    draw();
+    EXPECT_EQ(Pixel(32, 32), (Rgba8{0, 0, 255, 255}));
+    EXPECT_EQ(_renderer->Renderer().CachedTextureCount(), 1u);
+    texture.reset();
+    _renderer->Draw(DrawList(64, 64));
+    EXPECT_EQ(_renderer->Renderer().CachedTextureCount(), 0u);
+}
+
+TEST_F(SdlRendererTest, ARenderTextureDrawnInOnePassIsShownByALaterOne) {
+    auto target = std::make_shared<RenderTexture>(32, 32);
+    DrawList list(64, 64);
+    RenderPass& offscreen = list.AddTexturePass(target, Color::FromHex(0x00FF00FF));
+    offscreen.AddQuad({0, 0, 16, 32}, Color::FromHex(0xFF0000FF));
+    RenderPass& screen = list.AddScreenPass(Color::Black());
+    screen.AddImage(target->Id(), {}, {0, 0, 64, 64});  // shown twice as large
+    _renderer->Draw(list);
+    EXPECT_EQ(Pixel(10, 10), (Rgba8{255, 0, 0, 255}));
+    EXPECT_EQ(Pixel(54, 54), (Rgba8{0, 255, 0, 255}));
+    // Linear filtering blends across the seam instead of jumping.
+    const Rgba8 seam = Pixel(32, 20);
+    EXPECT_GT(seam.R, 20);
+    EXPECT_GT(seam.G, 20);
+}
+
+TEST_F(SdlRendererTest, ClipsTranslucencyAndAlignedTextLandWhereAsked) {
+    DrawList list(64, 64);
+    RenderPass& pass = list.AddScreenPass(Color::White());
+    pass.PushClip({0, 0, 32, 64});
+    pass.AddQuad({0, 0, 64, 32}, Color::FromHex(0x0000FFFF));
+    pass.PopClip();
+    pass.AddQuad({0, 32, 64, 32}, Color{0.0f, 0.0f, 0.0f, 0.5f});
+    TextItem text;
+    text.Text = "W";
+    text.PixelSize = 20.0f;
+    text.Position = {64.0f, 64.0f};
+    text.HorizontalAlign = TextAlign::End;
+    text.VerticalAlign = TextAlign::End;
+    text.Tint = Color::FromHex(0xFF0000FF);
+    pass.AddText(text);
+    _renderer->Draw(list);
+    EXPECT_EQ(Pixel(10, 10), (Rgba8{0, 0, 255, 255}));
+    EXPECT_EQ(Pixel(50, 10), (Rgba8{255, 255, 255, 255}));  // outside the clip
+    const Rgba8 grey = Pixel(10, 40);
+    EXPECT_NEAR(grey.R, 128, 2);
+    EXPECT_EQ(grey.R, grey.B);
+    // The red glyph sits in the bottom-right corner, nowhere near the top-left of the grey band.
+    int red = 0;
+    const Image picture = _renderer->Capture();
+    for (int y = 32; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const Rgba8 p = picture.At(x, y);
+            if (p.R > 100 && p.G < 60) {
+                ++red;
+                EXPECT_GT(x, 40);
+                EXPECT_GT(y, 40);
+            }
+        }
+    }
+    EXPECT_GT(red, 10);
+}
+
+TEST_F(SdlRendererTest, MeasuresTextWithTheFontItDrawsWithWhileItLives) {
+    EXPECT_EQ(&CurrentTextMeasurer(), &_renderer->Renderer());
+    const glm::vec2 size = MeasureText("Level 12", 44.0f);
+    EXPECT_NEAR(size.y, 51.0f, 2.0f);  // DejaVu Sans line skip
+    EXPECT_GT(size.x, 150.0f);
+    EXPECT_LT(size.x, 220.0f);
+    _renderer.reset();
+    EXPECT_NE(dynamic_cast<FallbackTextMeasurer*>(&CurrentTextMeasurer()), nullptr);
+}
+
+TEST(Fonts, AMissingFontIsAClearErrorNamingThePath) {
+    backends::FontPaths fonts;
+    std::string error;
+    EXPECT_FALSE(backends::FindFonts("/nonexistent/Fancy.ttf", fonts, error));
+    EXPECT_NE(error.find("/nonexistent/Fancy.ttf"), std::string::npos) << error;
+    EXPECT_NE(error.find("FontPath"), std::string::npos) << error;
+    EXPECT_EQ(backends::HeadlessRenderer::Create(8, 8, "/nonexistent/Fancy.ttf", error), nullptr);
+    ASSERT_TRUE(backends::FindFonts("", fonts, error)) << error;
+    EXPECT_NE(fonts.Regular.find("DejaVuSans.ttf"), std::string::npos);
+    EXPECT_NE(fonts.Bold.find("DejaVuSans-Bold.ttf"), std::string::npos);
+}
+
+}  // namespace
