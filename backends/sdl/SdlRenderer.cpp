@@ -114,6 +114,22 @@ SdlRenderer::~SdlRenderer() {
     TTF_Quit();
 }
 
+void SdlRenderer::ForgetDeviceTextures() {
+    // SDL keeps the texture objects, only their contents are lost: free them and start over.
+    for (auto& [id, e] : _textures) {
+        SDL_DestroyTexture(e.Handle);
+    }
+    for (auto& [id, e] : _targets) {
+        SDL_DestroyTexture(e.Handle);
+    }
+    for (auto& [key, e] : _text) {
+        SDL_DestroyTexture(e.Handle);
+    }
+    _textures.clear();
+    _targets.clear();
+    _text.clear();
+}
+
 TTF_Font* SdlRenderer::Font(float pixelSize, bool bold) {
     const int size = std::clamp(static_cast<int>(std::lround(pixelSize)), 1, 512);
     const int key = size * 2 + (bold ? 1 : 0);

@@ -44,6 +44,10 @@ public:
     float LineWidth(std::string_view line, float pixelSize, bool bold) override;
     float LineHeight(float pixelSize, bool bold) override;
 
+    // After the device was reset (phones may drop the GPU context in the background) every
+    // texture is gone: forget them all so the next frame uploads them again.
+    void ForgetDeviceTextures();
+
     std::size_t CachedTextCount() const { return _text.size(); }
     std::size_t CachedTextureCount() const { return _textures.size(); }
 

@@ -78,11 +78,16 @@ void SdlWindow::UpdateSizes() {
 bool SdlWindow::Tick(const engine::FrameCallback& frame) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        _translator.Translate(event, _events);
-        if (_events.Resized) {
-            UpdateSizes();
+        if (event.type == SDL_RENDER_DEVICE_RESET) {
+            _renderer->ForgetDeviceTextures();
         }
+        _translator.Translate(event, _events);
     }
+    // Moving to a screen of another density changes the drawable size without a resize event.
+    const int oldWidth = _events.Width;
+    const int oldHeight = _events.Height;
+    UpdateSizes();
+    _events.Resized = _events.Resized || oldWidth != _events.Width || oldHeight != _events.Height;
     const std::uint64_t now = SDL_GetPerformanceCounter();
     _events.DeltaSeconds =
         static_cast<double>(now - _lastCounter) / static_cast<double>(SDL_GetPerformanceFrequency());

@@ -125,3 +125,38 @@ TEST(Fonts, AMissingFontIsAClearErrorNamingThePath) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace engine;
+
+TEST(HeadlessRunner, DeliversQueuedEventsWithTheNextFrameOnlyAndStopsWhenAsked) {
+    backends::HeadlessRunner runner(32, 48, 0.02);
+    std::string error;
+    auto renderer = backends::HeadlessRenderer::Create(32, 48, "", error);
+    ASSERT_TRUE(renderer) << error;
+    runner.AttachRenderer(std::move(renderer));
+    std::vector<std::size_t> pointersPerFrame;
+    std::vector<LifecycleEvent> lifecycle;
+    const auto frame = [&](const PlatformEvents& events, DrawList& list) {
+        EXPECT_DOUBLE_EQ(events.DeltaSeconds, 0.02);
+        EXPECT_EQ(list.ScreenHeight(), 48);
+        EXPECT_TRUE(list.Passes().empty());  // a fresh list every frame
+        pointersPerFrame.push_back(events.Pointers.size());
+        lifecycle.insert(lifecycle.end(), events.Lifecycle.begin(), events.Lifecycle.end());
+        list.AddScreenPass(pointersPerFrame.size() < 3 ? Color::FromHex(0xFF0000FF)
+                                                       : Color::FromHex(0x0000FFFF));
+        return pointersPerFrame.size() < 3;
+    };
+    runner.QueuePointer({4, PointerPhase::Began, {10.0f, 10.0f}});
+    runner.QueuePointer({4, PointerPhase::Ended, {10.0f, 10.0f}});
+    runner.QueueLifecycle(LifecycleEvent::Paused);
+    EXPECT_EQ(runner.RunFrames(10, frame), 3);
+    EXPECT_EQ(pointersPerFrame, (std::vector<std::size_t>{2, 0, 0}));
+    EXPECT_EQ(lifecycle, (std::vector<LifecycleEvent>{LifecycleEvent::Paused}));
+    EXPECT_EQ(runner.FrameCount(), 3);
+    // The last frame was drawn: its blue clear is on the attached renderer.
+    EXPECT_EQ(runner.Renderer()->Capture().At(16, 24), (Rgba8{0, 0, 255, 255}));
+}
+
+}  // namespace
