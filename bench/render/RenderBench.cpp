@@ -57,7 +57,13 @@ struct Board {
                 2.0f - 4.0f * static_cast<float>(row)};
     }
 
+    std::vector<MeshPaintCache> Caches;
+    bool UseCaches = false;
+
     void Build(DrawList& list) {
+        Caches.resize(static_cast<std::size_t>(Towers * (TowerHeight + 2)));
+        std::size_t next = 0;
+        const auto cache = [&]() { return UseCaches ? &Caches[next++] : nullptr; };
         list.Reset(Width, Height);
         RenderPass& world = Smooth.Begin(list, Width, Height, Color::FromHex(0xBFD9EEFF));
         CameraProjection camera;
@@ -68,12 +74,12 @@ struct Board {
         Painter.Begin(camera);
         for (int t = 0; t < Towers; ++t) {
             const glm::mat4 tower = glm::translate(glm::mat4(1.0f), TowerPosition(t));
-            Painter.AddMesh(Base, glm::translate(tower, {0.0f, 0.07f, 0.0f}), BaseMaterial);
-            Painter.AddMesh(Stick, glm::translate(tower, {0.0f, 1.2f, 0.0f}), StickMaterial);
+            Painter.AddMesh(Base, glm::translate(tower, {0.0f, 0.07f, 0.0f}), BaseMaterial, 0, cache());
+            Painter.AddMesh(Stick, glm::translate(tower, {0.0f, 1.2f, 0.0f}), StickMaterial, 0, cache());
             for (int s = 0; s < TowerHeight; ++s) {
                 const glm::mat4 hoop =
                     glm::translate(tower, {0.0f, 0.27f + 0.27f * static_cast<float>(s), 0.0f});
-                Painter.AddMesh(Hoop, hoop, HoopMaterials[(t * 7 + s * 3) % 4]);
+                Painter.AddMesh(Hoop, hoop, HoopMaterials[(t * 7 + s * 3) % 4], 0, cache());
             }
         }
         Painter.End(world);
@@ -111,6 +117,21 @@ void BM_BuildDrawList(benchmark::State& state) {
     state.counters["submitted"] = static_cast<double>(board.Painter.LastStats().Submitted);
 }
 BENCHMARK(BM_BuildDrawList)->Unit(benchmark::kMillisecond);
+
+// A board at rest with paint caches: nothing moved, so every mesh reuses its triangles and only
+// sorting and emitting remain.
+void BM_BuildDrawListCached(benchmark::State& state) {
+    Board board;
+    board.UseCaches = true;
+    DrawList list;
+    board.Build(list);
+    for (auto _ : state) {
+        board.Build(list);
+        benchmark::DoNotOptimize(list.Passes().size());
+    }
+    state.counters["triangles"] = static_cast<double>(board.Painter.LastStats().Drawn);
+}
+BENCHMARK(BM_BuildDrawListCached)->Unit(benchmark::kMillisecond);
 
 // The whole frame: build the list and draw it with SDL's software renderer; the argument is the
 // supersampling factor (1: no smoothing, 2: what the game uses).

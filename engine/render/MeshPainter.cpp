@@ -24,6 +24,17 @@ bool OutsideViewport(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c,
            (a.x > size.x && b.x > size.x && c.x > size.x) || (a.y > size.y && b.y > size.y && c.y > size.y);
 }
 
+bool SameView(const CameraProjection& a, const CameraProjection& b) {
+    return a.Kind == b.Kind && a.FieldOfView == b.FieldOfView && a.OrthographicSize == b.OrthographicSize &&
+           a.Near == b.Near && a.Far == b.Far && a.Viewport == b.Viewport &&
+           a.Pose.Position == b.Pose.Position && a.Pose.Rotation == b.Pose.Rotation;
+}
+
+bool SameLight(const DirectionalLight& a, const DirectionalLight& b) {
+    return a.Direction == b.Direction && a.LightColor == b.LightColor && a.Intensity == b.Intensity &&
+           a.Ambient == b.Ambient && a.Wrap == b.Wrap;
+}
+
 }  // namespace
 
 std::uint64_t MeshPainter::MakeSortKey(int layer, int order, float depth) {
@@ -43,6 +54,14 @@ void MeshPainter::Begin(const CameraProjection& camera, const DirectionalLight& 
     _light.Direction =
         glm::length(light.Direction) > 0.0f ? glm::normalize(light.Direction) : glm::vec3(0.0f, -1.0f, 0.0f);
     _view = camera.ViewMatrix();
+    if (!_hasLast || !SameView(camera, _lastCamera) || !SameLight(_light, _lastLight)) {
+        // Unique across painters, so a cache filled by one painter never matches another.
+        static std::uint64_t stamps = 0;
+        _viewStamp = ++stamps;
+        _lastCamera = camera;
+        _lastLight = _light;
+        _hasLast = true;
+    }
     _triangles.clear();
     _keys.clear();
     _spriteTextures.clear();
@@ -73,7 +92,32 @@ Color MeshPainter::Shade(const Material& material, const DirectionalLight& light
     return lit;
 }
 
-void MeshPainter::AddMesh(const Mesh& mesh, const glm::mat4& model, const Material& material, int sortLayer) {
+void MeshPainter::AddMesh(const Mesh& mesh, const glm::mat4& model, const Material& material, int sortLayer,
+                          MeshPaintCache* cache) {
+    if (cache) {
+        const MeshPaintCache::Inputs& in = cache->_inputs;
+        if (cache->_valid && cache->_frameStamp == _viewStamp && in.MeshObject == &mesh &&
+            in.Positions == mesh.Positions.size() && in.Indices == mesh.Indices.size() && in.Model == model &&
+            in.BaseColor == material.BaseColor && in.Shading == material.Shading &&
+            in.Specular == material.Specular && in.Shininess == material.Shininess &&
+            in.SortLayer == sortLayer) {
+            _stats.Submitted += cache->_submitted;
+            for (std::size_t t = 0; t < cache->_depths.size(); ++t) {
+                Triangle tri;
+                std::copy_n(cache->_corners.begin() + static_cast<std::ptrdiff_t>(3 * t), 3, tri.Corners);
+                tri.Texture = NoTexture;
+                _keys.push_back({MakeSortKey(sortLayer, 0, cache->_depths[t]),
+                                 static_cast<std::uint32_t>(_triangles.size())});
+                _triangles.push_back(tri);
+            }
+            return;
+        }
+    }
+    const std::size_t firstTriangle = _triangles.size();
+    if (cache) {
+        cache->_valid = false;
+        cache->_depths.clear();
+    }
     const std::size_t n = mesh.Positions.size();
     _screen.resize(n);
     _colors.resize(n);
@@ -139,9 +183,30 @@ void MeshPainter::AddMesh(const Mesh& mesh, const glm::mat4& model, const Materi
         tri.Corners[1] = {{b.x, b.y}, colour(ib), {0.0f, 0.0f}};
         tri.Corners[2] = {{c.x, c.y}, colour(ic), {0.0f, 0.0f}};
         tri.Texture = NoTexture;
-        _keys.push_back({MakeSortKey(sortLayer, 0, (a.z + b.z + c.z) / 3.0f),
-                         static_cast<std::uint32_t>(_triangles.size())});
+        const float depth = (a.z + b.z + c.z) / 3.0f;
+        if (cache) {
+            cache->_depths.push_back(depth);
+        }
+        _keys.push_back({MakeSortKey(sortLayer, 0, depth), static_cast<std::uint32_t>(_triangles.size())});
         _triangles.push_back(tri);
+    }
+    if (cache) {
+        cache->_valid = true;
+        cache->_frameStamp = _viewStamp;
+        cache->_inputs = {&mesh,
+                          mesh.Positions.size(),
+                          mesh.Indices.size(),
+                          model,
+                          material.BaseColor,
+                          material.Shading,
+                          material.Specular,
+                          material.Shininess,
+                          sortLayer};
+        cache->_submitted = triangles;
+        cache->_corners.clear();
+        for (std::size_t t = firstTriangle; t < _triangles.size(); ++t) {
+            cache->_corners.insert(cache->_corners.end(), _triangles[t].Corners, _triangles[t].Corners + 3);
+        }
     }
 }
 

@@ -25,6 +25,35 @@ struct DirectionalLight {
     float Wrap = 0.35f;
 };
 
+// Keeps what one mesh painted in a frame so the next frame can reuse it while nothing that
+// affects it changed: the mesh object, its model matrix, the material, the camera and the light.
+// A renderer holds one per mesh it draws. A mesh edited in place needs Invalidate().
+class MeshPaintCache {
+public:
+    void Invalidate() { _valid = false; }
+    bool Valid() const { return _valid; }
+
+private:
+    friend class MeshPainter;
+    struct Inputs {
+        const Mesh* MeshObject = nullptr;
+        std::size_t Positions = 0;
+        std::size_t Indices = 0;
+        glm::mat4 Model{1.0f};
+        Color BaseColor;
+        ShadingMode Shading = ShadingMode::Lit;
+        float Specular = 0.0f;
+        float Shininess = 0.0f;
+        int SortLayer = 0;
+    };
+    bool _valid = false;
+    std::uint64_t _frameStamp = 0;
+    Inputs _inputs;
+    std::vector<Vertex> _corners;  // three per visible triangle
+    std::vector<float> _depths;
+    std::size_t _submitted = 0;
+};
+
 // Lights meshes on the CPU and paints everything added between Begin and End back to front: every
 // triangle of every mesh and sprite is sorted by (layer, order, depth farthest first), ties kept
 // in submission order so nothing flickers between frames. Back faces and triangles that cross the
@@ -38,7 +67,9 @@ public:
 
     void Begin(const CameraProjection& camera, const DirectionalLight& light = {});
     // sortLayer paints whole groups below others regardless of depth (a floor under everything).
-    void AddMesh(const Mesh& mesh, const glm::mat4& model, const Material& material, int sortLayer = 0);
+    // With a cache, an unchanged mesh reuses last frame's lit triangles.
+    void AddMesh(const Mesh& mesh, const glm::mat4& model, const Material& material, int sortLayer = 0,
+                 MeshPaintCache* cache = nullptr);
     // A sprite in the world's xy plane of its model matrix, as flat-look boards use; its tint
     // multiplies the material colour.
     void AddSprite(const Sprite& sprite, const glm::mat4& model, const Color& tint, int sortLayer = 0,
@@ -78,6 +109,11 @@ private:
     std::vector<Vertex> _runVertices;
     std::vector<int> _runIndices;
     Stats _stats;
+    // Changes whenever Begin sees another camera or light, which invalidates every cache.
+    std::uint64_t _viewStamp = 0;
+    CameraProjection _lastCamera;
+    DirectionalLight _lastLight;
+    bool _hasLast = false;
 };
 
 // Draws the 3D part of a frame at Scale times the size into an off-screen target, then copies it

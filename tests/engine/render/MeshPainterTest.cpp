@@ -136,3 +136,70 @@ TEST(Shading, LitSurfacesFaceTheLightBrighterAndUnlitKeepTheirColour) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace engine;
+
+std::vector<Vertex> Paint(MeshPainter& painter, const CameraProjection& camera, const Mesh& mesh,
+                          const std::vector<glm::mat4>& models, const Material& material,
+                          std::vector<MeshPaintCache>* caches) {
+    DrawList list(200, 200);
+    RenderPass& pass = list.AddScreenPass(std::nullopt);
+    painter.Begin(camera);
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        painter.AddMesh(mesh, models[i], material, 0, caches ? &(*caches)[i] : nullptr);
+    }
+    painter.End(pass);
+    std::vector<Vertex> out;
+    for (const DrawItem& item : pass.Items()) {
+        const auto& batch = std::get<TriangleBatch>(item.Content);
+        out.insert(out.end(), batch.Vertices.begin(), batch.Vertices.end());
+    }
+    return out;
+}
+
+bool SameVertices(const std::vector<Vertex>& a, const std::vector<Vertex>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].Position != b[i].Position || !(a[i].Tint == b[i].Tint)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(MeshPaintCache, ReusedFramesMatchFreshOnesAndAnyChangeRepaints) {
+    CameraProjection camera;
+    camera.Viewport = {200.0f, 200.0f};
+    camera.Pose = CameraPose::LookAt({0.0f, 3.0f, -6.0f}, {0.0f, 0.0f, 0.0f});
+    const Mesh torus = MakeTorus(0.5f, 0.15f, 24, 10);
+    Material material;
+    material.BaseColor = Color::FromHex(0x3FA7D6FF);
+    std::vector<glm::mat4> models = {glm::translate(glm::mat4(1.0f), {-1.0f, 0.0f, 0.0f}),
+                                     glm::translate(glm::mat4(1.0f), {1.0f, 0.0f, 0.5f})};
+    MeshPainter fresh;
+    MeshPainter cached;
+    std::vector<MeshPaintCache> caches(models.size());
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const auto expected = Paint(fresh, camera, torus, models, material, nullptr);
+        EXPECT_TRUE(SameVertices(Paint(cached, camera, torus, models, material, &caches), expected));
+        EXPECT_TRUE(caches[0].Valid());
+    };
+    check("first frame fills the caches");
+    check("second frame reuses them");
+    models[1] = glm::translate(models[1], {0.0f, 0.4f, 0.0f});
+    check("a moved hoop");
+    material.BaseColor = Color::FromHex(0xE8505BFF);
+    check("a new colour");
+    camera.Pose.Position.x += 0.5f;
+    check("a moved camera");
+    caches[0].Invalidate();
+    EXPECT_FALSE(caches[0].Valid());
+    check("an invalidated cache");
+}
+
+}  // namespace
