@@ -268,7 +268,9 @@ struct RoutinePromise : PromiseBase {
     RoutineRecord* Record = nullptr;
     std::coroutine_handle<RoutinePromise> Parent;
 
-    Routine get_return_object() { return Routine(std::coroutine_handle<RoutinePromise>::from_promise(*this)); }
+    Routine get_return_object() {
+        return Routine(std::coroutine_handle<RoutinePromise>::from_promise(*this));
+    }
     std::suspend_always initial_suspend() noexcept { return {}; }
 
     struct FinalAwaiter {

@@ -25,7 +25,8 @@ Routine::NestedAwaiter::~NestedAwaiter() {
     }
 }
 
-std::coroutine_handle<> Routine::NestedAwaiter::await_suspend(std::coroutine_handle<detail::RoutinePromise> parent) {
+std::coroutine_handle<> Routine::NestedAwaiter::await_suspend(
+    std::coroutine_handle<detail::RoutinePromise> parent) {
     detail::RoutinePromise& parentPromise = parent.promise();
     detail::RoutinePromise& child = Child.promise();
     child.Record = parentPromise.Record;
@@ -44,7 +45,8 @@ void Coroutine::EndAwaiter::Subscribe(const detail::TokenRef& waiter) {
 
 namespace detail {
 
-std::coroutine_handle<> RoutinePromise::FinalAwaiter::await_suspend(std::coroutine_handle<RoutinePromise> done) noexcept {
+std::coroutine_handle<> RoutinePromise::FinalAwaiter::await_suspend(
+    std::coroutine_handle<RoutinePromise> done) noexcept {
     RoutinePromise& promise = done.promise();
     RoutineRecord* record = promise.Record;
     if (!record) {
@@ -72,7 +74,8 @@ void AddWait(World* world, const TokenRef& token, WaitRequest request) {
 
 // ---- RoutineRecord ------------------------------------------------------------------------------
 
-RoutineRecord::RoutineRecord(Scheduler& scheduler, Behaviour* host, std::coroutine_handle<RoutinePromise> root)
+RoutineRecord::RoutineRecord(Scheduler& scheduler, Behaviour* host,
+                             std::coroutine_handle<RoutinePromise> root)
     : _scheduler(scheduler), _host(host), _token(TokenRef::Make(this)), _root(root) {
     _stack.push_back(root);
 }
@@ -143,7 +146,9 @@ void RoutineRecord::Dispose() {
 
 Scheduler::Scheduler(World& world) : _world(world) {}
 
-Scheduler::~Scheduler() { Shutdown(); }
+Scheduler::~Scheduler() {
+    Shutdown();
+}
 
 Coroutine Scheduler::Start(Behaviour& host, Routine routine) {
     if (!routine.IsValid()) {
@@ -387,7 +392,9 @@ void Scheduler::Unlink(TaskFrame& frame) {
     frame.PrevFrame = frame.NextFrame = nullptr;
 }
 
-void Scheduler::ReportError(const std::string& text) { _world.GetLogger().Error(text); }
+void Scheduler::ReportError(const std::string& text) {
+    _world.GetLogger().Error(text);
+}
 
 }  // namespace detail
 
@@ -404,6 +411,8 @@ void Behaviour::StopCoroutine(const Coroutine& coroutine) {
     }
 }
 
-void Behaviour::StopAllCoroutines() { GetWorld().Routines().StopAll(*this); }
+void Behaviour::StopAllCoroutines() {
+    GetWorld().Routines().StopAll(*this);
+}
 
 }  // namespace engine

@@ -88,7 +88,9 @@ public:
     bool IsShutDown() const { return _shutDown; }
 
     std::size_t RoutineCount() const { return _routineCount; }
-    std::size_t WaitingCount() const { return _frameWaits.size() + _fixedWaits.size() + _endOfFrameWaits.size(); }
+    std::size_t WaitingCount() const {
+        return _frameWaits.size() + _fixedWaits.size() + _endOfFrameWaits.size();
+    }
 
     void Link(RoutineRecord& record);
     void Unlink(RoutineRecord& record);

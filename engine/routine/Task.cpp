@@ -46,7 +46,9 @@ void ReportUnobservedFailure(World* world, const std::exception_ptr& error) {
     log.Error("A task failed and nothing awaited it: " + DescribeError(error));
 }
 
-World* CurrentWorldOrNull() { return World::TryCurrent(); }
+World* CurrentWorldOrNull() {
+    return World::TryCurrent();
+}
 
 TaskFrame::TaskFrame() : FrameOwner(World::TryCurrent()) {
     if (FrameOwner) {

@@ -8,11 +8,17 @@ namespace engine {
 
 Component::~Component() = default;
 
-Transform& Component::GetTransform() const { return _gameObject->GetTransform(); }
+Transform& Component::GetTransform() const {
+    return _gameObject->GetTransform();
+}
 
-World& Component::GetWorld() const { return _gameObject->GetWorld(); }
+World& Component::GetWorld() const {
+    return _gameObject->GetWorld();
+}
 
-const std::string& Component::Name() const { return _gameObject->Name(); }
+const std::string& Component::Name() const {
+    return _gameObject->Name();
+}
 
 Behaviour::Behaviour() = default;
 
@@ -33,6 +39,8 @@ void Behaviour::SetEnabled(bool enabled) {
     GetWorld().Reconcile(*this);
 }
 
-bool Behaviour::IsActiveAndEnabled() const { return _enabled && GetGameObject().ActiveInHierarchy(); }
+bool Behaviour::IsActiveAndEnabled() const {
+    return _enabled && GetGameObject().ActiveInHierarchy();
+}
 
 }  // namespace engine

@@ -16,7 +16,7 @@ class Scene;
 namespace detail {
 class RoutineRecord;
 class Scheduler;
-}
+}  // namespace detail
 
 // Something attached to a GameObject. The game object owns it; AddComponent makes it and
 // Destroy(component) removes it. Components without behaviour (Transform, data holders) derive

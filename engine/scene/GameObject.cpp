@@ -22,7 +22,9 @@ GameObject::~GameObject() {
     _components.clear();
 }
 
-GameObject* GameObject::Create(std::string name) { return World::Current().CreateGameObject(std::move(name)); }
+GameObject* GameObject::Create(std::string name) {
+    return World::Current().CreateGameObject(std::move(name));
+}
 
 GameObject* GameObject::Find(std::string_view name) {
     GameObject* found = nullptr;
@@ -44,8 +46,8 @@ void GameObject::SetActive(bool active) {
 
 void GameObject::SetLayer(int layer) {
     if (layer < 0 || layer >= LayerCount) {
-        _world->GetLogger().Error("Layer " + std::to_string(layer) + " for '" + _name +
-                                  "' is outside 0.." + std::to_string(LayerCount - 1));
+        _world->GetLogger().Error("Layer " + std::to_string(layer) + " for '" + _name + "' is outside 0.." +
+                                  std::to_string(LayerCount - 1));
         return;
     }
     _layer = layer;

@@ -49,27 +49,30 @@ GameObject* Object::Instantiate(const Template& original, Transform* parent, boo
     return World::Current().Instantiate(original, parent, instantiateInWorldSpace);
 }
 
-GameObject* Object::Instantiate(const Template& original, const glm::vec3& position, const glm::quat& rotation,
-                                Transform* parent) {
+GameObject* Object::Instantiate(const Template& original, const glm::vec3& position,
+                                const glm::quat& rotation, Transform* parent) {
     return World::Current().Instantiate(original, position, rotation, parent);
 }
 
-GameObject* Object::Instantiate(std::string_view templateName, Transform* parent, bool instantiateInWorldSpace) {
+GameObject* Object::Instantiate(std::string_view templateName, Transform* parent,
+                                bool instantiateInWorldSpace) {
     World& world = World::Current();
     const Template* original = world.Templates().Find(templateName);
     if (!original) {
-        world.GetLogger().Error("Cannot instantiate '" + std::string(templateName) + "': no template has that name");
+        world.GetLogger().Error("Cannot instantiate '" + std::string(templateName) +
+                                "': no template has that name");
         return nullptr;
     }
     return world.Instantiate(*original, parent, instantiateInWorldSpace);
 }
 
-GameObject* Object::Instantiate(std::string_view templateName, const glm::vec3& position, const glm::quat& rotation,
-                                Transform* parent) {
+GameObject* Object::Instantiate(std::string_view templateName, const glm::vec3& position,
+                                const glm::quat& rotation, Transform* parent) {
     World& world = World::Current();
     const Template* original = world.Templates().Find(templateName);
     if (!original) {
-        world.GetLogger().Error("Cannot instantiate '" + std::string(templateName) + "': no template has that name");
+        world.GetLogger().Error("Cannot instantiate '" + std::string(templateName) +
+                                "': no template has that name");
         return nullptr;
     }
     return world.Instantiate(*original, position, rotation, parent);

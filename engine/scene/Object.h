@@ -73,8 +73,8 @@ public:
     // the world pose; otherwise it becomes the pose relative to the parent.
     static GameObject* Instantiate(const Template& original, Transform* parent,
                                    bool instantiateInWorldSpace = false);
-    static GameObject* Instantiate(const Template& original, const glm::vec3& position, const glm::quat& rotation,
-                                   Transform* parent = nullptr);
+    static GameObject* Instantiate(const Template& original, const glm::vec3& position,
+                                   const glm::quat& rotation, Transform* parent = nullptr);
     // By registered template name; null (and an error in the log) when no template has the name.
     static GameObject* Instantiate(std::string_view templateName, Transform* parent = nullptr,
                                    bool instantiateInWorldSpace = false);

@@ -29,7 +29,9 @@ void SceneManager::Register(int buildIndex, std::string name, SceneBuilder build
     _entries.push_back(Entry{buildIndex, std::move(name), std::move(builder)});
 }
 
-bool SceneManager::IsRegistered(int buildIndex) const { return FindEntry(buildIndex) != nullptr; }
+bool SceneManager::IsRegistered(int buildIndex) const {
+    return FindEntry(buildIndex) != nullptr;
+}
 
 const SceneManager::Entry* SceneManager::FindEntry(int buildIndex) const {
     for (const auto& entry : _entries) {
@@ -52,7 +54,8 @@ const SceneManager::Entry* SceneManager::FindEntry(std::string_view name) const 
 Scene* SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) {
     const Entry* entry = FindEntry(buildIndex);
     if (!entry) {
-        _world.GetLogger().Error("Cannot load scene " + std::to_string(buildIndex) + ": no scene has that build index");
+        _world.GetLogger().Error("Cannot load scene " + std::to_string(buildIndex) +
+                                 ": no scene has that build index");
         return nullptr;
     }
     return Build(*entry, mode);
@@ -69,7 +72,8 @@ Scene* SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) {
 
 AsyncOperationPtr SceneManager::LoadSceneAsync(int buildIndex, LoadSceneMode mode) {
     if (!FindEntry(buildIndex)) {
-        _world.GetLogger().Error("Cannot load scene " + std::to_string(buildIndex) + ": no scene has that build index");
+        _world.GetLogger().Error("Cannot load scene " + std::to_string(buildIndex) +
+                                 ": no scene has that build index");
         return nullptr;
     }
     auto operation = std::make_shared<AsyncOperation>();

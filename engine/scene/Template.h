@@ -22,7 +22,8 @@ using TemplateBuilder = std::function<void(GameObject& root)>;
 // (`const Template*`); the registry keeps them alive for the life of the World.
 class Template {
 public:
-    Template(std::string name, TemplateBuilder builder) : _name(std::move(name)), _builder(std::move(builder)) {}
+    Template(std::string name, TemplateBuilder builder)
+        : _name(std::move(name)), _builder(std::move(builder)) {}
 
     const std::string& Name() const { return _name; }
     const TemplateBuilder& Builder() const { return _builder; }

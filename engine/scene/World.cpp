@@ -1,8 +1,8 @@
 #include "engine/scene/World.h"
 
-#include <algorithm>
-#include <cassert>
 #include <cxxabi.h>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <typeinfo>
@@ -111,11 +111,17 @@ World::~World() {
 }
 
 World& World::Current() {
-    assert(currentWorld && "no World exists");
+    if (!currentWorld) {
+        // A programming error in every build type: engine objects exist only inside a World.
+        std::fputs("World::Current() called while no World exists\n", stderr);
+        std::abort();
+    }
     return *currentWorld;
 }
 
-World* World::TryCurrent() { return currentWorld; }
+World* World::TryCurrent() {
+    return currentWorld;
+}
 
 void World::MakeCurrent() {
     currentWorld = this;
@@ -129,7 +135,9 @@ void World::SetCurrentServices() {
 
 // ---- objects ------------------------------------------------------------------------------------
 
-GameObject* World::CreateGameObject(std::string name) { return NewGameObject(std::move(name), _scenes->CreationScene()); }
+GameObject* World::CreateGameObject(std::string name) {
+    return NewGameObject(std::move(name), _scenes->CreationScene());
+}
 
 GameObject* World::NewGameObject(std::string name, Scene& scene) {
     auto object = std::unique_ptr<GameObject>(new GameObject(*this, scene, std::move(name)));
@@ -230,7 +238,8 @@ void World::Reconcile(Behaviour& behaviour) {
             return;
         }
     }
-    const bool wanted = behaviour._awoken && !behaviour._destroying && behaviour._enabled && object.ActiveInHierarchy();
+    const bool wanted =
+        behaviour._awoken && !behaviour._destroying && behaviour._enabled && object.ActiveInHierarchy();
     if (wanted && !behaviour._enableNotified) {
         behaviour._enableNotified = true;
         if (!behaviour._started) {
@@ -290,7 +299,9 @@ void World::OnActiveChanged(GameObject& root) {
 
 // ---- building -----------------------------------------------------------------------------------
 
-World::BuildScope::BuildScope(World& world) : _world(world) { ++_world._buildDepth; }
+World::BuildScope::BuildScope(World& world) : _world(world) {
+    ++_world._buildDepth;
+}
 
 World::BuildScope::~BuildScope() {
     if (--_world._buildDepth == 0) {
@@ -323,7 +334,8 @@ GameObject* World::Instantiate(const Template& original, Transform* parent, bool
                 original.Builder()(*root);
             }
         } catch (const std::exception& error) {
-            _logger->Error("Building an instance of template '" + original.Name() + "' failed: " + error.what());
+            _logger->Error("Building an instance of template '" + original.Name() +
+                           "' failed: " + error.what());
         }
         if (root && parent) {
             root->GetTransform().SetParent(parent, instantiateInWorldSpace);
@@ -526,8 +538,8 @@ void World::CallHook(Behaviour& behaviour, void (Behaviour::*hook)(), const char
 }
 
 void World::ReportHookError(const Behaviour& behaviour, const char* hookName, const char* what) {
-    _logger->Error("Exception in " + TypeName(typeid(behaviour)) + "." + hookName + " on '" + behaviour.Name() +
-                   "': " + what);
+    _logger->Error("Exception in " + TypeName(typeid(behaviour)) + "." + hookName + " on '" +
+                   behaviour.Name() + "': " + what);
 }
 
 void World::RunStarts() {
@@ -580,7 +592,8 @@ void World::RunHooks(FrameHook kind) {
         }
     }
     for (int id : ids) {
-        auto it = std::find_if(_hooks.begin(), _hooks.end(), [id](const Hook& hook) { return hook.Id == id; });
+        auto it =
+            std::find_if(_hooks.begin(), _hooks.end(), [id](const Hook& hook) { return hook.Id == id; });
         if (it == _hooks.end()) {
             continue;
         }
@@ -669,8 +682,9 @@ int World::AddFrameHook(FrameHook hook, std::function<void()> callback) {
 }
 
 void World::RemoveFrameHook(int id) {
-    _hooks.erase(std::remove_if(_hooks.begin(), _hooks.end(), [id](const Hook& hook) { return hook.Id == id; }),
-                 _hooks.end());
+    _hooks.erase(
+        std::remove_if(_hooks.begin(), _hooks.end(), [id](const Hook& hook) { return hook.Id == id; }),
+        _hooks.end());
 }
 
 void World::Post(std::function<void()> work) {
@@ -682,7 +696,8 @@ void World::SendApplicationPause(bool paused) {
     std::vector<Handle<Behaviour>> receivers;
     ForEachGameObject([&](GameObject& object) {
         for (auto& component : object._components) {
-            if (auto* behaviour = dynamic_cast<Behaviour*>(component.get()); behaviour && behaviour->_enableNotified) {
+            if (auto* behaviour = dynamic_cast<Behaviour*>(component.get());
+                behaviour && behaviour->_enableNotified) {
                 receivers.emplace_back(behaviour);
             }
         }
@@ -702,7 +717,8 @@ void World::SendApplicationFocus(bool focused) {
     std::vector<Handle<Behaviour>> receivers;
     ForEachGameObject([&](GameObject& object) {
         for (auto& component : object._components) {
-            if (auto* behaviour = dynamic_cast<Behaviour*>(component.get()); behaviour && behaviour->_enableNotified) {
+            if (auto* behaviour = dynamic_cast<Behaviour*>(component.get());
+                behaviour && behaviour->_enableNotified) {
                 receivers.emplace_back(behaviour);
             }
         }

@@ -69,7 +69,7 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // The world being run; a programming error (assertion) when there is none.
+    // The world being run; calling it while there is none is a programming error (it aborts).
     static World& Current();
     static World* TryCurrent();
     void MakeCurrent();

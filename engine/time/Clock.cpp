@@ -4,7 +4,9 @@
 
 namespace engine {
 
-void Clock::SetTimeScale(float scale) { _timeScale = std::max(scale, 0.0f); }
+void Clock::SetTimeScale(float scale) {
+    _timeScale = std::max(scale, 0.0f);
+}
 
 void Clock::SetFixedDeltaTime(float seconds) {
     if (seconds > 0.0f) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "engine/log/Logger.h"
@@ -25,7 +27,9 @@ using engine::World;
 // "D2" its drawing, "F2" a fixed step in it, and anything a routine writes gets the frame appended.
 struct Trace {
     std::vector<std::string> Entries;
-    void Add(const std::string& what) { Entries.push_back(what + std::to_string(engine::Time::FrameCount())); }
+    void Add(const std::string& what) {
+        Entries.push_back(what + std::to_string(engine::Time::FrameCount()));
+    }
     std::string Joined() const {
         std::string out;
         for (const auto& entry : Entries) {
@@ -76,6 +80,10 @@ struct WaitCase {
     const char* Expected;
 };
 
+void PrintTo(const WaitCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
 class WaitTest : public ::testing::TestWithParam<WaitCase> {};
 
 TEST_P(WaitTest, ResumesAtTheRightPointOfTheRightFrame) {
@@ -109,9 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WaitCase{"NextFrame", 0.25f, 2, After(engine::WaitForNextFrame{}), "S0 U1 R1 D1 U2 D2"},
         WaitCase{"GameSeconds", 0.25f, 3, After(engine::WaitForSeconds{0.5f}), "S0 U1 D1 U2 R2 D2 U3 D3"},
-        WaitCase{"GameSecondsFollowTimeScale", 0.25f, 4,
-                 After(engine::WaitForSeconds{0.5f}, [](RoutineFixture&) { engine::Time::SetTimeScale(0.5f); }),
-                 "S0 U1 D1 U2 D2 U3 D3 U4 R4 D4"},
+        WaitCase{
+            "GameSecondsFollowTimeScale", 0.25f, 4,
+            After(engine::WaitForSeconds{0.5f}, [](RoutineFixture&) { engine::Time::SetTimeScale(0.5f); }),
+            "S0 U1 D1 U2 D2 U3 D3 U4 R4 D4"},
         WaitCase{"RealSecondsIgnoreTimeScale", 0.25f, 3,
                  After(engine::WaitForSecondsRealtime{0.5f},
                        [](RoutineFixture&) { engine::Time::SetTimeScale(0.0f); }),
@@ -192,7 +201,9 @@ Routine Ticker(RoutineFixture& f) {
     }
 }
 
-Routine Nesting(RoutineFixture& f) { co_await Ticker(f); }
+Routine Nesting(RoutineFixture& f) {
+    co_await Ticker(f);
+}
 
 struct StopCase {
     const char* Name;
@@ -200,6 +211,10 @@ struct StopCase {
     std::function<void(RoutineFixture&, Coroutine&)> Stop;
     bool KeepsRunning;
 };
+
+void PrintTo(const StopCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class StopTest : public ::testing::TestWithParam<StopCase> {};
 
@@ -219,40 +234,41 @@ TEST_P(StopTest, RoutineStopsWithItsHost) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, StopTest,
-    ::testing::Values(
-        StopCase{"ByHandle", Ticker, [](RoutineFixture& f, Coroutine& h) { f.host->StopCoroutine(h); }, false},
-        StopCase{"StopAll", Ticker, [](RoutineFixture& f, Coroutine&) { f.host->StopAllCoroutines(); }, false},
-        StopCase{"HostDestroyed", Ticker,
-                 [](RoutineFixture& f, Coroutine&) {
-                     // Destroy takes effect at the frame's flush, after that frame's routines.
-                     engine::Object::Destroy(f.host);
-                     f.world.Step();
-                 },
-                 false},
-        StopCase{"ObjectDeactivatedAndReactivated", Ticker,
-                 [](RoutineFixture& f, Coroutine&) {
-                     f.host->GetGameObject().SetActive(false);
-                     f.host->GetGameObject().SetActive(true);
-                 },
-                 false},
-        StopCase{"ParentDeactivated", Ticker,
-                 [](RoutineFixture& f, Coroutine&) {
-                     GameObject* parent = GameObject::Create("parent");
-                     f.host->GetTransform().SetParent(&parent->GetTransform());
-                     parent->SetActive(false);
-                 },
-                 false},
-        StopCase{"NestedChildGoesWithItsParent", Nesting,
-                 [](RoutineFixture& f, Coroutine& h) { f.host->StopCoroutine(h); }, false},
-        StopCase{"DisablingTheBehaviourKeepsItRunning", Ticker,
-                 [](RoutineFixture& f, Coroutine&) { f.host->SetEnabled(false); }, true},
-        StopCase{"AnotherHostCannotStopIt", Ticker,
-                 [](RoutineFixture& f, Coroutine& h) {
-                     auto* other = GameObject::Create("other")->AddComponent<Host>();
-                     other->Log = &f.trace;
-                     other->StopCoroutine(h);
-                 },
-                 true}),
+    ::testing::Values(StopCase{"ByHandle", Ticker,
+                               [](RoutineFixture& f, Coroutine& h) { f.host->StopCoroutine(h); }, false},
+                      StopCase{"StopAll", Ticker,
+                               [](RoutineFixture& f, Coroutine&) { f.host->StopAllCoroutines(); }, false},
+                      StopCase{"HostDestroyed", Ticker,
+                               [](RoutineFixture& f, Coroutine&) {
+                                   // Destroy takes effect at the frame's flush, after that frame's routines.
+                                   engine::Object::Destroy(f.host);
+                                   f.world.Step();
+                               },
+                               false},
+                      StopCase{"ObjectDeactivatedAndReactivated", Ticker,
+                               [](RoutineFixture& f, Coroutine&) {
+                                   f.host->GetGameObject().SetActive(false);
+                                   f.host->GetGameObject().SetActive(true);
+                               },
+                               false},
+                      StopCase{"ParentDeactivated", Ticker,
+                               [](RoutineFixture& f, Coroutine&) {
+                                   GameObject* parent = GameObject::Create("parent");
+                                   f.host->GetTransform().SetParent(&parent->GetTransform());
+                                   parent->SetActive(false);
+                               },
+                               false},
+                      StopCase{"NestedChildGoesWithItsParent", Nesting,
+                               [](RoutineFixture& f, Coroutine& h) { f.host->StopCoroutine(h); }, false},
+                      StopCase{"DisablingTheBehaviourKeepsItRunning", Ticker,
+                               [](RoutineFixture& f, Coroutine&) { f.host->SetEnabled(false); }, true},
+                      StopCase{"AnotherHostCannotStopIt", Ticker,
+                               [](RoutineFixture& f, Coroutine& h) {
+                                   auto* other = GameObject::Create("other")->AddComponent<Host>();
+                                   other->Log = &f.trace;
+                                   other->StopCoroutine(h);
+                               },
+                               true}),
     [](const ::testing::TestParamInfo<StopCase>& param) { return param.param.Name; });
 
 TEST(RoutineTest, FirstStepRunsInsideStartCoroutine) {

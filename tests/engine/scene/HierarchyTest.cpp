@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include <glm/gtc/epsilon.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/epsilon.hpp>
 
 #include "engine/log/Logger.h"
 #include "engine/scene/World.h"
@@ -136,8 +136,8 @@ TEST(TransformTest, EulerAnglesRoundTrip) {
         const glm::quat q = engine::EulerToQuat(degrees);
         const glm::vec3 back = engine::QuatToEuler(q);
         EXPECT_TRUE(Near(engine::EulerToQuat(back), q, 1e-3f))
-            << degrees.x << "," << degrees.y << "," << degrees.z << " read back as " << back.x << "," << back.y
-            << "," << back.z;
+            << degrees.x << "," << degrees.y << "," << degrees.z << " read back as " << back.x << ","
+            << back.y << "," << back.z;
     }
     // Pitch is applied before yaw: pitching 90 points forward straight down, and yaw leaves that alone.
     EXPECT_TRUE(Near(engine::EulerToQuat({90.0f, 90.0f, 0.0f}) * glm::vec3(0, 0, 1), {0.0f, -1.0f, 0.0f}));

@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "engine/log/Logger.h"
@@ -70,6 +72,10 @@ struct LifecycleCase {
     std::function<void(Fixture&)> Script;
     const char* Expected;
 };
+
+void PrintTo(const LifecycleCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class LifecycleTest : public ::testing::TestWithParam<LifecycleCase> {};
 
@@ -146,7 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
                           GameObject* victim = GameObject::Create("v");
                           f.Add(victim, "v");
                           Recorder* killer = f.Add(GameObject::Create("k"), "k");
-                          killer->OnUpdateDo = [victim = Handle<GameObject>(victim)](Recorder&) { engine::Object::Destroy(victim); };
+                          killer->OnUpdateDo = [victim = Handle<GameObject>(victim)](Recorder&) {
+                              engine::Object::Destroy(victim);
+                          };
                           f.world.Step();
                           f.Mark();
                           f.world.Step();
@@ -154,19 +162,20 @@ INSTANTIATE_TEST_SUITE_P(
                       // The victim still gets its LateUpdate in the frame it was destroyed in.
                       "v.Awake v.OnEnable k.Awake k.OnEnable v.Start k.Start v.Update k.Update v.LateUpdate "
                       "k.LateUpdate v.OnDisable v.OnDestroy | k.Update k.LateUpdate"},
-        LifecycleCase{"DestroyingAParentDisablesAllBeforeDestroyingAny",
-                      [](Fixture& f) {
-                          GameObject* parent = GameObject::Create("p");
-                          GameObject* child = GameObject::Create("c");
-                          child->GetTransform().SetParent(&parent->GetTransform());
-                          f.Add(parent, "p");
-                          f.Add(child, "c");
-                          f.Mark();
-                          engine::Object::Destroy(parent);
-                          f.world.Step();
-                      },
-                      "p.Awake p.OnEnable c.Awake c.OnEnable | p.Start c.Start p.Update c.Update p.LateUpdate "
-                      "c.LateUpdate p.OnDisable c.OnDisable p.OnDestroy c.OnDestroy"},
+        LifecycleCase{
+            "DestroyingAParentDisablesAllBeforeDestroyingAny",
+            [](Fixture& f) {
+                GameObject* parent = GameObject::Create("p");
+                GameObject* child = GameObject::Create("c");
+                child->GetTransform().SetParent(&parent->GetTransform());
+                f.Add(parent, "p");
+                f.Add(child, "c");
+                f.Mark();
+                engine::Object::Destroy(parent);
+                f.world.Step();
+            },
+            "p.Awake p.OnEnable c.Awake c.OnEnable | p.Start c.Start p.Update c.Update p.LateUpdate "
+            "c.LateUpdate p.OnDisable c.OnDisable p.OnDestroy c.OnDestroy"},
         LifecycleCase{"NeverActiveObjectGetsNoOnDestroy",
                       [](Fixture& f) {
                           GameObject* object = GameObject::Create("a");

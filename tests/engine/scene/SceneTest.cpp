@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include <glm/gtc/epsilon.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/epsilon.hpp>
 
 #include "engine/log/Logger.h"
 #include "engine/scene/World.h"
@@ -152,7 +152,9 @@ protected:
     });
 };
 
-bool Near(const glm::vec3& a, const glm::vec3& b) { return glm::all(glm::epsilonEqual(a, b, 1e-4f)); }
+bool Near(const glm::vec3& a, const glm::vec3& b) {
+    return glm::all(glm::epsilonEqual(a, b, 1e-4f));
+}
 
 TEST_F(TemplateTest, InstancesCarryTheTemplatePoseAndValues) {
     GameObject* first = engine::Object::Instantiate(spinner);

@@ -1,3 +1,5 @@
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "engine/scene/World.h"
@@ -27,6 +29,10 @@ struct ClockCase {
     double RealTime;
     int FixedSteps;
 };
+
+void PrintTo(const ClockCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class ClockTest : public ::testing::TestWithParam<ClockCase> {};
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "engine/render/Color.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
+
+namespace Kestro {
+
+// Packed colours and walks over scene objects. Setting an image's alpha belongs to the UI layer's
+// image type and is added there.
+class MiscExtensions {
+public:
+    MiscExtensions() = delete;
+
+    // 0xRRGGBBAA: red from bits 31-24, green 23-16, blue 15-8, alpha 7-0.
+    static engine::Rgba8 IntColor(std::uint32_t packed);
+    static engine::Rgba8 IntColor(std::int32_t packed);
+    static engine::Rgba8 ToColor(std::uint32_t packed) { return IntColor(packed); }
+    static engine::Rgba8 ToColor(std::int32_t packed) { return IntColor(packed); }
+
+    // The object's layer, then every descendant's, depth first in child order. Null is ignored.
+    static void SetLayerRecursively(engine::GameObject* object, int newLayer);
+    // Takes the child count once, then calls f with the child at each index from 0; indices that no
+    // longer hold a child (f removed some) are skipped.
+    static void ForEachChildren(engine::Transform& transform,
+                                const std::function<void(engine::Transform&)>& f);
+};
+
+}  // namespace Kestro
