@@ -308,6 +308,7 @@ void SdlRenderer::DrawBatch(const engine::TriangleBatch& batch) {
     if (texture) {
         SDL_SetTextureColorMod(texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(texture, 255);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     }
     std::vector<SDL_Vertex>& v = ScratchVertices();
     v.resize(batch.Vertices.size());
@@ -327,6 +328,7 @@ void SdlRenderer::DrawImage(const engine::ImageItem& image) {
     const engine::Rgba8 c = image.Tint.ToRgba8();
     SDL_SetTextureColorMod(texture, c.R, c.G, c.B);
     SDL_SetTextureAlphaMod(texture, c.A);
+    SDL_SetTextureBlendMode(texture, image.Blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     const SDL_FRect dest{image.Dest.X, image.Dest.Y, image.Dest.Width, image.Dest.Height};
     if (image.Source.Empty()) {
         SDL_RenderCopyF(_renderer, texture, nullptr, &dest);

@@ -55,10 +55,11 @@ void RenderPass::AddQuad(const RectF& dest, const Color& tint, TextureId texture
     AddTriangles(texture, v, 4, idx, 6);
 }
 
-void RenderPass::AddImage(TextureId texture, const RectF& source, const RectF& dest, const Color& tint) {
+void RenderPass::AddImage(TextureId texture, const RectF& source, const RectF& dest, const Color& tint,
+                          bool blend) {
     const std::optional<ClipRect> clip =
         _clips.empty() ? std::nullopt : std::optional<ClipRect>(_clips.back());
-    _items.push_back({ImageItem{texture, source, dest, tint}, clip});
+    _items.push_back({ImageItem{texture, source, dest, tint, blend}, clip});
 }
 
 void RenderPass::AddText(TextItem text) {

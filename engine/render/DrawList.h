@@ -44,6 +44,8 @@ struct ImageItem {
     RectF Source;  // texture pixels; empty means the whole texture
     RectF Dest;
     Color Tint = Color::White();
+    // Off for pictures known to be opaque: a plain copy is much cheaper for software renderers.
+    bool Blend = true;
 };
 
 enum class TextAlign { Start, Center, End };
@@ -87,7 +89,7 @@ public:
     void AddQuad(const RectF& dest, const Color& tint, TextureId texture = NoTexture,
                  RectF uv = {0, 0, 1, 1});
     void AddImage(TextureId texture, const RectF& source, const RectF& dest,
-                  const Color& tint = Color::White());
+                  const Color& tint = Color::White(), bool blend = true);
     void AddText(TextItem text);
     // Whole sprite stretched over dest; a sliced sprite keeps its borders at borderScale screen
     // pixels per texture pixel and stretches the middle.

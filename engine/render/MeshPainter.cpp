@@ -313,6 +313,7 @@ RenderPass& Supersampler::Begin(DrawList& list, int width, int height, const Col
     } else if (_target->Width() != w || _target->Height() != h) {
         _target->Resize(w, h);
     }
+    _opaque = clear.A >= 1.0f;
     return list.AddTexturePass(_target, clear);
 }
 
@@ -320,7 +321,7 @@ void Supersampler::Resolve(RenderPass& into, const RectF& dest) const {
     if (!_target) {
         return;
     }
-    into.AddImage(_target->Id(), {}, dest);
+    into.AddImage(_target->Id(), {}, dest, Color::White(), !_opaque);
 }
 
 }  // namespace engine

@@ -132,6 +132,7 @@ public:
 
 private:
     int _scale;
+    bool _opaque = true;
     std::shared_ptr<RenderTexture> _target;
 };
 
