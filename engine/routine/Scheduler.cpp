@@ -269,10 +269,13 @@ void Scheduler::DrainReady() {
 
 void Scheduler::RunRoutineStep() {
     DrainReady();
-    auto waits = std::move(_frameWaits);
+    // Three buffers take turns (the waits, the ones begun during the step, the ones kept), so a
+    // frame of waits allocates nothing once they have grown.
+    std::vector<Waiting> waits = std::move(_frameWaits);
+    _frameWaits = std::move(_spareWaits);
     _frameWaits.clear();
-    std::vector<Waiting> kept;
-    kept.reserve(waits.size());
+    std::vector<Waiting> kept = std::move(_keptWaits);
+    kept.clear();
     for (auto& waiting : waits) {
         if (!waiting.Token.Target()) {
             continue;
@@ -287,10 +290,15 @@ void Scheduler::RunRoutineStep() {
         }
     }
     // Waits begun during this step go after the older ones, keeping the order of registration.
-    for (auto& waiting : _frameWaits) {
+    std::vector<Waiting> begun = std::move(_frameWaits);
+    for (auto& waiting : begun) {
         kept.push_back(std::move(waiting));
     }
     _frameWaits = std::move(kept);
+    waits.clear();
+    begun.clear();
+    _spareWaits = std::move(begun);
+    _keptWaits = std::move(waits);
     DrainReady();
 }
 
@@ -339,6 +347,8 @@ void Scheduler::Shutdown() {
         }
     }
     _frameWaits.clear();
+    _spareWaits.clear();
+    _keptWaits.clear();
     _fixedWaits.clear();
     _endOfFrameWaits.clear();
     _ready.clear();

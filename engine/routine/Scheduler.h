@@ -116,6 +116,8 @@ private:
 
     World& _world;
     std::vector<Waiting> _frameWaits;
+    std::vector<Waiting> _spareWaits;
+    std::vector<Waiting> _keptWaits;
     std::vector<TokenRef> _fixedWaits;
     std::vector<TokenRef> _endOfFrameWaits;
     std::vector<ReadyItem> _ready;
