@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/render/SpriteRenderer.h"
+#include "engine/view/SpriteRenderer.h"
 #include "engine/tween/Tween.h"
 
 namespace Kestro {
