@@ -174,7 +174,10 @@ void PageScrollView::OnInitializePotentialDrag(PointerEventData& data) {
 }
 
 void PageScrollView::OnBeginDrag(PointerEventData& data) {
-    if (PageCount() == 0 || PageWidth() <= 0.0f || !PointerX(data, _dragStartX)) {
+    // From where the finger went down, so the pages stay under it once the drag threshold is passed.
+    PointerEventData atPress = data;
+    atPress.Position = data.PressPosition;
+    if (PageCount() == 0 || PageWidth() <= 0.0f || !PointerX(atPress, _dragStartX)) {
         return;
     }
     _dragging = true;
