@@ -35,7 +35,8 @@ public:
     // there is none.
     static Camera* Main();
     static Camera* MainOf(World& world);
-    // Enabled cameras on active objects, in the order they were enabled.
+    // Enabled cameras on active objects, in the order they were enabled; the list changes when a
+    // camera is enabled or disabled.
     static const std::vector<Camera*>& AllCameras();
     static const std::vector<Camera*>& AllCamerasOf(World& world);
 

@@ -96,6 +96,8 @@ const DrawList& FrameRenderer::Build() {
         light = _lights.front()->ToDirectional();
     }
 
+    // A camera contributor goes with its camera.
+    std::erase_if(_entries, [](const Entry& e) { return e.InCamera && !e.ForCamera; });
     // Stable by id, so equal sort orders keep the order they were added in.
     std::vector<Entry> entries = _entries;
     std::stable_sort(entries.begin(), entries.end(),

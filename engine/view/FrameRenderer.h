@@ -59,7 +59,7 @@ public:
     const DrawList& Build();
     // Where Build draws: a back end's list, or null for the renderer's own.
     void SetOutput(DrawList* list) { _output = list; }
-    // The list of the last Build.
+    // The list Build draws into: the output while one is set, else the renderer's own.
     const DrawList& LastFrame() const { return _output ? *_output : _own; }
     const FrameStats& LastStats() const { return _stats; }
 
