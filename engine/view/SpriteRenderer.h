@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
 #include <utility>
 
 #include "engine/render/Color.h"
@@ -19,10 +18,6 @@ public:
     // Null draws nothing.
     const std::shared_ptr<const Sprite>& GetSprite() const { return _sprite; }
     void SetSprite(std::shared_ptr<const Sprite> sprite) { _sprite = std::move(sprite); }
-
-    // The name content knows the sprite by; a label only, drawing uses GetSprite().
-    const std::string& SpriteName() const { return _spriteName; }
-    void SetSpriteName(std::string name) { _spriteName = std::move(name); }
 
     // Multiplies the sprite's pixels, together with the material's colour.
     const Color& GetColor() const { return _color; }
@@ -55,7 +50,6 @@ public:
 
 private:
     std::shared_ptr<const Sprite> _sprite;
-    std::string _spriteName;
     Color _color = Color::White();
     bool _flipX = false;
     bool _flipY = false;
