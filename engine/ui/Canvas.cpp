@@ -36,7 +36,16 @@ RectTransform& Canvas::GetRectTransform() const {
 }
 
 void Canvas::Awake() {
-    (void)GetRectTransform();
+    RectTransform& rect = GetRectTransform();
+    if (!IsRootCanvas()) {
+        return;
+    }
+    // A root canvas covers the screen; insets are kept only when they were meant for that, on a
+    // rectangle already stretched over its parent.
+    if (rect.AnchorMin() != glm::vec2(0.0f) || rect.AnchorMax() != glm::vec2(1.0f)) {
+        rect._sizeDelta = glm::vec2(0.0f);
+        rect._anchoredPosition = glm::vec2(0.0f);
+    }
 }
 
 void Canvas::OnEnable() {
@@ -211,37 +220,15 @@ void RunLayout(Transform& transform) {
 
 void Canvas::PlaceRoot(glm::vec2 screenSize) {
     _screenSize = screenSize;
-    RectTransform& root = GetRectTransform();
     const float scale = std::max(ScaleFactor(), 1e-4f);
-    root._drivenByCanvas = true;
-    root._anchorMin = glm::vec2(0.5f);
-    root._anchorMax = glm::vec2(0.5f);
-    root._pivot = glm::vec2(0.5f);
-    root._sizeDelta = screenSize / scale;
-    root._anchoredPosition = glm::vec2(0.0f);
-    const glm::vec3 centre{screenSize.x * 0.5f, screenSize.y * 0.5f, 0.0f};
-    if (root.Position() != centre) {
-        root.SetPosition(centre);
-    }
-    if (root.Rotation() != glm::quat(1.0f, 0.0f, 0.0f, 0.0f)) {
-        root.SetRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-    }
-    glm::vec3 parentScale(1.0f);
-    if (const Transform* parent = root.Parent()) {
-        parentScale = parent->LossyScale();
-    }
-    glm::vec3 local(scale);
-    for (int i = 0; i < 3; ++i) {
-        local[i] = std::abs(parentScale[i]) > 1e-6f ? scale / parentScale[i] : scale;
-    }
-    if (root.LocalScale() != local) {
-        root.SetLocalScale(local);
-    }
+    GetRectTransform().DriveAsRoot(screenSize / scale, scale);
 }
 
 void Canvas::UpdateLayout(glm::vec2 screenSize) {
     _screenSize = screenSize;
     if (!IsRootCanvas()) {
+        // Moved under another canvas: an element like any other from now on.
+        GetRectTransform()._drivenByCanvas = false;
         return;
     }
     PlaceRoot(screenSize);

@@ -1,6 +1,7 @@
 #include "engine/ui/RectTransform.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "engine/scene/GameObject.h"
@@ -25,7 +26,10 @@ glm::vec2 XY(const glm::vec3& v) {
 
 UiRect RectTransform::Rect() const {
     const RectTransform* parent = ParentRect(*this);
-    const glm::vec2 parentSize = parent ? parent->Rect().Size : glm::vec2(0.0f);
+    glm::vec2 parentSize = parent ? parent->Rect().Size : glm::vec2(0.0f);
+    if (_drivenByCanvas) {
+        parentSize = _drivenParentSize;
+    }
     const glm::vec2 size = (_anchorMax - _anchorMin) * parentSize + _sizeDelta;
     return {-_pivot * size, size};
 }
@@ -59,8 +63,42 @@ void RectTransform::Absorb() {
     }
 }
 
+void RectTransform::DriveAsRoot(glm::vec2 screenUnits, float scale) {
+    _drivenByCanvas = true;
+    _drivenParentSize = screenUnits;
+    _drivenScale = scale;
+    _anchorMin = glm::vec2(0.0f);
+    _anchorMax = glm::vec2(1.0f);
+    PlaceDriven();
+}
+
+void RectTransform::PlaceDriven() {
+    // World units are screen pixels from the bottom-left corner.
+    const glm::vec2 pivot = (_drivenParentSize * _pivot + _anchoredPosition) * _drivenScale;
+    const glm::vec3 wanted{pivot.x, pivot.y, 0.0f};
+    if (Position() != wanted) {
+        SetPosition(wanted);
+    }
+    const glm::quat upright(1.0f, 0.0f, 0.0f, 0.0f);
+    if (Rotation() != upright) {
+        SetRotation(upright);
+    }
+    glm::vec3 parentScale(1.0f);
+    if (const Transform* parent = Parent()) {
+        parentScale = parent->LossyScale();
+    }
+    glm::vec3 local(_drivenScale);
+    for (int i = 0; i < 3; ++i) {
+        local[i] = std::abs(parentScale[i]) > 1e-6f ? _drivenScale / parentScale[i] : _drivenScale;
+    }
+    if (LocalScale() != local) {
+        SetLocalScale(local);
+    }
+}
+
 void RectTransform::Apply() {
     if (_drivenByCanvas) {
+        PlaceDriven();
         return;
     }
     const glm::vec2 reference = AnchorReference();

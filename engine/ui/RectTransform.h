@@ -89,6 +89,10 @@ private:
     friend class Canvas;
 
     glm::vec2 AnchorReference() const;
+    // A root canvas's rectangle stretches over the screen (in canvas units); its size delta,
+    // anchored position and pivot still apply, so a canvas can give up a strip at an edge.
+    void DriveAsRoot(glm::vec2 screenUnits, float scale);
+    void PlaceDriven();
     // Reads a direct move of the transform into the anchored position.
     void Absorb();
     void Apply();
@@ -99,8 +103,9 @@ private:
     glm::vec2 _pivot{0.5f, 0.5f};
     glm::vec2 _sizeDelta{100.0f, 100.0f};
     glm::vec2 _anchoredPosition{0.0f};
-    // The canvas places its own root rectangle on the screen; the values above only give its size.
     bool _drivenByCanvas = false;
+    glm::vec2 _drivenParentSize{0.0f};
+    float _drivenScale = 1.0f;
     // What Apply last wrote, to tell a direct move of the transform from our own.
     bool _synced = false;
     glm::vec2 _syncedLocal{0.0f};

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/SpriteShapes.h"
+#include "engine/tween/Shortcuts.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/UiSystem.h"
+#include "engine/view/Camera.h"
 #include "engine/view/FrameRenderer.h"
 #include "tests/engine/ui/UiTestWorld.h"
 
@@ -307,6 +310,71 @@ TEST(CanvasDrawTest, RawImageShowsARenderTextureByItsId) {
     EXPECT_EQ(drawn.Batches[0]->Texture, target->Id());
     EXPECT_EQ(drawn.Batches[0]->Vertices[0].Uv, glm::vec2(0.0f, 0.0f));
     EXPECT_EQ(drawn.Batches[0]->Vertices[2].Uv, glm::vec2(1.0f, 1.0f));
+}
+
+// Screens fade groups and labels and slide panels with the tween shortcuts.
+TEST(CanvasDrawTest, FadesAndSlidesFromTweensShowInTheFrame) {
+    UiTestWorld ui;
+    Canvas* canvas = ui.MakeCanvas();
+    RectTransform* panel = CreateUiObject("Panel", &canvas->GetTransform(), {400, 400});
+    auto* group = panel->GetGameObject().AddComponent<CanvasGroup>();
+    ui::Image* image = UiTestWorld::MakeImage(*panel, "Image", {400, 400});
+    RectTransform* labelRect = CreateUiObject("Label", panel, {400, 100});
+    auto* label = labelRect->GetGameObject().AddComponent<Text>();
+    label->SetText("Ad is not ready yet.");
+
+    group->SetAlpha(0.0f);
+    DOFade(*group, 1.0f, 0.3f);
+    DOFade(*label, 0.0f, 0.3f);
+    DOColor(*image, engine::Color{1.0f, 0.0f, 0.0f, 1.0f}, 0.3f);
+    DOAnchorPos(*panel, {0.0f, -500.0f}, 0.3f);
+    ui.World.RunFrames(30);
+    const Drawn drawn = Frame(ui);
+    ASSERT_EQ(drawn.Batches.size(), 1u);
+    EXPECT_EQ(drawn.Batches[0]->Vertices[0].Tint, (Rgba8{255, 0, 0, 255}));
+    EXPECT_EQ(Bounds(*drawn.Batches[0]), glm::vec4(340.0f, 1260.0f, 740.0f, 1660.0f));
+    EXPECT_TRUE(drawn.Texts.empty());
+    EXPECT_FLOAT_EQ(group->Alpha(), 1.0f);
+}
+
+// The tutorial hand's canvas is drawn by the main camera: inside its pass, under every overlay.
+TEST(CanvasDrawTest, CameraCanvasDrawsInTheCameraPassUnderOverlays) {
+    UiTestWorld ui;
+    GameObject* cameraObject = ui.World.CreateGameObject("Main Camera");
+    cameraObject->SetTag(Camera::MainCameraTag);
+    auto* camera = cameraObject->AddComponent<Camera>();
+    Canvas* overlay = ui.MakeCanvas("Overlay", -5);
+    Canvas* hand = ui.MakeCanvas("Hand", 50);
+    hand->SetRenderMode(RenderMode::ScreenSpaceCamera);
+    hand->SetWorldCamera(camera);
+    ui::Image* handImage = UiTestWorld::MakeImage(hand->GetTransform(), "Hand", {200, 200});
+    handImage->SetColor({0, 0, 1, 1});
+    ui::Image* panel = UiTestWorld::MakeImage(overlay->GetTransform(), "Panel", {200, 200}, {150, 0});
+    panel->SetColor({0, 1, 0, 1});
+
+    ui.World.Step();
+    const auto& passes = FrameRenderer::Of(ui.World).LastFrame().Passes();
+    std::vector<Rgba8> order;
+    for (const RenderPass& pass : passes) {
+        for (const DrawItem& item : pass.Items()) {
+            if (const auto* batch = std::get_if<TriangleBatch>(&item.Content)) {
+                for (std::size_t v = 0; v < batch->Vertices.size(); v += 4) {
+                    order.push_back(batch->Vertices[v].Tint);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(order, (std::vector<Rgba8>{{0, 0, 255, 255}, {0, 255, 0, 255}}));
+    UiSystem& system = UiSystem::Of(ui.World);
+    // The hand spans pixels 440 to 640, the panel 590 to 790.
+    EXPECT_EQ(system.RaycastGraphic({600.0f, 960.0f}), panel);
+    EXPECT_EQ(system.RaycastGraphic({500.0f, 960.0f}), handImage);
+
+    // Without its camera the canvas is an overlay again, stacked by its sorting order.
+    camera->SetEnabled(false);
+    ui.World.Step();
+    EXPECT_EQ(system.RaycastGraphic({600.0f, 960.0f}), handImage);
+    EXPECT_EQ(VertexTints(Frame(ui)).front(), (Rgba8{0, 255, 0, 255}));
 }
 
 }  // namespace

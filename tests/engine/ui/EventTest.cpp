@@ -142,6 +142,58 @@ TEST(ToggleTest, ClicksFlipTheValueAndRaiseTheChangeOnlyOnChange) {
     EXPECT_FALSE(toggle->IsOn());
 }
 
+struct SliderCase {
+    const char* Name;
+    float Min;
+    float Max;
+    bool Whole;
+    float Set;
+    float Value;
+    float FillEnd;  // right edge of the fill, as a fraction of the bar
+};
+
+TEST(SliderTest, ValueIsClampedAndRoundedAndTheFillFollowsIt) {
+    const SliderCase cases[] = {
+        {"inside the range", 0.0f, 100.0f, false, 40.0f, 40.0f, 0.4f},
+        {"below the minimum", 0.0f, 100.0f, false, -5.0f, 0.0f, 0.0f},
+        {"above the maximum", 0.0f, 100.0f, false, 250.0f, 100.0f, 1.0f},
+        {"whole numbers", 0.0f, 10.0f, true, 3.6f, 4.0f, 0.4f},
+        {"offset range", 50.0f, 150.0f, false, 75.0f, 75.0f, 0.25f},
+    };
+    for (const SliderCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        UiTestWorld ui;
+        Canvas* canvas = ui.MakeCanvas();
+        Image* bar = UiTestWorld::MakeImage(canvas->GetTransform(), "Bar", {500, 50});
+        auto* slider = bar->GetGameObject().AddComponent<Slider>();
+        RectTransform* fill = CreateUiObject("Fill", &bar->GetTransform());
+        fill->Stretch();
+        slider->SetFillRect(fill);
+        slider->SetRange(c.Min, c.Max);
+        slider->SetWholeNumbers(c.Whole);
+        std::vector<float> changes;
+        slider->OnValueChanged.AddListener([&](float v) { changes.push_back(v); });
+        slider->SetValue(c.Set);
+        slider->SetValue(c.Set);
+        EXPECT_FLOAT_EQ(slider->Value(), c.Value);
+        EXPECT_EQ(changes.size(), c.Value == slider->MinValue() ? 0u : 1u);
+        EXPECT_NEAR(fill->RectInCanvas().Size.x, 500.0f * c.FillEnd, 1e-3f);
+        EXPECT_NEAR(fill->RectInCanvas().Min.x, 290.0f, 1e-3f);
+    }
+
+    // Pressing the bar sets the value under the finger: pixel 415 is a quarter along (290 to 790).
+    UiTestWorld ui;
+    Canvas* canvas = ui.MakeCanvas();
+    Image* bar = UiTestWorld::MakeImage(canvas->GetTransform(), "Bar", {500, 50});
+    auto* slider = bar->GetGameObject().AddComponent<Slider>();
+    ui.Touch().ScriptPress(0, {415.0f, 960.0f});
+    ui.World.Step();
+    EXPECT_NEAR(slider->Value(), 0.25f, 1e-4f);
+    ui.Touch().ScriptMove(0, {690.0f, 970.0f});
+    ui.World.Step();
+    EXPECT_NEAR(slider->Value(), 0.8f, 1e-4f);
+}
+
 TEST(EventTriggerTest, PointerDownFiresOnThePressItselfThenUpAndClickOnRelease) {
     UiTestWorld ui;
     Canvas* canvas = ui.MakeCanvas();

@@ -77,6 +77,37 @@ TEST(CanvasScalingTest, ChangingTheMatchOrTheScreenRelaysOutEveryElement) {
     EXPECT_NEAR(onScreen.Height, 2048.0f, 0.01f);
 }
 
+// Taller than 16:9: the main canvas gives up 75 units at the top and a full-screen panel under it
+// takes them back, so it still reaches the top of the display.
+TEST(CanvasScalingTest, RootCanvasKeepsAnInsetFromTheScreen) {
+    UiTestWorld ui(1080, 2340);
+    Canvas* canvas = ui.MakeCanvas();
+    RectTransform& root = canvas->GetRectTransform();
+    EXPECT_EQ(root.SizeDelta(), glm::vec2(0.0f));
+    root.SetSizeDelta({0.0f, -75.0f});
+    root.SetAnchoredPosition({0.0f, -37.5f});
+    RectTransform* content = CreateUiObject("Content", &root);
+    content->Stretch();
+    RectTransform* backdrop = CreateUiObject("Backdrop", &root);
+    backdrop->Stretch();
+    backdrop->SetSizeDelta({0.0f, 75.0f});
+    backdrop->SetAnchoredPosition({0.0f, 37.5f});
+    ui.World.Step();
+
+    const float top = 75.0f * 1.10397f;
+    const RectF contentOnScreen = content->ScreenRect();
+    EXPECT_NEAR(contentOnScreen.Y, top, 0.01f);
+    EXPECT_NEAR(contentOnScreen.Y + contentOnScreen.Height, 2340.0f, 0.01f);
+    EXPECT_NEAR(content->RectInCanvas().Size.y, 2119.623f - 75.0f, 0.01f);
+    const RectF backdropOnScreen = backdrop->ScreenRect();
+    EXPECT_NEAR(backdropOnScreen.Y, 0.0f, 0.01f);
+    EXPECT_NEAR(backdropOnScreen.Height, 2340.0f, 0.01f);
+    // A canvas added to an element that was never stretched starts full screen.
+    RectTransform* other = CreateUiObject("Popup", nullptr, {300, 300});
+    other->GetGameObject().AddComponent<Canvas>();
+    EXPECT_NEAR(other->ScreenRect().Height, 2340.0f, 0.01f);
+}
+
 struct AnchorCase {
     const char* Name;
     glm::vec2 AnchorMin;
