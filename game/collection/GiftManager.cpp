@@ -1,0 +1,9 @@
+#include "game/collection/GiftManager.h"
+
+namespace zolvane {
+
+void GiftManager::Init() {}
+
+void GiftManager::ClaimGift() {}
+
+}  // namespace zolvane

@@ -1,0 +1,7 @@
+#include "game/collection/SkinManager.h"
+
+namespace zolvane {
+
+void SkinManager::Init() {}
+
+}  // namespace zolvane

@@ -1,0 +1,337 @@
+#include "game/core/GameManager.h"
+
+#include <string>
+
+#include "engine/app/Application.h"
+#include "engine/input/Input.h"
+#include "engine/log/Logger.h"
+#include "engine/prefs/Preferences.h"
+#include "engine/scene/World.h"
+#include "engine/time/Time.h"
+#include "game/ads/Analytics.h"
+#include "game/ads/KestroAB.h"
+#include "game/ads/VideoAdsMoPub.h"
+#include "game/board/ThemeManager.h"
+#include "game/collection/GiftManager.h"
+#include "game/collection/SkinManager.h"
+#include "game/core/LevelManager.h"
+#include "game/framework/KestroCoroutine.h"
+#include "game/framework/native/TapticManager.h"
+#include "game/ui/UIManager.h"
+
+namespace zolvane {
+
+namespace {
+
+// Class-level state, kept per world.
+struct GameManagerStatics {
+    engine::Handle<GameManager> Instance;
+    State GameState = State::WaitingToStart;
+};
+
+GameManagerStatics& Statics() {
+    return engine::World::Current().Statics<GameManagerStatics>();
+}
+
+engine::Preferences& Prefs() {
+    return engine::World::Current().GetPreferences();
+}
+
+// The levels after whose win the player is asked for a rating (numbers already advanced).
+constexpr int RatePopupLevels[] = {4, 25, 100};
+
+}  // namespace
+
+GameManager* GameManager::Instance() {
+    return Statics().Instance.Get();
+}
+
+State GameManager::GameState() {
+    return Statics().GameState;
+}
+
+void GameManager::SetGameState(State state) {
+    Statics().GameState = state;
+}
+
+EconomyConstants GameManager::Economy() {
+    GameManager* instance = Instance();
+    return instance ? instance->_economy : EconomyConstants{};
+}
+
+void GameManager::Awake() {
+    GameManagerStatics& statics = Statics();
+    if (!statics.Instance) {
+        statics.Instance = this;
+    } else if (statics.Instance.Get() != this) {
+        engine::Object::Destroy(&GetGameObject());
+    }
+    engine::Time::SetTargetFrameRate(60);
+    _economy = EconomyConstants{250, 500, 1000, 2000};
+}
+
+int GameManager::CollectedGemCount() const {
+    return Prefs().GetInt(GemKey, 0);
+}
+
+void GameManager::SetCollectedGemCount(int count) {
+    Prefs().SetInt(GemKey, count);
+}
+
+int GameManager::CurrentGiftProgress() const {
+    return Prefs().GetInt(GiftProgressKey, 0);
+}
+
+void GameManager::SetCurrentGiftProgress(int progress) {
+    Prefs().SetInt(GiftProgressKey, progress);
+}
+
+void GameManager::OnGameSceneLoaded() {
+    _gameSceneLoaded = true;
+    SetGameState(State::WaitingToStart);
+
+    Analytics = FindObjectOfType<zolvane::Analytics>();
+    SkinManager = FindObjectOfType<zolvane::SkinManager>();
+    ThemeManager = FindObjectOfType<zolvane::ThemeManager>();
+    UIManager = FindObjectOfType<zolvane::UIManager>();
+    Ab = FindObjectOfType<Kestro::KestroAB>();
+    GiftManager = FindObjectOfType<zolvane::GiftManager>();
+    // The level catalogue lives in the game scene, which this boot-scene component cannot
+    // reference before it loads.
+    if (!LevelManager) {
+        LevelManager = FindObjectOfType<zolvane::LevelManager>();
+    }
+
+    if (Ab) {
+        // Read one by one: the order of reading is part of the contract, argument order is not.
+        const int interstitialInterval = Ab->GetInt("interstitial_delay");
+        const int rewardedInterval = Ab->GetInt("after_rewarded_delay");
+        const int interstitialGameCount = Ab->GetInt("game_count");
+        const int sessionFirstInterstitialDelay = Ab->GetInt("first_session_delay");
+        const int firstInterstitialDelay = Ab->GetInt("session_delay");
+        const int levelDelay = Ab->GetInt("session_level");
+        if (Ads) {
+            Ads->Rules().SetRules(interstitialInterval, rewardedInterval, interstitialGameCount,
+                                  sessionFirstInterstitialDelay, firstInterstitialDelay, levelDelay);
+        }
+        IsSortingWithTypeCheck = Ab->GetBool("sort_with_type_check");
+    }
+
+    if (SkinManager) {
+        SkinManager->Init();
+    }
+    if (Analytics) {
+        Analytics->Init();
+    }
+    if (!LevelManager) {
+        _startupError = "The game scene has no level catalogue";
+        engine::Log().Error(_startupError);
+        return;
+    }
+    if (!LevelManager->Init()) {
+        // Without a playable level there is nothing to show; the app reports the reason.
+        _startupError = LevelManager->LoadError();
+        return;
+    }
+    _startupError.clear();
+    if (UIManager) {
+        UIManager->Init();
+    }
+    if (ThemeManager) {
+        ThemeManager->Init();
+    }
+    if (GiftManager) {
+        GiftManager->Init();
+    }
+    OnCreateLevel();
+}
+
+void GameManager::OnCreateLevel() {
+    if (!Ads || !Ads->ShowInterstitial()) {
+        CreateLevel();
+    }
+}
+
+void GameManager::CreateLevel() {
+    if (!LevelManager) {
+        return;
+    }
+    LevelManager->CreateLevel();
+    const int level = GetCurrentLevel();
+    if (UIManager && UIManager->GameScreen && UIManager->GameScreen->LevelNoText) {
+        UIManager->GameScreen->LevelNoText->SetText("Level " + std::to_string(level + 1));
+    }
+    if (level != 0) {
+        if (UIManager) {
+            UIManager->ChangeScreen(UIScreens::Start);
+        }
+    } else {
+        StartLevel();
+    }
+}
+
+void GameManager::OnStartLevel() {
+    StartLevel();
+}
+
+void GameManager::StartLevel() {
+    SetGameState(State::Playing);
+    if (UIManager) {
+        UIManager->ChangeScreen(UIScreens::Game);
+    }
+    Analytics::OnLevelStarted(GetCurrentLevel());
+    RefreshRewardedAdButtons();
+    if (LevelManager) {
+        LevelManager->StartLevel();
+    }
+}
+
+void GameManager::OnLevelWin() {
+    if (GameState() != State::Playing || !LevelManager) {
+        return;
+    }
+    LevelManager->SetCurrentLevelNo(LevelManager->CurrentLevelNo() + 1);
+    SetGameState(State::Won);
+    LevelManager->AnimateTowers();
+    Kestro::KestroCoroutine::RunDelayed(this, ConfettiDelay, [this] {
+        if (UIManager && UIManager->WinScreen) {
+            UIManager->WinScreen->PopConfetti();
+        }
+    });
+    Kestro::KestroCoroutine::RunDelayed(this, WinScreenDelay, [this] { ShowWinScreen(); });
+}
+
+void GameManager::ShowWinScreen() {
+    if (UIManager) {
+        UIManager->ChangeScreen(UIScreens::Win);
+    }
+    if (Ads) {
+        Ads->GameEnded(true);
+    }
+    Analytics::OnLevelPassed(GetCurrentLevel() - 1);
+    CheckForRatePopup();
+    KestroNative::TapticManager::Impact(KestroNative::ImpactFeedback::Heavy);
+}
+
+void GameManager::OnLevelFail() {}
+
+void GameManager::OnLevelRetry() {
+    Analytics::OnLevelFailed(GetCurrentLevel(), true);
+    if (!Ads || !Ads->ShowInterstitial()) {
+        CreateLevel();
+    }
+}
+
+void GameManager::SkipLevel() {
+    OnLevelWin();
+}
+
+void GameManager::ShowRewarded(RewardType rewardType) {
+    if (Ads) {
+        Ads->ShowRewarded(rewardType);
+    }
+}
+
+void GameManager::RefreshRewardedAdButtons() {
+    if (!UIManager) {
+        return;
+    }
+    const bool skipOffered = Ads && Ads->ShouldOfferRewardedVideo(RewardType::Skip);
+    if (UIManager->GameScreen && UIManager->GameScreen->Skip) {
+        UIManager->GameScreen->Skip->GetGameObject().SetActive(skipOffered && GetCurrentLevel() != 0);
+    }
+    const bool gemOffered = Ads && Ads->ShouldOfferRewardedVideo(RewardType::Gem);
+    if (UIManager->SkinScreen) {
+        UIManager->SkinScreen->UpdateWatchButtonState(gemOffered);
+    }
+}
+
+bool GameManager::CheckForRatePopup() {
+    if (Prefs().GetInt(RatedOnceKey, -1) == 1) {
+        return false;
+    }
+    const int level = GetCurrentLevel();
+    for (const int rateLevel : RatePopupLevels) {
+        if (level == rateLevel) {
+            if (UIManager) {
+                UIManager->ShowRatePopup(false);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+void GameManager::OnRatedOnce() {
+    Prefs().SetInt(RatedOnceKey, 1);
+}
+
+int GameManager::GetCurrentLevel() {
+    return LevelManager ? LevelManager->CurrentLevelNo() : 0;
+}
+
+void GameManager::OnAdsLoadingFinished() {}
+
+void GameManager::OnInterstitialFinished() {
+    CreateLevel();
+}
+
+void GameManager::OnRewardedFinished(RewardType type) {
+    switch (type) {
+        case RewardType::Skip:
+            OnLevelWin();
+            break;
+        case RewardType::Gem: {
+            SetCollectedGemCount(CollectedGemCount() + _economy.VideoWatchGemPrize);
+            if (UIManager && UIManager->StartScreen && UIManager->StartScreen->GemCountText) {
+                UIManager->StartScreen->GemCountText->SetText(std::to_string(CollectedGemCount()));
+            }
+            if (UIManager && UIManager->SkinScreen) {
+                UIManager->SkinScreen->UpdateUnlockButtonState();
+            }
+            break;
+        }
+        case RewardType::RewardGift:
+        case RewardType::RewardSkin:
+            if (GiftManager) {
+                GiftManager->ClaimGift();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void GameManager::OnRewardedReady(const std::string& adId) {
+    (void)adId;
+    RefreshRewardedAdButtons();
+}
+
+void GameManager::OnRewardedExpired(RewardType type) {
+    (void)type;
+    RefreshRewardedAdButtons();
+}
+
+void GameManager::OnRewardedShown() {
+    RefreshRewardedAdButtons();
+}
+
+void GameManager::OnBannerShown(float height) {
+    (void)height;
+}
+
+void GameManager::OnBannerHid() {}
+
+bool GameManager::IsDebug() {
+    return false;
+}
+
+void GameManager::Update() {
+    // The win key is a developer's shortcut; a player's keyboard must not skip levels.
+    if (GetWorld().GetApplication().IsDeveloperBuild() &&
+        engine::Input::Of(GetWorld()).GetKeyDown(engine::Key::Space)) {
+        OnLevelWin();
+    }
+}
+
+}  // namespace zolvane

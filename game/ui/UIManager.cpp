@@ -1,0 +1,88 @@
+#include "game/ui/UIManager.h"
+
+#include "engine/log/Logger.h"
+#include "engine/tween/Shortcuts.h"
+
+namespace zolvane {
+
+const char* ToString(UIScreens screen) {
+    switch (screen) {
+        case UIScreens::Start:
+            return "Start";
+        case UIScreens::Skins:
+            return "Skins";
+        case UIScreens::Game:
+            return "Game";
+        case UIScreens::Win:
+            return "Win";
+        case UIScreens::GiftScreen:
+            return "GiftScreen";
+        case UIScreens::LoadingScreen:
+            return "LoadingScreen";
+    }
+    return "Unknown";
+}
+
+void UIManager::Init() {
+    const std::pair<UIScreens, UIScreen*> screens[] = {
+        {UIScreens::Start, StartScreen.Get()},     {UIScreens::Skins, SkinScreen.Get()},
+        {UIScreens::Game, GameScreen.Get()},       {UIScreens::Win, WinScreen.Get()},
+        {UIScreens::GiftScreen, GiftScreen.Get()}, {UIScreens::LoadingScreen, LoadingScreen.Get()},
+    };
+    for (const auto& [id, screen] : screens) {
+        if (screen) {
+            screen->Init();
+        }
+    }
+    _uiScreens.clear();
+    for (const auto& [id, screen] : screens) {
+        _uiScreens[id] = screen;
+    }
+    ChangeScreen(UIScreens::Start);
+}
+
+UIScreen* UIManager::ScreenFor(UIScreens screen) const {
+    const auto it = _uiScreens.find(screen);
+    return it == _uiScreens.end() ? nullptr : it->second.Get();
+}
+
+void UIManager::ChangeScreen(UIScreens uiScreen) {
+    engine::Log().Info(std::string("Hiding ") + ToString(_currentlyActiveUiScreen) + " Screen, Showing " +
+                       ToString(uiScreen) + " Screen");
+    if (UIScreen* current = ScreenFor(_currentlyActiveUiScreen)) {
+        current->Hide();
+    }
+    _currentlyActiveUiScreen = uiScreen;
+    if (UIScreen* next = ScreenFor(uiScreen)) {
+        next->Show();
+    }
+}
+
+void UIManager::ShowInfoText(const std::string& info) {
+    if (!InfoText) {
+        return;
+    }
+    engine::ui::Text& text = *InfoText;
+    engine::DOKill(text);
+    text.SetColor(text.GetColor().WithAlpha(0.0f));
+    text.SetText(info);
+    engine::DOFade(text, 1.0f, 0.5f).OnComplete([handle = InfoText] {
+        if (handle) {
+            engine::DOFade(*handle, 0.0f, 0.5f).SetDelay(1.0f);
+        }
+    });
+}
+
+void UIManager::SetLoadingScreenVisible(bool status) {
+    if (LoadingScreen) {
+        LoadingScreen->GetGameObject().SetActive(status);
+    }
+}
+
+void UIManager::ShowRatePopup(bool userInitiated) {
+    ++_ratePopupRequests;
+    engine::Log().Info(std::string("Rate popup requested (user initiated: ") +
+                       (userInitiated ? "True" : "False") + ")");
+}
+
+}  // namespace zolvane
