@@ -150,6 +150,16 @@ bool Canvas::IsRootCanvas() const {
     return true;
 }
 
+const Canvas* Canvas::RootCanvas() const {
+    const Canvas* found = this;
+    for (const Transform* t = GetTransform().Parent(); t; t = t->Parent()) {
+        if (const auto* canvas = t->GetGameObject().GetComponent<Canvas>()) {
+            found = canvas;
+        }
+    }
+    return found;
+}
+
 Canvas* Canvas::RootCanvas() {
     Canvas* found = this;
     for (const Transform* t = GetTransform().Parent(); t; t = t->Parent()) {
@@ -161,8 +171,8 @@ Canvas* Canvas::RootCanvas() {
 }
 
 float Canvas::ScaleFactor() const {
-    if (!IsRootCanvas()) {
-        return const_cast<Canvas*>(this)->RootCanvas()->ScaleFactor();
+    if (const Canvas* root = RootCanvas(); root != this) {
+        return root->ScaleFactor();
     }
     const auto* scaler = GetComponent<CanvasScaler>();
     if (!scaler || !scaler->Enabled()) {

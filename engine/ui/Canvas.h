@@ -46,7 +46,9 @@ public:
     void SetPlaneDistance(float distance) { _planeDistance = distance; }
 
     bool IsRootCanvas() const;
+    // The outermost canvas at or above this one.
     Canvas* RootCanvas();
+    const Canvas* RootCanvas() const;
     RectTransform& GetRectTransform() const;
     // Canvas units to screen pixels (1 without a CanvasScaler).
     float ScaleFactor() const;

@@ -262,5 +262,52 @@ TEST(GridLayoutTest, CellsFillRowsFromTheTopLeftWithSpacingPaddingAndAlignment) 
     }
 }
 
+struct LinearCase {
+    const char* Name;
+    bool Vertical;
+    TextAnchor Alignment;
+    bool ControlCross;
+    glm::vec2 FirstMin;  // canvas units
+    glm::vec2 Step;
+    glm::vec2 CellSize;
+};
+
+// Five 100x80 stars, 20 apart, in a 700x300 group spanning (190, 810) to (890, 1110); the column
+// group is 600 tall, spanning (190, 660) to (890, 1260).
+TEST(LinearLayoutTest, ChildrenLineUpWithSpacingAndAlignment) {
+    const LinearCase cases[] = {
+        {"row, centred", false, TextAnchor::MiddleCenter, false, {250, 920}, {120, 0}, {100, 80}},
+        {"row from the top-left", false, TextAnchor::UpperLeft, false, {190, 1030}, {120, 0}, {100, 80}},
+        {"row filling the height", false, TextAnchor::UpperRight, true, {310, 810}, {120, 0}, {100, 300}},
+        {"column, bottom-centred", true, TextAnchor::LowerCenter, false, {490, 1060}, {0, -100}, {100, 80}},
+    };
+    for (const LinearCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        UiTestWorld ui;
+        Canvas* canvas = ui.MakeCanvas();
+        RectTransform* group = CreateUiObject("Stars", &canvas->GetTransform(), {700, 300});
+        LinearLayoutGroup* layout = nullptr;
+        if (c.Vertical) {
+            layout = group->GetGameObject().AddComponent<VerticalLayoutGroup>();
+            group->SetSizeDelta({700, 600});
+        } else {
+            layout = group->GetGameObject().AddComponent<HorizontalLayoutGroup>();
+        }
+        layout->SetSpacing(20.0f);
+        layout->SetChildAlignment(c.Alignment);
+        layout->SetControlChildCrossSize(c.ControlCross);
+        std::vector<RectTransform*> stars;
+        for (int i = 0; i < 5; ++i) {
+            stars.push_back(CreateUiObject("Star", group, {100, 80}));
+        }
+        ui.World.Step();
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(i);
+            const glm::vec2 min = c.FirstMin + c.Step * static_cast<float>(i);
+            ExpectRect(stars[i]->RectInCanvas(), min, c.CellSize);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace engine::ui
