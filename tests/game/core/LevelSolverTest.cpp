@@ -1,1 +1,352 @@
-// placeholder: being written
+#include "game/core/LevelSolver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+#include <set>
+
+#include "game/core/LevelWinnableChecker.h"
+
+namespace {
+
+using Towers = std::vector<std::vector<int32_t>>;
+
+LevelData MakeLevel(Towers towers) {
+    LevelData level;
+    level.Towers = std::move(towers);
+    return level;
+}
+
+struct Reference {
+    bool Winnable = false;
+    int FewestMoves = -1;
+    // Distinct states up to tower order once the search ends, counted like the solver counts.
+    uint64_t States = 0;
+};
+
+// The obvious search: whole LevelData copies, every move of MoveItem, a std::set of sorted tower
+// lists. Slow, but nothing in it can merge two states or lose one.
+Reference ReferenceSearch(const LevelData& level, int limit) {
+    if (level.IsLevelInWinState()) {
+        return {true, 0, 1};
+    }
+    auto key = [](const LevelData& state) {
+        Towers towers = state.Towers;
+        std::sort(towers.begin(), towers.end());
+        return towers;
+    };
+    std::set<Towers> seen{key(level)};
+    std::vector<LevelData> frontier{level};
+    const int count = static_cast<int>(level.Towers.size());
+    for (int moves = 1; moves <= limit && !frontier.empty(); ++moves) {
+        std::vector<LevelData> next;
+        bool won = false;
+        for (const LevelData& state : frontier) {
+            for (int from = 0; from < count; ++from) {
+                for (int to = 0; to < count; ++to) {
+                    LevelData copy = state.Copy();
+                    if (from == to || !copy.MoveItem(from, to) || !seen.insert(key(copy)).second) {
+                        continue;
+                    }
+                    won = won || copy.IsLevelInWinState();
+                    next.push_back(std::move(copy));
+                }
+            }
+        }
+        if (won) {
+            return {true, moves, seen.size()};
+        }
+        frontier = std::move(next);
+    }
+    return {false, -1, seen.size()};
+}
+
+bool EveryKindFillsTowers(const LevelData& level) {
+    std::vector<int32_t> hoops;
+    for (const auto& tower : level.Towers) {
+        for (const int32_t v : tower) {
+            if (v != 0) {
+                hoops.push_back(v);
+            }
+        }
+    }
+    const auto height = static_cast<long>(level.Towers.front().size());
+    return std::all_of(hoops.begin(), hoops.end(), [&](int32_t kind) {
+        return std::count(hoops.begin(), hoops.end(), kind) % height == 0;
+    });
+}
+
+// Seeded deals of small levels. Kinds are spread over the non-empty towers, so some deals fill
+// every kind's towers and some cannot be won at all.
+class Dealer {
+public:
+    explicit Dealer(uint64_t seed) : _state(seed) {}
+
+    int Below(int bound) {
+        _state = _state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<int>((_state >> 33) % static_cast<uint64_t>(bound));
+    }
+
+    LevelData Deal(int towers, int height, int kinds, int empty, int32_t firstKind = 1, bool ragged = false) {
+        std::vector<int32_t> hoops;
+        for (int k = 0; k < kinds; ++k) {
+            const int count = ragged ? 1 + Below(height) : height;
+            hoops.insert(hoops.end(), static_cast<size_t>(count), firstKind + k);
+        }
+        for (size_t i = hoops.size(); i > 1; --i) {
+            std::swap(hoops[i - 1], hoops[static_cast<size_t>(Below(static_cast<int>(i)))]);
+        }
+        Towers data(static_cast<size_t>(towers), std::vector<int32_t>(static_cast<size_t>(height), 0));
+        const int filled = towers - empty;
+        for (size_t i = 0; i < hoops.size(); ++i) {
+            data[i % static_cast<size_t>(filled)][i / static_cast<size_t>(filled)] = hoops[i];
+        }
+        return MakeLevel(std::move(data));
+    }
+
+private:
+    uint64_t _state;
+};
+
+std::vector<LevelData> SmallDeals() {
+    std::vector<LevelData> levels;
+    Dealer dealer(20240611);
+    for (int i = 0; i < 40; ++i) {
+        const int kinds = 1 + dealer.Below(3);
+        const int empty = 1 + dealer.Below(2);
+        const int height = 2 + dealer.Below(3);
+        levels.push_back(dealer.Deal(kinds + empty + dealer.Below(2), height, kinds, empty));
+    }
+    for (int i = 0; i < 10; ++i) {
+        levels.push_back(dealer.Deal(4, 3, 2 + dealer.Below(2), 1, 1, /*ragged=*/true));
+    }
+    return levels;
+}
+
+TEST(LevelSolverTest, AgreesWithTheCheckerAndAReferenceSearchOnSmallLevels) {
+    std::vector<LevelData> levels = {
+        MakeLevel({{1, 1, 2}, {2, 2, 0}, {1, 0, 0}}),
+        MakeLevel({{1, 2}, {2, 1}}),  // no move at all
+        MakeLevel({{1, 2}, {2, 1}, {0, 0}}),
+        MakeLevel({{1, 1, 0}, {1, 0, 0}, {2, 0, 0}}),  // kind 2 can never fill a tower
+        MakeLevel({{1, 2, 1, 2}, {2, 1, 2, 1}, {0, 0, 0, 0}}),
+        MakeLevel({{3, 1, 2}, {1, 2, 3}, {2, 3, 1}, {0, 0, 0}}),
+    };
+    const auto deals = SmallDeals();
+    levels.insert(levels.end(), deals.begin(), deals.end());
+
+    const LevelSolver solver;
+    int checked = 0;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        SCOPED_TRACE("level " + std::to_string(i) + ": " + levels[i].GetCurrentStateHash());
+        const Reference reference = ReferenceSearch(levels[i], LevelSolverOptions::DefaultMoveLimit);
+        const LevelSolveResult result = solver.Solve(levels[i]);
+        // The checker keeps states in tower order in a list, so it grows quadratic fast.
+        if (reference.States <= 150) {
+            ++checked;
+            EXPECT_EQ(result.IsWinnable(), LevelWinnableChecker::Check(levels[i]));
+        }
+        EXPECT_EQ(result.IsWinnable(), reference.Winnable);
+        EXPECT_EQ(result.FewestMoves, reference.FewestMoves);
+        if (EveryKindFillsTowers(levels[i])) {
+            EXPECT_EQ(result.StatesExplored, reference.States);
+        }
+    }
+    EXPECT_GE(checked, 40);
+}
+
+// Every kind count takes its own digit packing, and ten or more kinds are where key strings fail.
+TEST(LevelSolverTest, CountsExactStatesForEveryNumberOfKinds) {
+    Dealer dealer(77);
+    const LevelSolver solver;
+    for (int kinds = 2; kinds <= LevelSolver::MaxKinds; ++kinds) {
+        for (const int height : {2, 3}) {
+            const LevelData level = dealer.Deal(kinds + 1, height, kinds, 1, /*firstKind=*/20 - kinds);
+            SCOPED_TRACE(std::to_string(kinds) + " kinds, height " + std::to_string(height));
+            const Reference reference = ReferenceSearch(level, LevelSolverOptions::DefaultMoveLimit);
+            const LevelSolveResult result = solver.Solve(level);
+            EXPECT_EQ(result.FewestMoves, reference.FewestMoves);
+            EXPECT_EQ(result.StatesExplored, reference.States);
+        }
+    }
+}
+
+TEST(LevelSolverTest, TellsApartStatesWhoseDigitKeysCoincide) {
+    // [11,1,...] and [1,11,...] write the same digits, so the key-based checker merges states on
+    // the way and loses every solution; the exact search finds one.
+    const LevelData level = MakeLevel({{11, 1, 1, 11}, {11, 1, 11, 1}, {0, 0, 0, 0}});
+    const Reference reference = ReferenceSearch(level, LevelSolverOptions::DefaultMoveLimit);
+    ASSERT_TRUE(reference.Winnable);
+    EXPECT_FALSE(LevelWinnableChecker::Check(level));
+    EXPECT_FALSE(LevelWinnableChecker::CheckDepthRandom(level));
+
+    LevelSolverOptions options;
+    options.WantSolution = true;
+    const LevelSolveResult result = LevelSolver(options).Solve(level);
+    ASSERT_TRUE(result.IsWinnable());
+    EXPECT_EQ(result.FewestMoves, reference.FewestMoves);
+    EXPECT_EQ(result.StatesExplored, reference.States);
+    EXPECT_EQ(static_cast<int>(result.Solution.size()), reference.FewestMoves);
+}
+
+TEST(LevelSolverTest, IgnoresTheOrderOfTowers) {
+    Dealer dealer(5);
+    std::vector<LevelData> levels = {dealer.Deal(7, 4, 5, 2), dealer.Deal(6, 5, 4, 2, 9),
+                                     dealer.Deal(9, 3, 7, 2, 4)};
+    const LevelSolver solver;
+    for (const LevelData& level : levels) {
+        const LevelSolveResult expected = solver.Solve(level);
+        std::vector<size_t> order(level.Towers.size());
+        std::iota(order.begin(), order.end(), size_t{0});
+        for (int round = 0; round < 3; ++round) {
+            std::rotate(order.begin(), order.begin() + 1 + round, order.end());
+            std::swap(order[0], order[order.size() / 2]);
+            LevelData permuted;
+            for (const size_t i : order) {
+                permuted.Towers.push_back(level.Towers[i]);
+            }
+            const LevelSolveResult result = solver.Solve(permuted);
+            EXPECT_EQ(result.Verdict, expected.Verdict);
+            EXPECT_EQ(result.FewestMoves, expected.FewestMoves);
+            EXPECT_EQ(result.StatesExplored, expected.StatesExplored);
+        }
+    }
+}
+
+void ExpectSolutionReplays(const LevelData& level, const LevelSolveResult& result) {
+    ASSERT_TRUE(result.IsWinnable());
+    ASSERT_EQ(static_cast<int>(result.Solution.size()), result.FewestMoves);
+    LevelData state = level.Copy();
+    for (size_t i = 0; i < result.Solution.size(); ++i) {
+        EXPECT_FALSE(state.IsLevelInWinState()) << "won before move " << i;
+        const auto [from, to] = result.Solution[i];
+        ASSERT_TRUE(state.MoveItem(from, to)) << "move " << i << ": " << from << " -> " << to;
+    }
+    EXPECT_TRUE(state.IsLevelInWinState());
+}
+
+TEST(LevelSolverTest, ShortestSolutionReplaysOnTheLevelsOwnTowers) {
+    Dealer dealer(11);
+    // Equal towers and empty towers in mixed places, where sorted indices would differ from the
+    // level's own.
+    std::vector<LevelData> levels = {
+        MakeLevel({{0, 0, 0}, {1, 2, 1}, {2, 1, 2}, {0, 0, 0}}),
+        MakeLevel({{2, 1, 0}, {2, 1, 0}, {0, 0, 0}, {1, 2, 0}}),
+        dealer.Deal(8, 4, 6, 2),
+        dealer.Deal(10, 3, 8, 2, 7),
+        MakeLevel({{1, 1, 2}, {2, 2, 0}, {1, 0, 0}}),
+    };
+    LevelSolverOptions options;
+    options.WantSolution = true;
+    const LevelSolver solver(options);
+    for (size_t i = 0; i < levels.size(); ++i) {
+        SCOPED_TRACE("level " + std::to_string(i));
+        ExpectSolutionReplays(levels[i], solver.Solve(levels[i]));
+    }
+}
+
+TEST(LevelSolverTest, ThreadsChangeNothingInTheResult) {
+    Dealer dealer(3);
+    std::vector<LevelData> levels = {dealer.Deal(8, 4, 5, 3), dealer.Deal(10, 4, 8, 2),
+                                     dealer.Deal(5, 3, 3, 1, 1, /*ragged=*/true)};
+    LevelSolverOptions single;
+    single.Threads = 1;
+    single.WantSolution = true;
+    LevelSolverOptions several = single;
+    several.Threads = 3;
+    // Every move count on the threads, however small, so that the merge across threads runs.
+    several.ParallelFrontier = 1;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        SCOPED_TRACE("level " + std::to_string(i));
+        const LevelSolveResult one = LevelSolver(single).Solve(levels[i]);
+        const LevelSolveResult three = LevelSolver(several).Solve(levels[i]);
+        EXPECT_EQ(three.Verdict, one.Verdict);
+        EXPECT_EQ(three.FewestMoves, one.FewestMoves);
+        EXPECT_EQ(three.StatesExplored, one.StatesExplored);
+        EXPECT_EQ(three.Solution, one.Solution);
+        if (one.IsWinnable()) {
+            ExpectSolutionReplays(levels[i], three);
+        }
+    }
+}
+
+TEST(LevelSolverTest, MoveLimitIsInclusive) {
+    const LevelData level = Dealer(8).Deal(6, 4, 4, 2);
+    const Reference reference = ReferenceSearch(level, LevelSolverOptions::DefaultMoveLimit);
+    ASSERT_TRUE(reference.Winnable);
+    ASSERT_GT(reference.FewestMoves, 1);
+
+    struct Case {
+        int Limit;
+        SolveVerdict Verdict;
+    };
+    for (const Case& c : {Case{reference.FewestMoves, SolveVerdict::Winnable},
+                          Case{reference.FewestMoves - 1, SolveVerdict::NotWinnable},
+                          Case{0, SolveVerdict::NotWinnable}, Case{-3, SolveVerdict::NotWinnable}}) {
+        SCOPED_TRACE("limit " + std::to_string(c.Limit));
+        LevelSolverOptions options;
+        options.MoveLimit = c.Limit;
+        const LevelSolveResult result = LevelSolver(options).Solve(level);
+        EXPECT_EQ(result.Verdict, c.Verdict);
+        EXPECT_EQ(result.FewestMoves, c.Verdict == SolveVerdict::Winnable ? reference.FewestMoves : -1);
+        EXPECT_EQ(result.StatesExplored, ReferenceSearch(level, std::max(0, c.Limit)).States);
+    }
+}
+
+TEST(LevelSolverTest, ReportsWhatItCannotJudge) {
+    struct Case {
+        const char* Name;
+        Towers Data;
+    };
+    Towers manyTowers(LevelSolver::MaxTowers + 1, {1, 0});
+    Towers manyKinds;
+    for (int k = 1; k <= LevelSolver::MaxKinds + 1; ++k) {
+        manyKinds.push_back({k, k, 0});
+    }
+    manyKinds.push_back({1, 0, 0});
+    std::vector<int32_t> tall(LevelSolver::MaxHeight + 1, 0);
+    tall[0] = 1;
+    const std::vector<Case> cases = {
+        {"unequal towers", {{1, 2, 0}, {2, 1}}},
+        {"hoop above an empty slot", {{1, 0, 2}, {2, 1, 0}}},
+        {"negative slot", {{1, -2, 0}, {2, 1, 0}}},
+        {"too tall", {tall, std::vector<int32_t>(tall.size(), 0)}},
+        {"too many towers", manyTowers},
+        {"too many kinds", manyKinds},
+    };
+    const LevelSolver solver;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const LevelData level = MakeLevel(c.Data);
+        ASSERT_FALSE(level.IsLevelInWinState());
+        const LevelSolveResult result = solver.Solve(level);
+        EXPECT_EQ(result.Verdict, SolveVerdict::Unsupported);
+        EXPECT_FALSE(result.Problem.empty());
+        EXPECT_EQ(LevelSolver::FindUnsupported(level), std::optional<std::string>(result.Problem));
+    }
+}
+
+TEST(LevelSolverTest, WonLevelsNeedNoMoveAndNoSearch) {
+    for (const Towers& data : {Towers{{1, 1}, {0, 0}, {2, 2}}, Towers{{0, 0, 0}}, Towers{}}) {
+        const LevelSolveResult result = LevelSolver().Solve(MakeLevel(data));
+        EXPECT_TRUE(result.IsWinnable());
+        EXPECT_EQ(result.FewestMoves, 0);
+        EXPECT_EQ(result.StatesExplored, 1u);
+        EXPECT_TRUE(LevelWinnableChecker::Check(MakeLevel(data)));
+    }
+}
+
+TEST(LevelSolverTest, GivesUpAtTheStateLimit) {
+    const LevelData level = Dealer(9).Deal(7, 4, 5, 2);
+    LevelSolverOptions options;
+    options.MaxStates = 50;
+    const LevelSolveResult result = LevelSolver(options).Solve(level);
+    EXPECT_EQ(result.Verdict, SolveVerdict::StateLimitReached);
+    EXPECT_EQ(result.FewestMoves, -1);
+    EXPECT_GT(result.StatesExplored, options.MaxStates);
+    EXPECT_TRUE(LevelSolver().Solve(level).IsWinnable());
+}
+
+}  // namespace

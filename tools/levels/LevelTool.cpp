@@ -1,0 +1,512 @@
+#include "tools/levels/LevelTool.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "game/core/LevelFile.h"
+
+namespace {
+
+using TowerList = std::vector<std::vector<int32_t>>;
+
+// A small seeded generator of our own, so that a seed deals the same levels with every standard
+// library.
+class Random {
+public:
+    explicit Random(uint64_t seed) : _state(seed) {}
+
+    uint64_t Next() {
+        uint64_t z = (_state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+
+    // Uniform in [0, bound), without the bias of a plain remainder.
+    uint64_t Below(uint64_t bound) {
+        const uint64_t threshold = (0 - bound) % bound;
+        for (;;) {
+            const uint64_t value = Next();
+            if (value >= threshold) {
+                return value % bound;
+            }
+        }
+    }
+
+    template <typename T>
+    void Shuffle(std::vector<T>& items) {
+        for (size_t i = items.size(); i > 1; --i) {
+            std::swap(items[i - 1], items[Below(i)]);
+        }
+    }
+
+private:
+    uint64_t _state;
+};
+
+TowerList SortedTowers(const LevelData& level) {
+    TowerList towers = level.Towers;
+    std::sort(towers.begin(), towers.end());
+    return towers;
+}
+
+bool HasCompleteTower(const LevelData& level) {
+    return std::any_of(level.Towers.begin(), level.Towers.end(), [](const std::vector<int32_t>& tower) {
+        return !tower.empty() && tower.front() != 0 &&
+               std::all_of(tower.begin(), tower.end(), [&](int32_t v) { return v == tower.front(); });
+    });
+}
+
+LevelData Deal(const GenerateSpec& spec, Random& random) {
+    std::vector<int32_t> hoops;
+    for (int kind = 1; kind <= spec.Kinds; ++kind) {
+        hoops.insert(hoops.end(), static_cast<size_t>(spec.Height), kind);
+    }
+    random.Shuffle(hoops);
+    const int filled = spec.Towers - spec.EmptyTowers;
+    const auto total = static_cast<int>(hoops.size());
+    // Hoops spread as evenly as they go; which towers take one more is part of the deal.
+    std::vector<int> sizes(static_cast<size_t>(filled), total / filled);
+    for (int i = 0; i < total % filled; ++i) {
+        ++sizes[static_cast<size_t>(i)];
+    }
+    random.Shuffle(sizes);
+
+    LevelData level;
+    level.Towers.assign(static_cast<size_t>(spec.Towers),
+                        std::vector<int32_t>(static_cast<size_t>(spec.Height), 0));
+    size_t next = 0;
+    for (int t = 0; t < filled; ++t) {
+        for (int s = 0; s < sizes[static_cast<size_t>(t)]; ++s) {
+            level.Towers[static_cast<size_t>(t)][static_cast<size_t>(s)] = hoops[next++];
+        }
+    }
+    return level;
+}
+
+std::string Describe(const LevelData& level) {
+    std::vector<int32_t> kinds;
+    int empty = 0;
+    for (const auto& tower : level.Towers) {
+        if (!tower.empty() && tower.front() == 0) {
+            ++empty;
+        }
+        for (const int32_t v : tower) {
+            if (v != 0 && std::find(kinds.begin(), kinds.end(), v) == kinds.end()) {
+                kinds.push_back(v);
+            }
+        }
+    }
+    return std::to_string(level.Towers.size()) + " towers of " +
+           std::to_string(level.Towers.empty() ? 0 : level.Towers.front().size()) + ", " +
+           std::to_string(kinds.size()) + " kinds, " + std::to_string(empty) + " empty";
+}
+
+template <typename T>
+bool ParseNumber(std::string_view text, T& value) {
+    const auto* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+std::string Trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t\r");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+void DrawProgress(size_t done, size_t total) {
+    constexpr size_t Width = 30;
+    const size_t filled = total == 0 ? Width : done * Width / total;
+    std::string bar(filled, '#');
+    bar.append(Width - filled, '-');
+    std::fprintf(stderr, "\r[%s] %zu/%zu levels", bar.c_str(), done, total);
+    if (done == total) {
+        std::fprintf(stderr, "\r%*s\r", static_cast<int>(Width + 32), "");
+    }
+    std::fflush(stderr);
+}
+
+CheckReport Judge(const LevelFileResult& file, const CheckOptions& options,
+                  const std::function<void(size_t, size_t)>& progress) {
+    CheckReport report;
+    report.Errors = file.FormatErrors();
+    LevelSolverOptions solverOptions;
+    solverOptions.MoveLimit = options.MoveLimit;
+    solverOptions.Threads = options.Threads;
+    solverOptions.MaxStates = options.MaxStates;
+    const LevelSolver solver(solverOptions);
+    for (size_t i = 0; i < file.Levels.size(); ++i) {
+        report.Levels.push_back({file.Indices[i], file.Levels[i].LevelNo, solver.Solve(file.Levels[i])});
+        if (progress) {
+            progress(i + 1, file.Levels.size());
+        }
+    }
+    return report;
+}
+
+}  // namespace
+
+int CheckReport::ExitCode() const {
+    if (!Errors.empty()) {
+        return 1;
+    }
+    const bool all = std::all_of(Levels.begin(), Levels.end(),
+                                 [](const LevelCheck& check) { return check.Result.IsWinnable(); });
+    return all ? 0 : 1;
+}
+
+CheckReport LevelTool::CheckFile(const std::string& path, const CheckOptions& options,
+                                 const std::function<void(size_t, size_t)>& progress) {
+    return Judge(LevelFile::ReadPath(path), options, progress);
+}
+
+CheckReport LevelTool::CheckText(std::string_view text, std::string_view fileName,
+                                 const CheckOptions& options,
+                                 const std::function<void(size_t, size_t)>& progress) {
+    return Judge(LevelFile::Parse(text, fileName), options, progress);
+}
+
+std::string LevelTool::FormatCheck(const LevelCheck& check, int moveLimit) {
+    const auto& result = check.Result;
+    std::string line = "level " + std::to_string(check.Index) + ": ";
+    const std::string states = std::to_string(result.StatesExplored) + " states explored";
+    const std::string limit = std::to_string(moveLimit) + " moves";
+    switch (result.Verdict) {
+        case SolveVerdict::Winnable:
+            return line + "winnable within " + limit + ", fewest moves " +
+                   std::to_string(result.FewestMoves) + ", " + states;
+        case SolveVerdict::NotWinnable:
+            line += "not winnable within " + limit + ", " + states;
+            if (!result.Problem.empty()) {
+                line += " (" + result.Problem + ")";
+            }
+            return line;
+        case SolveVerdict::Unsupported:
+            return line + "cannot be judged: " + result.Problem;
+        case SolveVerdict::StateLimitReached:
+            return line + "undecided: " + result.Problem + ", " + states;
+    }
+    return line;
+}
+
+std::string LevelTool::FormatSummary(const CheckReport& report, int moveLimit) {
+    size_t winnable = 0;
+    size_t notWinnable = 0;
+    uint64_t states = 0;
+    for (const auto& check : report.Levels) {
+        winnable += check.Result.IsWinnable() ? 1 : 0;
+        notWinnable += check.Result.Verdict == SolveVerdict::NotWinnable ? 1 : 0;
+        states += check.Result.StatesExplored;
+    }
+    const size_t undecided = report.Levels.size() - winnable - notWinnable;
+    return std::to_string(report.Levels.size()) + " levels checked: " + std::to_string(winnable) +
+           " winnable within " + std::to_string(moveLimit) + " moves, " + std::to_string(notWinnable) +
+           " not winnable, " + std::to_string(undecided) + " undecided, " +
+           std::to_string(report.Errors.size()) + " file errors; " + std::to_string(states) +
+           " states explored";
+}
+
+std::optional<std::string> LevelTool::ValidateSpec(const GenerateSpec& spec) {
+    if (spec.Towers < 1 || spec.Towers > LevelSolver::MaxTowers) {
+        return "towers must be 1 to " + std::to_string(LevelSolver::MaxTowers);
+    }
+    if (spec.Height < 1 || spec.Height > LevelSolver::MaxHeight) {
+        return "height must be 1 to " + std::to_string(LevelSolver::MaxHeight);
+    }
+    if (spec.Kinds < 1 || spec.Kinds > LevelSolver::MaxKinds) {
+        return "kinds must be 1 to " + std::to_string(LevelSolver::MaxKinds);
+    }
+    if (spec.EmptyTowers < 0 || spec.EmptyTowers >= spec.Towers) {
+        return "empty towers must be 0 to towers - 1";
+    }
+    if (spec.Kinds > spec.Towers - spec.EmptyTowers) {
+        return "kinds must not exceed the towers that are not empty (each kind fills one tower)";
+    }
+    if (spec.Count < 1) {
+        return "count must be at least 1";
+    }
+    if (spec.MinMoves < 0 || spec.MinMoves > spec.MaxMoves) {
+        return "the fewest moves must satisfy 0 <= min <= max";
+    }
+    if (spec.TriesPerLevel < 1) {
+        return "tries must be at least 1";
+    }
+    return std::nullopt;
+}
+
+GenerateReport LevelTool::Generate(const GenerateSpec& spec, int moveLimit, int threads,
+                                   std::vector<TowerList>* taken) {
+    GenerateReport report;
+    if (auto problem = ValidateSpec(spec)) {
+        report.Errors.push_back(*problem);
+        return report;
+    }
+    std::vector<TowerList> local;
+    std::vector<TowerList>& seen = taken != nullptr ? *taken : local;
+    LevelSolverOptions options;
+    options.MoveLimit = moveLimit;
+    options.Threads = threads;
+    options.MaxStates = spec.MaxStates;
+    const LevelSolver solver(options);
+    Random random(spec.Seed);
+    const int64_t maxTries = static_cast<int64_t>(spec.TriesPerLevel) * spec.Count;
+    int64_t tries = 0;
+    while (static_cast<int>(report.Levels.size()) < spec.Count && tries < maxTries) {
+        ++tries;
+        LevelData level = Deal(spec, random);
+        if (level.IsLevelInWinState() || !level.IsThereAvailableAnyMove() || HasCompleteTower(level)) {
+            continue;
+        }
+        TowerList key = SortedTowers(level);
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
+            continue;
+        }
+        const LevelSolveResult result = solver.Solve(level);
+        if (!result.IsWinnable() || result.FewestMoves < spec.MinMoves ||
+            result.FewestMoves > spec.MaxMoves) {
+            continue;
+        }
+        seen.push_back(std::move(key));
+        report.Notes.push_back(Describe(level) + ": fewest moves " + std::to_string(result.FewestMoves) +
+                               ", " + std::to_string(result.StatesExplored) + " states (deal " +
+                               std::to_string(tries) + ")");
+        report.Levels.push_back({std::move(level), result.FewestMoves, result.StatesExplored});
+    }
+    if (static_cast<int>(report.Levels.size()) < spec.Count) {
+        report.Errors.push_back("found " + std::to_string(report.Levels.size()) + " of " +
+                                std::to_string(spec.Count) + " levels in " + std::to_string(tries) +
+                                " deals");
+    }
+    return report;
+}
+
+GenerateReport LevelTool::GeneratePlan(std::string_view planText, std::string_view planName, int moveLimit,
+                                       int threads) {
+    GenerateReport report;
+    std::vector<TowerList> taken;
+    std::istringstream lines{std::string(planText)};
+    std::string raw;
+    int lineNo = 0;
+    LevelSolverOptions options;
+    options.MoveLimit = moveLimit;
+    options.Threads = threads;
+    const LevelSolver solver(options);
+    while (std::getline(lines, raw)) {
+        ++lineNo;
+        const std::string where = std::string(planName) + ":" + std::to_string(lineNo) + ": ";
+        const std::string line = Trim(std::string_view(raw).substr(0, raw.find('#')));
+        if (line.empty()) {
+            continue;
+        }
+        if (line.rfind("level", 0) == 0) {
+            const auto data = nlohmann::json::parse(line.substr(5), nullptr, false);
+            const nlohmann::json object = {{"no", 0}, {"data", data}};
+            if (data.is_discarded()) {
+                report.Errors.push_back(where + "the level is not valid JSON");
+                continue;
+            }
+            if (auto problem = LevelFile::ValidateLevel(object)) {
+                report.Errors.push_back(where + "the level " + *problem);
+                continue;
+            }
+            LevelData level = LevelData::Parse(object);
+            const LevelSolveResult result = solver.Solve(level);
+            if (!result.IsWinnable()) {
+                report.Errors.push_back(where + "the level is not winnable within " +
+                                        std::to_string(moveLimit) + " moves");
+                continue;
+            }
+            report.Notes.push_back(where + Describe(level) + ": fewest moves " +
+                                   std::to_string(result.FewestMoves) + ", " +
+                                   std::to_string(result.StatesExplored) + " states (fixed)");
+            taken.push_back(SortedTowers(level));
+            report.Levels.push_back({std::move(level), result.FewestMoves, result.StatesExplored});
+            continue;
+        }
+
+        GenerateSpec spec;
+        bool good = true;
+        std::istringstream words(line);
+        std::string word;
+        while (good && words >> word) {
+            const auto equals = word.find('=');
+            const std::string key = word.substr(0, equals);
+            const std::string_view value =
+                equals == std::string::npos ? std::string_view() : std::string_view(word).substr(equals + 1);
+            bool parsed = false;
+            if (key == "towers") {
+                parsed = ParseNumber(value, spec.Towers);
+            } else if (key == "height") {
+                parsed = ParseNumber(value, spec.Height);
+            } else if (key == "kinds") {
+                parsed = ParseNumber(value, spec.Kinds);
+            } else if (key == "empty") {
+                parsed = ParseNumber(value, spec.EmptyTowers);
+            } else if (key == "seed") {
+                parsed = ParseNumber(value, spec.Seed);
+            } else if (key == "count") {
+                parsed = ParseNumber(value, spec.Count);
+            } else if (key == "min") {
+                parsed = ParseNumber(value, spec.MinMoves);
+            } else if (key == "max") {
+                parsed = ParseNumber(value, spec.MaxMoves);
+            } else if (key == "states") {
+                parsed = ParseNumber(value, spec.MaxStates);
+            } else if (key == "tries") {
+                parsed = ParseNumber(value, spec.TriesPerLevel);
+            } else {
+                report.Errors.push_back(where + "unknown key '" + key + "'");
+                good = false;
+                continue;
+            }
+            if (!parsed) {
+                report.Errors.push_back(where + "'" + word + "' needs a whole number after '='");
+                good = false;
+            }
+        }
+        if (!good) {
+            continue;
+        }
+        GenerateReport part = Generate(spec, moveLimit, threads, &taken);
+        for (auto& error : part.Errors) {
+            report.Errors.push_back(where + error);
+        }
+        for (auto& note : part.Notes) {
+            report.Notes.push_back(where + note);
+        }
+        for (auto& level : part.Levels) {
+            report.Levels.push_back(std::move(level));
+        }
+    }
+    return report;
+}
+
+std::string LevelTool::FormatLevelFile(const std::vector<GeneratedLevel>& levels, int firstNo) {
+    std::string text = "[\n";
+    for (size_t i = 0; i < levels.size(); ++i) {
+        text += "{\"no\": " + std::to_string(firstNo + static_cast<int>(i)) + ", \"data\": [";
+        const auto& towers = levels[i].Level.Towers;
+        for (size_t t = 0; t < towers.size(); ++t) {
+            text += t == 0 ? "[" : ", [";
+            for (size_t s = 0; s < towers[t].size(); ++s) {
+                text += (s == 0 ? "" : ",") + std::to_string(towers[t][s]);
+            }
+            text += "]";
+        }
+        text += i + 1 < levels.size() ? "]},\n" : "]}\n";
+    }
+    text += "]\n";
+    return text;
+}
+
+int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    CLI::App app{
+        "Checks and generates Zolvane level files.\n"
+        "Every level is judged by an exact breadth-first search under the game's move rule: the top hoop "
+        "goes onto an empty tower or onto the same kind with room. Levels with 10 or more kinds are "
+        "judged by exact states, so states that the game's digit-string keys would merge stay apart.",
+        "zolvane-levels"};
+    app.require_subcommand(1);
+
+    CheckOptions checkOptions;
+    std::string checkPath;
+    CLI::App* check = app.add_subcommand(
+        "check",
+        "Judges every level of FILE: one line per level (its index, whether it is winnable within the move "
+        "limit, the fewest moves, the states explored), then a summary. Exits with 1 when a level is not "
+        "winnable within the limit or the file is malformed.");
+    check->add_option("FILE", checkPath, "Level file: a JSON array of {\"no\", \"data\"}")->required();
+    check->add_option("--limit", checkOptions.MoveLimit, "Move limit")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 1000));
+    check->add_option("--threads", checkOptions.Threads, "Search threads; 0 picks them")
+        ->capture_default_str();
+    check->add_option("--max-states", checkOptions.MaxStates, "Give up on a level past this many states")
+        ->capture_default_str();
+
+    GenerateSpec spec;
+    int generateLimit = LevelSolverOptions::DefaultMoveLimit;
+    int generateThreads = 0;
+    int firstNo = 1;
+    std::string planPath;
+    CLI::App* generate = app.add_subcommand(
+        "generate",
+        "Prints a level file (a JSON array, one level per line) of random deals that the solver proved "
+        "winnable with a fewest-move count within [--min-moves, --max-moves]. Each kind fills one tower, "
+        "spread over the towers that are not empty. With --plan, makes every request of a plan file in "
+        "order.");
+    generate->add_option("--towers", spec.Towers, "Towers")->capture_default_str();
+    generate->add_option("--height", spec.Height, "Slots per tower")->capture_default_str();
+    generate->add_option("--kinds", spec.Kinds, "Hoop kinds, each with height hoops")->capture_default_str();
+    generate->add_option("--empty", spec.EmptyTowers, "Empty towers")->capture_default_str();
+    generate->add_option("--seed", spec.Seed, "Random seed")->capture_default_str();
+    generate->add_option("--count", spec.Count, "Levels wanted")->capture_default_str();
+    generate->add_option("--min-moves", spec.MinMoves, "Fewest moves at least")->capture_default_str();
+    generate->add_option("--max-moves", spec.MaxMoves, "Fewest moves at most")->capture_default_str();
+    generate->add_option("--tries", spec.TriesPerLevel, "Deals tried per wanted level")
+        ->capture_default_str();
+    generate->add_option("--max-states", spec.MaxStates, "Drop deals whose search passes this many states")
+        ->capture_default_str();
+    generate->add_option("--limit", generateLimit, "Move limit")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 1000));
+    generate->add_option("--threads", generateThreads, "Search threads; 0 picks them")->capture_default_str();
+    generate->add_option("--first-no", firstNo, "\"no\" of the first level")->capture_default_str();
+    generate->add_option("--plan", planPath,
+                         "Plan file: per line 'towers=N height=N kinds=N empty=N seed=N count=N min=N max=N "
+                         "[states=N] [tries=N]' or 'level [[...],...]'; '#' starts a comment");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error, out, err);
+    }
+
+    if (check->parsed()) {
+        const bool bar = &err == &std::cerr && isatty(STDERR_FILENO) == 1;
+        const CheckReport report = CheckFile(checkPath, checkOptions, bar ? DrawProgress : nullptr);
+        for (const auto& error : report.Errors) {
+            err << error << '\n';
+        }
+        for (const auto& level : report.Levels) {
+            out << FormatCheck(level, checkOptions.MoveLimit) << '\n';
+        }
+        out << FormatSummary(report, checkOptions.MoveLimit) << '\n';
+        return report.ExitCode();
+    }
+
+    GenerateReport report;
+    if (!planPath.empty()) {
+        std::ifstream in(planPath, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (!in) {
+            err << planPath << ": cannot be read\n";
+            return 1;
+        }
+        report = GeneratePlan(text.str(), planPath, generateLimit, generateThreads);
+    } else {
+        report = Generate(spec, generateLimit, generateThreads);
+    }
+    for (const auto& note : report.Notes) {
+        err << note << '\n';
+    }
+    for (const auto& error : report.Errors) {
+        err << error << '\n';
+    }
+    out << FormatLevelFile(report.Levels, firstNo);
+    return report.Errors.empty() ? 0 : 1;
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/core/LevelData.h"
+#include "game/core/LevelSolver.h"
+
+// The logic of the zolvane-levels command-line tool, kept apart from main so that tests run it.
+
+struct LevelCheck {
+    // Position of the level in the file's array.
+    int Index = 0;
+    int LevelNo = 0;
+    LevelSolveResult Result;
+};
+
+struct CheckOptions {
+    int MoveLimit = LevelSolverOptions::DefaultMoveLimit;
+    int Threads = 0;
+    uint64_t MaxStates = LevelSolverOptions{}.MaxStates;
+};
+
+struct CheckReport {
+    std::vector<LevelCheck> Levels;
+    // The reader's errors, one line each.
+    std::vector<std::string> Errors;
+
+    // 0 when the file is well formed and every level is winnable within the limit, else 1.
+    int ExitCode() const;
+};
+
+struct GenerateSpec {
+    int Towers = 4;
+    int Height = 4;
+    int Kinds = 2;
+    int EmptyTowers = 2;
+    uint64_t Seed = 1;
+    int Count = 1;
+    int MinMoves = 1;
+    int MaxMoves = LevelSolverOptions::DefaultMoveLimit;
+    // Deals tried per wanted level before giving up.
+    int TriesPerLevel = 2000;
+    // A deal whose search passes this many states is dropped as too costly to check.
+    uint64_t MaxStates = 20'000'000;
+};
+
+struct GeneratedLevel {
+    LevelData Level;
+    int FewestMoves = 0;
+    uint64_t StatesExplored = 0;
+};
+
+struct GenerateReport {
+    std::vector<GeneratedLevel> Levels;
+    // Problems with the request or the plan, and shortfalls.
+    std::vector<std::string> Errors;
+    // What was made, for the author's eyes (stderr).
+    std::vector<std::string> Notes;
+};
+
+class LevelTool {
+public:
+    LevelTool() = delete;
+
+    // Reads the level file at `path` and judges every valid level. `progress` hears (done, total)
+    // after each level.
+    static CheckReport CheckFile(const std::string& path, const CheckOptions& options,
+                                 const std::function<void(size_t, size_t)>& progress = {});
+    static CheckReport CheckText(std::string_view text, std::string_view fileName,
+                                 const CheckOptions& options,
+                                 const std::function<void(size_t, size_t)>& progress = {});
+
+    // "level 3: winnable within 50 moves, fewest moves 27, 1234 states explored"
+    static std::string FormatCheck(const LevelCheck& check, int moveLimit);
+    static std::string FormatSummary(const CheckReport& report, int moveLimit);
+
+    // The problem with a spec, or nothing.
+    static std::optional<std::string> ValidateSpec(const GenerateSpec& spec);
+    // Random deals of `spec`, kept when the solver proves them winnable within [MinMoves,
+    // MaxMoves] and they look like a designed start: not won, something to move, no tower already
+    // complete, no deal twice (up to tower order, also against `taken`).
+    static GenerateReport Generate(const GenerateSpec& spec, int moveLimit, int threads,
+                                   std::vector<std::vector<std::vector<int32_t>>>* taken = nullptr);
+    // A plan: one request per line ("towers=5 height=4 kinds=3 empty=2 seed=7 count=2 min=6
+    // max=12 [states=N]") or a fixed level ("level [[1,1,2],[2,2,0],[1,0,0]]"); '#' starts a
+    // comment. The levels come out in plan order.
+    static GenerateReport GeneratePlan(std::string_view planText, std::string_view planName, int moveLimit,
+                                       int threads);
+
+    // A level file: a JSON array, one level per line, "no" counting from firstNo.
+    static std::string FormatLevelFile(const std::vector<GeneratedLevel>& levels, int firstNo);
+
+    // The whole command line; returns the exit code.
+    static int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+};

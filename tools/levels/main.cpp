@@ -1,0 +1,7 @@
+#include <iostream>
+
+#include "tools/levels/LevelTool.h"
+
+int main(int argc, char** argv) {
+    return LevelTool::Run(argc, argv, std::cout, std::cerr);
+}
