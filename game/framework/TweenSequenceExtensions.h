@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/view/SpriteRenderer.h"
 #include "engine/tween/Tween.h"
+#include "engine/view/SpriteRenderer.h"
 
 namespace Kestro {
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/log/Logger.h"
+#include "engine/routine/Task.h"
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
 #include "game/framework/KestroCoroutine.h"
@@ -288,5 +289,77 @@ TEST(KestroCoroutineHostTest, MissingHostOrFunctionIsRefused) {
     EXPECT_TRUE(run.calls.empty());
     EXPECT_EQ(run.world.GetLogger().Captured().size(), 3u);
 }
+
+// The boot sequence the engine has to support: a scene load held back until the start-up steps are
+// done (plus an extra real-time delay) or a time-out fires, whichever comes first.
+struct HeldLoadCase {
+    const char* Name;
+    std::vector<float> StepSeconds;
+    float ExtraDelay;
+    double AllowedAt;
+    bool TimeOutStopped;
+};
+
+void PrintTo(const HeldLoadCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+engine::Task<void> StartupStep(float seconds) {
+    if (seconds > 0.0f) {
+        co_await engine::WaitForSecondsRealtime{seconds};
+    }
+}
+
+class HeldLoadTest : public ::testing::TestWithParam<HeldLoadCase> {};
+
+TEST_P(HeldLoadTest, ActivationComesAtTheEarlierOfStepsDoneAndTimeOut) {
+    const HeldLoadCase& c = GetParam();
+    Scenario run;
+    run.world.Scenes().Register(1, "Game", [](engine::Scene&) { engine::GameObject::Create("GameRoot"); });
+    engine::AsyncOperationPtr load = run.world.Scenes().LoadSceneAsync(1);
+    load->SetAllowSceneActivation(false);
+    double allowedAt = -1.0;
+    double handedOverAt = -1.0;
+    auto allow = [&] {
+        if (allowedAt < 0.0) {
+            allowedAt = run.world.GetClock().RealTime();
+        }
+        load->SetAllowSceneActivation(true);
+    };
+    KestroCoroutine::AfterAsyncOperation(run.host, load,
+                                         [&] { handedOverAt = run.world.GetClock().RealTime(); });
+    Coroutine timeOut = KestroCoroutine::RunDelayed(run.host, 5.0f, allow);
+    bool stoppedTimeOut = false;
+    auto sequence = [&]() -> Routine {
+        std::vector<engine::Task<void>> steps;
+        for (float seconds : c.StepSeconds) {
+            steps.push_back(StartupStep(seconds));
+        }
+        co_await engine::WhenAll(steps);
+        if (c.ExtraDelay > 0.0f) {
+            co_await engine::WaitForSecondsRealtime{c.ExtraDelay};
+        }
+        stoppedTimeOut = timeOut.IsRunning();
+        run.host->StopCoroutine(timeOut);
+        allow();
+    };
+    run.host->StartCoroutine(sequence());
+    run.world.RunFrames(40, 0.25f);
+
+    EXPECT_NEAR(allowedAt, c.AllowedAt, 1e-6);
+    EXPECT_EQ(stoppedTimeOut, c.TimeOutStopped);
+    // The scene activates at the next frame's scene step and the hand-over follows in that frame.
+    EXPECT_NEAR(handedOverAt, c.AllowedAt + 0.25, 1e-6);
+    EXPECT_EQ(run.world.Scenes().SceneCount(), 2);
+    EXPECT_FALSE(timeOut.IsRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Boot, HeldLoadTest,
+                         ::testing::Values(HeldLoadCase{"StepsFirst", {1.0f, 2.0f}, 0.5f, 2.5, true},
+                                           HeldLoadCase{"TimeOutFirst", {8.0f}, 0.0f, 5.0, false},
+                                           HeldLoadCase{"NoSteps", {}, 0.0f, 0.0, true}),
+                         [](const ::testing::TestParamInfo<HeldLoadCase>& param) {
+                             return param.param.Name;
+                         });
 
 }  // namespace
