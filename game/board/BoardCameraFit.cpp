@@ -1,0 +1,273 @@
+#include "game/board/BoardCameraFit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include <glm/geometric.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/trigonometric.hpp>
+
+#include "engine/render/Mesh.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
+#include "engine/view/Camera.h"
+#include "engine/view/Light.h"
+#include "engine/view/MeshRenderer.h"
+#include "engine/view/SpriteRenderer.h"
+#include "game/board/Level.h"
+#include "game/board/Tower.h"
+#include "game/board/TowerItem.h"
+#include "game/core/GameManager.h"
+#include "game/core/GameTypes.h"
+#include "game/core/LevelManager.h"
+
+namespace zolvane {
+
+namespace {
+
+// Room around a hover point for the hoop that hovers there.
+constexpr glm::vec3 HoverPadding{0.62f, 0.22f, 0.62f};
+// The ground reaches far beyond any board, so drags never run off it.
+constexpr float GroundExtent = 400.0f;
+constexpr float GroundThickness = 0.02f;
+constexpr float FlatGroundDepth = 1.0f;
+
+void AddCorners(const glm::mat4& model, const glm::vec3& min, const glm::vec3& max,
+                std::vector<glm::vec3>& out) {
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec3 corner{(i & 1) ? max.x : min.x, (i & 2) ? max.y : min.y, (i & 4) ? max.z : min.z};
+        out.emplace_back(model * glm::vec4(corner, 1.0f));
+    }
+}
+
+void CollectPieces(const engine::Transform& t, std::vector<glm::vec3>& out) {
+    const engine::GameObject& object = t.GetGameObject();
+    if (!object.ActiveInHierarchy() || object.GetComponent<TowerItem>()) {
+        return;
+    }
+    const glm::mat4& model = t.LocalToWorldMatrix();
+    const auto* meshRenderer = object.GetComponent<engine::MeshRenderer>();
+    const auto* filter = object.GetComponent<engine::MeshFilter>();
+    if (meshRenderer && meshRenderer->Enabled() && filter && filter->SharedMesh()) {
+        glm::vec3 min;
+        glm::vec3 max;
+        filter->SharedMesh()->BoundingBox(min, max);
+        AddCorners(model, min, max, out);
+    }
+    const auto* sprite = object.GetComponent<engine::SpriteRenderer>();
+    if (sprite && sprite->Enabled() && sprite->GetSprite()) {
+        const glm::vec2 size = sprite->GetSprite()->WorldSize();
+        const glm::vec2 pivot = sprite->GetSprite()->Pivot;
+        AddCorners(model, {-pivot.x * size.x, -pivot.y * size.y, 0.0f},
+                   {(1.0f - pivot.x) * size.x, (1.0f - pivot.y) * size.y, 0.0f}, out);
+    }
+    for (const engine::Transform* child : t.Children()) {
+        CollectPieces(*child, out);
+    }
+}
+
+Level* CurrentBoard() {
+    if (GameManager* manager = GameManager::Instance()) {
+        if (manager->LevelManager && manager->LevelManager->CurrentLevel()) {
+            return manager->LevelManager->CurrentLevel();
+        }
+    }
+    Level* newest = nullptr;
+    for (Level* level : engine::Object::FindObjectsOfType<Level>()) {
+        if (!level->GetGameObject().IsDestroyPending()) {
+            newest = level;
+        }
+    }
+    return newest;
+}
+
+}  // namespace
+
+std::vector<glm::vec3> BoardCameraFit::BoardPoints(const Level& level) {
+    std::vector<glm::vec3> points;
+    for (const auto& handle : level.Towers()) {
+        const Tower* tower = handle.Get();
+        if (!tower) {
+            continue;
+        }
+        CollectPieces(tower->GetTransform(), points);
+        const glm::vec3 hover = tower->TopPosition();
+        AddCorners(glm::mat4(1.0f), hover - HoverPadding, hover + HoverPadding, points);
+    }
+    return points;
+}
+
+engine::Bounds BoardCameraFit::BoardBounds(const Level& level) {
+    const std::vector<glm::vec3> points = BoardPoints(level);
+    if (points.empty()) {
+        return engine::Bounds{level.GetTransform().Position(), glm::vec3(0.0f)};
+    }
+    glm::vec3 min(std::numeric_limits<float>::max());
+    glm::vec3 max(std::numeric_limits<float>::lowest());
+    for (const glm::vec3& p : points) {
+        min = glm::min(min, p);
+        max = glm::max(max, p);
+    }
+    return engine::Bounds{(min + max) * 0.5f, max - min};
+}
+
+bool BoardCameraFit::NeedsFit(const Level& level) const {
+    const auto* camera = GetComponent<engine::Camera>();
+    return !camera || _fitted.Get() != &level || camera->PixelWidth() != _fittedWidth ||
+           camera->PixelHeight() != _fittedHeight;
+}
+
+void BoardCameraFit::LateUpdate() {
+    const Level* level = CurrentBoard();
+    if (level && NeedsFit(*level)) {
+        Fit(*level);
+    }
+}
+
+void BoardCameraFit::FitMainCamera() {
+    engine::Camera* camera = engine::Camera::Main();
+    auto* fit = camera ? camera->GetComponent<BoardCameraFit>() : nullptr;
+    const Level* level = CurrentBoard();
+    if (fit && level && fit->NeedsFit(*level)) {
+        fit->Fit(*level);
+    }
+}
+
+void BoardCameraFit::Fit(const Level& level) {
+    auto* camera = GetComponent<engine::Camera>();
+    if (!camera) {
+        return;
+    }
+    _fitted = const_cast<Level*>(&level);
+    _fittedWidth = camera->PixelWidth();
+    _fittedHeight = camera->PixelHeight();
+    if (const ThemeDataPtr& theme = level.Theme()) {
+        camera->SetBackgroundColor(theme->BackgroundColor);
+    }
+
+    const std::vector<glm::vec3> points = BoardPoints(level);
+    const engine::Bounds bounds = BoardBounds(level);
+    const float aspect = std::max(0.1f, camera->Aspect());
+    const float usableWidth = std::max(0.1f, 1.0f - 2.0f * SideMargin);
+    const float usableHeight = std::max(0.1f, 1.0f - TopMargin - BottomMargin);
+    engine::Transform& transform = GetTransform();
+
+    if (!level.IsLevel3D()) {
+        camera->SetOrthographic(true);
+        const glm::vec3 min = bounds.Min();
+        const glm::vec3 max = bounds.Max();
+        const float half = std::max(
+            {(max.y - min.y) / (2.0f * usableHeight), (max.x - min.x) / (2.0f * aspect * usableWidth), 0.5f});
+        camera->SetOrthographicSize(half);
+        const float centreY = bounds.Center.y - half * (BottomMargin - TopMargin);
+        transform.SetPositionAndRotation({bounds.Center.x, centreY, min.z - FlatCameraDistance},
+                                         glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+        PlaceGround(level, bounds);
+        return;
+    }
+
+    camera->SetOrthographic(false);
+    camera->SetFieldOfView(FieldOfView);
+    const bool twoRows = level.Towers().size() > 4;
+    const glm::quat rotation = engine::EulerToQuat({twoRows ? TwoRowPitch : SingleRowPitch, 0.0f, 0.0f});
+    const glm::vec3 right = rotation * glm::vec3(1.0f, 0.0f, 0.0f);
+    const glm::vec3 up = rotation * glm::vec3(0.0f, 1.0f, 0.0f);
+    const glm::vec3 forward = rotation * glm::vec3(0.0f, 0.0f, 1.0f);
+
+    // Every point must show inside the free part of the picture. For a camera at
+    // centre + sx right + sy up - D forward, each point gives linear bounds on sx, sy and D; the
+    // nearest D that leaves a feasible sx and sy frames the board as large as it can be.
+    const float tanV = std::tan(glm::radians(FieldOfView) * 0.5f);
+    const float a = tanV * aspect * usableWidth;
+    const float tTop = tanV * (1.0f - 2.0f * TopMargin);
+    const float tBottom = tanV * (1.0f - 2.0f * BottomMargin);
+    float maxXL = std::numeric_limits<float>::lowest();
+    float minXR = std::numeric_limits<float>::max();
+    float maxYT = std::numeric_limits<float>::lowest();
+    float minYB = std::numeric_limits<float>::max();
+    for (const glm::vec3& p : points) {
+        const glm::vec3 d = p - bounds.Center;
+        const float x = glm::dot(d, right);
+        const float y = glm::dot(d, up);
+        const float z = glm::dot(d, forward);
+        maxXL = std::max(maxXL, x - a * z);
+        minXR = std::min(minXR, x + a * z);
+        maxYT = std::max(maxYT, y - tTop * z);
+        minYB = std::min(minYB, y + tBottom * z);
+    }
+    const float distanceX = (maxXL - minXR) / (2.0f * a);
+    const float distanceY = (maxYT - minYB) / (tTop + tBottom);
+    const float distance = std::max({distanceX, distanceY, camera->NearClipPlane() + 1.0f});
+    const float sx = (maxXL + minXR) * 0.5f;
+    const float sy = ((maxYT - tTop * distance) + (minYB + tBottom * distance)) * 0.5f;
+    transform.SetPositionAndRotation(bounds.Center + sx * right + sy * up - distance * forward, rotation);
+    PlaceGround(level, bounds);
+}
+
+void BoardCameraFit::PlaceGround(const Level& level, const engine::Bounds& bounds) {
+    engine::GameObject* ground = Ground.Get();
+    if (!ground) {
+        return;
+    }
+    engine::Transform& t = ground->GetTransform();
+    auto* collider = ground->GetComponent<engine::BoxCollider>();
+    auto* renderer = ground->GetComponent<engine::MeshRenderer>();
+    if (level.IsLevel3D()) {
+        t.SetPositionAndRotation({bounds.Center.x, bounds.Min().y, bounds.Center.z},
+                                 glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+        if (collider) {
+            collider->SetSize({GroundExtent, GroundThickness, GroundExtent});
+            collider->SetCenter({0.0f, -GroundThickness * 0.5f, 0.0f});
+        }
+        if (renderer) {
+            renderer->SetEnabled(true);
+            if (const ThemeDataPtr& theme = level.Theme()) {
+                renderer->SetColor(theme->GroundColor);
+            }
+        }
+    } else {
+        t.SetPositionAndRotation({bounds.Center.x, bounds.Center.y, bounds.Max().z + FlatGroundDepth},
+                                 glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+        if (collider) {
+            collider->SetSize({GroundExtent, GroundExtent, GroundThickness});
+            collider->SetCenter({0.0f, 0.0f, GroundThickness * 0.5f});
+        }
+        if (renderer) {
+            renderer->SetEnabled(false);
+        }
+    }
+}
+
+BoardStage CreateBoardStage() {
+    BoardStage stage;
+    engine::GameObject* cameraObject = engine::GameObject::Create("Main Camera");
+    cameraObject->SetTag(engine::Camera::MainCameraTag);
+    stage.Camera = cameraObject->AddComponent<engine::Camera>();
+    stage.Fit = cameraObject->AddComponent<BoardCameraFit>();
+
+    engine::GameObject* lightObject = engine::GameObject::Create("Directional Light");
+    lightObject->GetTransform().SetEulerAngles({52.0f, -32.0f, 0.0f});
+    stage.Light = lightObject->AddComponent<engine::Light>();
+    stage.Light->SetIntensity(0.8f);
+    stage.Light->SetAmbient(engine::Color{0.5f, 0.5f, 0.55f, 1.0f});
+
+    engine::GameObject* ground = engine::GameObject::Create("Ground");
+    ground->SetLayer(GameConstants::GroundLayer);
+    ground->AddComponent<engine::BoxCollider>();
+    auto* filter = ground->AddComponent<engine::MeshFilter>();
+    filter->SetSharedMesh(std::make_shared<engine::Mesh>(engine::MakePlane(80.0f, 80.0f, 8, 8)));
+    auto* renderer = ground->AddComponent<engine::MeshRenderer>();
+    auto material = std::make_shared<engine::Material>();
+    material->Name = "Ground";
+    material->Specular = 0.0f;
+    renderer->SetSharedMaterial(std::move(material));
+    // The floor paints under everything standing on it.
+    renderer->SetSortingLayer(-2);
+    stage.Ground = ground;
+    stage.Fit->Ground = ground;
+    return stage;
+}
+
+}  // namespace zolvane

@@ -1,0 +1,858 @@
+#include "game/board/BoardContent.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/log/Logger.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/SpriteShapes.h"
+#include "engine/resources/Resources.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Template.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/view/Camera.h"
+#include "engine/view/Light.h"
+#include "engine/view/MeshRenderer.h"
+#include "engine/view/SpriteRenderer.h"
+#include "game/board/BoardShapes.h"
+#include "game/board/ThemeManager.h"
+#include "game/board/Tower.h"
+#include "game/board/TutorialHand.h"
+#include "game/board/TutorialManager.h"
+#include "game/core/GameTypes.h"
+
+namespace zolvane {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr float Unbounded = std::numeric_limits<float>::max();
+// Generated pictures stay within what a phone's texture memory takes without a thought.
+constexpr int MaxImageSize = 1024;
+
+// Reads values out of one record, collecting every problem as "<file>: <place>: <problem>".
+class Reader {
+public:
+    Reader(std::string file, std::vector<std::string>& errors) : _file(std::move(file)), _errors(errors) {}
+
+    void Fail(const std::string& place, const std::string& problem) {
+        _errors.push_back(_file + ": " + (place.empty() ? std::string("(top level)") : place) + ": " +
+                          problem);
+        ++_failures;
+    }
+    int Failures() const { return _failures; }
+    const std::string& File() const { return _file; }
+
+    static std::string Join(const std::string& place, std::string_view key) {
+        return place.empty() ? std::string(key) : place + "." + std::string(key);
+    }
+    static std::string Index(const std::string& place, std::size_t i) {
+        return place + "[" + std::to_string(i) + "]";
+    }
+
+    const json* Member(const json& object, std::string_view key, const std::string& place, bool required) {
+        if (!object.is_object()) {
+            Fail(place, "expected an object");
+            return nullptr;
+        }
+        const auto it = object.find(std::string(key));
+        if (it == object.end() || it->is_null()) {
+            if (required) {
+                Fail(Join(place, key), "is missing");
+            }
+            return nullptr;
+        }
+        return &*it;
+    }
+
+    float Number(const json& object, std::string_view key, const std::string& place, float fallback,
+                 bool required, float min = -Unbounded, float max = Unbounded) {
+        const json* value = Member(object, key, place, required);
+        if (!value) {
+            return fallback;
+        }
+        if (!value->is_number()) {
+            Fail(Join(place, key), "expected a number");
+            return fallback;
+        }
+        const double v = value->get<double>();
+        if (!std::isfinite(v) || v < min || v > max) {
+            Fail(Join(place, key),
+                 "expected a number from " + Text(min) + " to " + Text(max) + ", found " + value->dump());
+            return fallback;
+        }
+        return static_cast<float>(v);
+    }
+
+    int Integer(const json& object, std::string_view key, const std::string& place, int fallback,
+                bool required, int min = std::numeric_limits<int>::min(),
+                int max = std::numeric_limits<int>::max()) {
+        const json* value = Member(object, key, place, required);
+        if (!value) {
+            return fallback;
+        }
+        if (!value->is_number_integer()) {
+            Fail(Join(place, key), "expected a whole number");
+            return fallback;
+        }
+        const std::int64_t v = value->get<std::int64_t>();
+        if (v < min || v > max) {
+            Fail(Join(place, key), "expected a whole number from " + std::to_string(min) + " to " +
+                                       std::to_string(max) + ", found " + std::to_string(v));
+            return fallback;
+        }
+        return static_cast<int>(v);
+    }
+
+    bool Boolean(const json& object, std::string_view key, const std::string& place, bool fallback,
+                 bool required) {
+        const json* value = Member(object, key, place, required);
+        if (!value) {
+            return fallback;
+        }
+        if (!value->is_boolean()) {
+            Fail(Join(place, key), "expected true or false");
+            return fallback;
+        }
+        return value->get<bool>();
+    }
+
+    std::string String(const json& object, std::string_view key, const std::string& place,
+                       std::string fallback, bool required) {
+        const json* value = Member(object, key, place, required);
+        if (!value) {
+            return fallback;
+        }
+        if (!value->is_string()) {
+            Fail(Join(place, key), "expected a text");
+            return fallback;
+        }
+        return value->get<std::string>();
+    }
+
+    engine::Color Colour(const json& object, std::string_view key, const std::string& place,
+                         engine::Color fallback, bool required) {
+        const json* value = Member(object, key, place, required);
+        if (!value) {
+            return fallback;
+        }
+        engine::Color colour;
+        if (!value->is_string() || !ParseColour(value->get<std::string>(), colour)) {
+            Fail(Join(place, key), "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", found " + value->dump());
+            return fallback;
+        }
+        return colour;
+    }
+
+    template <int N>
+    glm::vec<N, float> Vector(const json& object, std::string_view key, const std::string& place,
+                              glm::vec<N, float> fallback, bool required) {
+        const json* value = Member(object, key, place, required);
+        if (!value) {
+            return fallback;
+        }
+        if (!value->is_array() || value->size() != N ||
+            !std::all_of(value->begin(), value->end(), [](const json& v) { return v.is_number(); })) {
+            Fail(Join(place, key), "expected " + std::to_string(N) + " numbers in [ ]");
+            return fallback;
+        }
+        glm::vec<N, float> out;
+        for (int i = 0; i < N; ++i) {
+            out[i] = (*value)[static_cast<std::size_t>(i)].get<float>();
+            if (!std::isfinite(out[i])) {
+                Fail(Join(place, key), "holds a number that is not finite");
+                return fallback;
+            }
+        }
+        return out;
+    }
+
+    const json* Array(const json& object, std::string_view key, const std::string& place, bool required,
+                      bool nonEmpty) {
+        const json* value = Member(object, key, place, required);
+        if (!value) {
+            return nullptr;
+        }
+        if (!value->is_array() || (nonEmpty && value->empty())) {
+            Fail(Join(place, key), nonEmpty ? "expected a list with at least one entry" : "expected a list");
+            return nullptr;
+        }
+        return value;
+    }
+
+    static bool ParseColour(const std::string& text, engine::Color& out) {
+        if ((text.size() != 7 && text.size() != 9) || text[0] != '#') {
+            return false;
+        }
+        std::uint32_t value = 0;
+        for (std::size_t i = 1; i < text.size(); ++i) {
+            const char c = text[i];
+            int digit = -1;
+            if (c >= '0' && c <= '9') {
+                digit = c - '0';
+            } else if (c >= 'a' && c <= 'f') {
+                digit = c - 'a' + 10;
+            } else if (c >= 'A' && c <= 'F') {
+                digit = c - 'A' + 10;
+            }
+            if (digit < 0) {
+                return false;
+            }
+            value = value * 16u + static_cast<std::uint32_t>(digit);
+        }
+        if (text.size() == 7) {
+            value = (value << 8) | 0xFFu;
+        }
+        out = engine::Color::FromHex(value);
+        return true;
+    }
+
+private:
+    static std::string Text(float v) {
+        if (v == Unbounded) {
+            return "any";
+        }
+        if (v == -Unbounded) {
+            return "any";
+        }
+        std::string s = std::to_string(v);
+        s.erase(s.find_last_not_of('0') + 1);
+        if (!s.empty() && s.back() == '.') {
+            s.pop_back();
+        }
+        return s;
+    }
+
+    std::string _file;
+    std::vector<std::string>& _errors;
+    int _failures = 0;
+};
+
+// ---- parts: one renderer each ---------------------------------------------------------------
+
+enum class ColourSource { Fixed, Kind, Mark };
+
+struct PartSpec {
+    std::string Name;
+    glm::vec3 Position{0.0f};
+    glm::vec3 Rotation{0.0f};
+    glm::vec3 Scale{1.0f};
+    std::shared_ptr<const engine::Mesh> Mesh;
+    std::shared_ptr<const engine::Sprite> Sprite;
+    ColourSource Source = ColourSource::Fixed;
+    engine::Color Colour = engine::Color::White();
+    float Specular = 0.25f;
+    float Shininess = 28.0f;
+    bool Unlit = false;
+    int SortingLayer = 0;
+    int SortingOrder = 0;
+    // One shared material per colour the part is drawn in.
+    mutable std::map<std::uint32_t, std::shared_ptr<engine::Material>> Materials;
+};
+using Parts = std::vector<std::shared_ptr<const PartSpec>>;
+
+std::uint32_t Packed(const engine::Color& c) {
+    const engine::Rgba8 b = c.ToRgba8();
+    return (std::uint32_t{b.R} << 24) | (std::uint32_t{b.G} << 16) | (std::uint32_t{b.B} << 8) | b.A;
+}
+
+// Marks show in white on most hoops and in a dark ink on light ones.
+engine::Color MarkColourFor(const engine::Color& hoop) {
+    const float luminance = 0.2126f * hoop.R + 0.7152f * hoop.G + 0.0722f * hoop.B;
+    return luminance > 0.62f ? engine::Color::FromHex(0x1F2A44FFu) : engine::Color::White();
+}
+
+std::shared_ptr<const engine::Mesh> ParseMesh(Reader& r, const json& spec, const std::string& place) {
+    const std::string shape = r.String(spec, "Shape", place, "", true);
+    const auto positive = [&](std::string_view key, float fallback, bool required = true) {
+        return r.Number(spec, key, place, fallback, required, 0.0001f, 100.0f);
+    };
+    const auto segments = [&](std::string_view key, int fallback) {
+        return r.Integer(spec, key, place, fallback, false, 3, 128);
+    };
+    const auto count = [&](std::string_view key, int fallback) {
+        return r.Integer(spec, key, place, fallback, false, 1, 64);
+    };
+    if (shape == "Torus") {
+        return std::make_shared<engine::Mesh>(
+            engine::MakeTorus(positive("MajorRadius", 0.4f), positive("MinorRadius", 0.12f),
+                              segments("MajorSegments", 40), segments("MinorSegments", 16)));
+    }
+    if (shape == "Cylinder") {
+        return std::make_shared<engine::Mesh>(
+            engine::MakeCylinder(positive("Radius", 0.1f), positive("Height", 1.0f), segments("Segments", 20),
+                                 r.Boolean(spec, "Caps", place, true, false), count("HeightSegments", 1)));
+    }
+    if (shape == "Box") {
+        return std::make_shared<engine::Mesh>(
+            engine::MakeBox(r.Vector<3>(spec, "Size", place, glm::vec3(1.0f), true)));
+    }
+    if (shape == "RoundedSlab") {
+        return std::make_shared<engine::Mesh>(
+            MakeRoundedSlab(r.Vector<3>(spec, "Size", place, glm::vec3(1.0f), true), positive("Radius", 0.1f),
+                            count("CornerSegments", 6)));
+    }
+    if (shape == "Sphere") {
+        return std::make_shared<engine::Mesh>(MakeSphere(positive("Radius", 0.1f), segments("Segments", 12)));
+    }
+    if (shape == "TorusBands") {
+        return std::make_shared<engine::Mesh>(MakeTorusBands(positive("MajorRadius", 0.4f),
+                                                             positive("MinorRadius", 0.12f),
+                                                             count("Count", 4), positive("Width", 0.05f)));
+    }
+    if (shape == "TorusDots") {
+        return std::make_shared<engine::Mesh>(MakeTorusDots(positive("MajorRadius", 0.4f),
+                                                            positive("MinorRadius", 0.12f), count("Count", 8),
+                                                            positive("DotRadius", 0.04f)));
+    }
+    if (shape == "RoundedTip") {
+        return std::make_shared<engine::Mesh>(
+            MakeRoundedTip(positive("Radius", 0.07f), positive("Height", 0.1f), segments("Segments", 16)));
+    }
+    if (!shape.empty()) {
+        r.Fail(Reader::Join(place, "Shape"), "unknown mesh shape \"" + shape +
+                                                 "\" (Torus, Cylinder, Box, RoundedSlab, Sphere, TorusBands, "
+                                                 "TorusDots, RoundedTip)");
+    }
+    return nullptr;
+}
+
+std::shared_ptr<const engine::Sprite> ParseSprite(Reader& r, const json& spec, const std::string& place) {
+    const std::string shape = r.String(spec, "Shape", place, "", true);
+    const auto pixels = [&](std::string_view key, int fallback) {
+        return r.Integer(spec, key, place, fallback, true, 1, MaxImageSize);
+    };
+    const auto length = [&](std::string_view key, float fallback) {
+        return r.Number(spec, key, place, fallback, true, 0.0f, static_cast<float>(MaxImageSize));
+    };
+    std::optional<engine::Image> image;
+    if (shape == "RoundedRect") {
+        const int width = pixels("Width", 64);
+        const int height = pixels("Height", 64);
+        image = engine::MakeRoundedRectImage(width, height, length("Radius", 8.0f));
+    } else if (shape == "Circle") {
+        image = engine::MakeCircleImage(pixels("Diameter", 64));
+    } else if (shape == "Ring") {
+        const int diameter = pixels("Diameter", 128);
+        const float thickness = length("Thickness", 24.0f);
+        const std::string part = r.String(spec, "Part", place, "Whole", false);
+        RingPart which = RingPart::Whole;
+        if (part == "Back") {
+            which = RingPart::Back;
+        } else if (part == "Front") {
+            which = RingPart::Front;
+        } else if (part != "Whole") {
+            r.Fail(Reader::Join(place, "Part"), "expected \"Whole\", \"Back\" or \"Front\"");
+        }
+        image = MakeRingPartImage(diameter, thickness, which);
+    } else if (shape == "RingStripes") {
+        const int diameter = pixels("Diameter", 128);
+        const float thickness = length("Thickness", 24.0f);
+        const int count = r.Integer(spec, "Count", place, 3, false, 1, 16);
+        image = MakeRingStripesImage(diameter, thickness, count, length("BarWidth", 8.0f));
+    } else if (shape == "RingDots") {
+        const int diameter = pixels("Diameter", 128);
+        const float thickness = length("Thickness", 24.0f);
+        const int count = r.Integer(spec, "Count", place, 3, false, 1, 16);
+        image = MakeRingDotsImage(diameter, thickness, count, length("DotDiameter", 10.0f));
+    } else if (shape == "SoftDisc") {
+        image = MakeSoftDiscImage(pixels("Diameter", 64));
+    } else if (shape == "Hand") {
+        image = engine::MakeHandImage(pixels("Size", 128));
+    } else if (!shape.empty()) {
+        r.Fail(Reader::Join(place, "Shape"),
+               "unknown sprite shape \"" + shape +
+                   "\" (RoundedRect, Circle, Ring, RingStripes, RingDots, SoftDisc, "
+                   "Hand)");
+    }
+    if (!image) {
+        return nullptr;
+    }
+    const float ppu = r.Number(spec, "PixelsPerUnit", place, 100.0f, false, 1.0f, 10000.0f);
+    const glm::vec2 pivot = r.Vector<2>(spec, "Pivot", place, glm::vec2(0.5f), false);
+    return std::make_shared<engine::Sprite>(
+        engine::MakeSprite(engine::MakeTexture(std::move(*image)), ppu, pivot));
+}
+
+std::shared_ptr<const PartSpec> ParsePart(Reader& r, const json& spec, const std::string& place) {
+    auto part = std::make_shared<PartSpec>();
+    part->Name = r.String(spec, "Name", place, "Part", false);
+    part->Position = r.Vector<3>(spec, "Position", place, glm::vec3(0.0f), false);
+    part->Rotation = r.Vector<3>(spec, "Rotation", place, glm::vec3(0.0f), false);
+    part->Scale = r.Vector<3>(spec, "Scale", place, glm::vec3(1.0f), false);
+    const json* mesh = r.Member(spec, "Mesh", place, false);
+    const json* sprite = r.Member(spec, "Sprite", place, false);
+    if ((mesh == nullptr) == (sprite == nullptr)) {
+        r.Fail(place, "needs exactly one of \"Mesh\" and \"Sprite\"");
+        return nullptr;
+    }
+    if (mesh) {
+        part->Mesh = ParseMesh(r, *mesh, Reader::Join(place, "Mesh"));
+    } else {
+        part->Sprite = ParseSprite(r, *sprite, Reader::Join(place, "Sprite"));
+    }
+    const std::string tint = r.String(spec, "Tint", place, "", false);
+    if (tint == "Kind") {
+        part->Source = ColourSource::Kind;
+    } else if (tint == "Mark") {
+        part->Source = ColourSource::Mark;
+    } else if (!tint.empty()) {
+        r.Fail(Reader::Join(place, "Tint"), "expected \"Kind\" or \"Mark\"");
+    }
+    part->Colour = r.Colour(spec, "Color", place, engine::Color::White(), false);
+    part->Specular = r.Number(spec, "Specular", place, 0.25f, false, 0.0f, 4.0f);
+    part->Shininess = r.Number(spec, "Shininess", place, 28.0f, false, 1.0f, 512.0f);
+    part->Unlit = r.Boolean(spec, "Unlit", place, false, false);
+    part->SortingLayer = r.Integer(spec, "SortingLayer", place, 0, false, -1000, 1000);
+    part->SortingOrder = r.Integer(spec, "SortingOrder", place, 0, false, -1000, 1000);
+    if (!part->Mesh && !part->Sprite) {
+        return nullptr;
+    }
+    return part;
+}
+
+Parts ParseParts(Reader& r, const json& object, std::string_view key, const std::string& place,
+                 bool required) {
+    Parts parts;
+    const json* list = r.Array(object, key, place, required, required);
+    if (!list) {
+        return parts;
+    }
+    const std::string at = Reader::Join(place, key);
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        if (auto part = ParsePart(r, (*list)[i], Reader::Index(at, i))) {
+            parts.push_back(std::move(part));
+        }
+    }
+    return parts;
+}
+
+engine::GameObject* BuildPart(const PartSpec& spec, engine::Transform& parent, const engine::Color& kind) {
+    engine::GameObject* object = engine::GameObject::Create(spec.Name);
+    engine::Transform& t = object->GetTransform();
+    t.SetParent(&parent, false);
+    t.SetLocalPosition(spec.Position);
+    t.SetLocalRotation(engine::EulerToQuat(spec.Rotation));
+    t.SetLocalScale(spec.Scale);
+    const engine::Color colour = spec.Source == ColourSource::Kind   ? kind
+                                 : spec.Source == ColourSource::Mark ? MarkColourFor(kind)
+                                                                     : spec.Colour;
+    if (spec.Mesh) {
+        object->AddComponent<engine::MeshFilter>()->SetSharedMesh(spec.Mesh);
+        auto* renderer = object->AddComponent<engine::MeshRenderer>();
+        std::shared_ptr<engine::Material>& material = spec.Materials[Packed(colour)];
+        if (!material) {
+            material = std::make_shared<engine::Material>();
+            material->Name = spec.Name;
+            material->BaseColor = colour;
+            material->Shading = spec.Unlit ? engine::ShadingMode::Unlit : engine::ShadingMode::Lit;
+            material->Specular = spec.Specular;
+            material->Shininess = spec.Shininess;
+        }
+        renderer->SetSharedMaterial(material);
+        renderer->SetSortingLayer(spec.SortingLayer);
+    } else {
+        auto* renderer = object->AddComponent<engine::SpriteRenderer>();
+        renderer->SetSprite(spec.Sprite);
+        renderer->SetColor(colour);
+        renderer->SetSortingLayer(spec.SortingLayer);
+        renderer->SetSortingOrder(spec.SortingOrder);
+    }
+    return object;
+}
+
+void BuildParts(const Parts& parts, engine::Transform& parent, const engine::Color& kind,
+                engine::GameObject** first = nullptr) {
+    for (const auto& part : parts) {
+        engine::GameObject* object = BuildPart(*part, parent, kind);
+        if (first && !*first) {
+            *first = object;
+        }
+    }
+}
+
+engine::GameObject* Child(const std::string& name, engine::Transform& parent, const glm::vec3& local) {
+    engine::GameObject* object = engine::GameObject::Create(name);
+    object->GetTransform().SetParent(&parent, false);
+    object->GetTransform().SetLocalPosition(local);
+    return object;
+}
+
+// ---- the tower template ---------------------------------------------------------------------
+
+struct TowerSpec {
+    int SlotCount = 6;
+    float FirstSlotHeight = 0.13f;
+    float SlotPitch = 0.26f;
+    Parts Base;
+    Parts Stick;
+    Parts StickTop;
+    bool HasCollider = false;
+    glm::vec3 ColliderSize{1.0f};
+    glm::vec3 ColliderCenter{0.0f};
+};
+
+void BuildTower(const TowerSpec& spec, engine::GameObject& root) {
+    root.SetLayer(GameConstants::TowerLayer);
+    auto* tower = root.AddComponent<Tower>();
+    if (spec.HasCollider) {
+        auto* collider = root.AddComponent<engine::BoxCollider>();
+        collider->SetSize(spec.ColliderSize);
+        collider->SetCenter(spec.ColliderCenter);
+    }
+    engine::Transform& t = root.GetTransform();
+    engine::GameObject* base = nullptr;
+    BuildParts(spec.Base, t, engine::Color::White(), &base);
+    if (base) {
+        tower->Base = &base->GetTransform();
+    }
+    for (int i = 0; i < spec.SlotCount; ++i) {
+        const glm::vec3 slot{0.0f, spec.FirstSlotHeight + spec.SlotPitch * static_cast<float>(i), 0.0f};
+        engine::GameObject* stick = Child("Stick " + std::to_string(i), t, slot);
+        BuildParts(spec.Stick, stick->GetTransform(), engine::Color::White());
+        if (i == spec.SlotCount - 1) {
+            BuildParts(spec.StickTop, stick->GetTransform(), engine::Color::White());
+        }
+        tower->Sticks.emplace_back(&stick->GetTransform());
+    }
+    for (int i = 0; i < spec.SlotCount; ++i) {
+        const glm::vec3 slot{0.0f, spec.FirstSlotHeight + spec.SlotPitch * static_cast<float>(i), 0.0f};
+        engine::GameObject* anchor = Child("Slot " + std::to_string(i), t, slot);
+        Child("Point", anchor->GetTransform(), glm::vec3(0.0f));
+        tower->TowerBackBone.emplace_back(&anchor->GetTransform());
+    }
+}
+
+std::optional<TowerSpec> ParseTower(Reader& r, const json& record) {
+    const json* tower = r.Member(record, "Tower", "", true);
+    if (!tower) {
+        return std::nullopt;
+    }
+    const int before = r.Failures();
+    TowerSpec spec;
+    spec.SlotCount = r.Integer(*tower, "SlotCount", "Tower", 6, true, 2, 32);
+    spec.FirstSlotHeight = r.Number(*tower, "FirstSlotHeight", "Tower", 0.13f, true, -100.0f, 100.0f);
+    spec.SlotPitch = r.Number(*tower, "SlotPitch", "Tower", 0.26f, true, 0.001f, 100.0f);
+    spec.Base = ParseParts(r, *tower, "Base", "Tower", true);
+    spec.Stick = ParseParts(r, *tower, "Stick", "Tower", true);
+    spec.StickTop = ParseParts(r, *tower, "StickTop", "Tower", false);
+    if (const json* collider = r.Member(*tower, "Collider", "Tower", false)) {
+        spec.HasCollider = true;
+        spec.ColliderSize = r.Vector<3>(*collider, "Size", "Tower.Collider", glm::vec3(1.0f), true);
+        spec.ColliderCenter = r.Vector<3>(*collider, "Center", "Tower.Collider", glm::vec3(0.0f), false);
+    }
+    if (r.Failures() != before) {
+        return std::nullopt;
+    }
+    return spec;
+}
+
+}  // namespace
+
+// ---- themes -------------------------------------------------------------------------------------
+
+ThemeDataPtr ParseTheme(engine::World& world, std::string_view text, std::string_view file,
+                        std::vector<std::string>& errors) {
+    Reader r{std::string(file), errors};
+    json record;
+    try {
+        record = json::parse(text);
+    } catch (const json::parse_error& error) {
+        r.Fail("", std::string("is not JSON: ") + error.what());
+        return nullptr;
+    }
+    if (!record.is_object()) {
+        r.Fail("", "expected a theme object { ... }");
+        return nullptr;
+    }
+
+    auto theme = std::make_shared<ThemeData>();
+    theme->name = r.String(record, "name", "", "", true);
+    if (theme->name.empty() && r.Failures() == 0) {
+        r.Fail("name", "must not be empty");
+    }
+    theme->Is3D = r.Boolean(record, "Is3D", "", true, true);
+    theme->IsTowerPiecesColorDistinct = r.Boolean(record, "IsTowerPiecesColorDistinct", "", false, false);
+    if (const json* sprite =
+            r.Member(record, "DistinctColorBaseSprite", "", theme->IsTowerPiecesColorDistinct)) {
+        theme->DistinctColorBaseSprite = ParseSprite(r, *sprite, "DistinctColorBaseSprite");
+    }
+    if (const json* sprite = r.Member(record, "BackgroundSprite", "", false)) {
+        theme->BackgroundSprite = ParseSprite(r, *sprite, "BackgroundSprite");
+    }
+    theme->BackgroundColor = r.Colour(record, "BackgroundColor", "", engine::Color::White(), true);
+    theme->GroundColor = r.Colour(record, "GroundColor", "", theme->BackgroundColor, false);
+    theme->TopPositionOffset = r.Number(record, "TopPositionOffset", "", 0.0f, true, -10.0f, 10.0f);
+
+    const std::optional<TowerSpec> tower = ParseTower(r, record);
+    const Parts hoop = ParseParts(r, record, "Hoop", "", true);
+    const Parts preview = ParseParts(r, record, "Preview", "", true);
+    Parts stripe;
+    Parts dots;
+    if (const json* marks = r.Member(record, "Marks", "", false)) {
+        stripe = ParseParts(r, *marks, "Stripe", "Marks", false);
+        dots = ParseParts(r, *marks, "Dots", "Marks", false);
+    }
+
+    const json* kinds = r.Array(record, "TowerItemDatas", "", true, true);
+    if (kinds) {
+        for (std::size_t i = 0; i < kinds->size(); ++i) {
+            const json& kind = (*kinds)[i];
+            const std::string place = Reader::Index("TowerItemDatas", i);
+            TowerItemData data;
+            data.Type = r.Integer(kind, "Type", place, 0, true);
+            data.Color = r.Colour(kind, "Color", place, engine::Color::White(), true);
+            const std::string mark = r.String(kind, "Mark", place, "None", false);
+            if (!ParseHoopMark(mark, data.Mark)) {
+                r.Fail(Reader::Join(place, "Mark"),
+                       "expected \"None\", \"Stripe\" or \"Dots\", found \"" + mark + "\"");
+            } else if ((data.Mark == HoopMark::Stripe && stripe.empty()) ||
+                       (data.Mark == HoopMark::Dots && dots.empty())) {
+                r.Fail(Reader::Join(place, "Mark"),
+                       std::string("the theme has no \"") + ToString(data.Mark) + "\" parts under \"Marks\"");
+            }
+            theme->TowerItemDatas.push_back(data);
+        }
+    }
+    if (r.Failures() > 0 || !tower) {
+        return nullptr;
+    }
+
+    // The record is sound: register its templates.
+    const std::string prefix = "Theme/" + theme->name + "/";
+    theme->Tower = &world.Templates().Register(
+        prefix + "Tower", [spec = *tower](engine::GameObject& root) { BuildTower(spec, root); });
+    for (std::size_t i = 0; i < theme->TowerItemDatas.size(); ++i) {
+        TowerItemData& data = theme->TowerItemDatas[i];
+        const Parts& mark = data.Mark == HoopMark::Stripe ? stripe
+                            : data.Mark == HoopMark::Dots ? dots
+                                                          : Parts{};
+        data.Visual =
+            &world.Templates().Register(prefix + "Hoop " + std::to_string(i + 1),
+                                        [hoop, mark, colour = data.Color](engine::GameObject& root) {
+                                            BuildParts(hoop, root.GetTransform(), colour);
+                                            BuildParts(mark, root.GetTransform(), colour);
+                                        });
+    }
+    theme->PreviewObject =
+        &world.Templates().Register(prefix + "Preview", [preview](engine::GameObject& root) {
+            BuildParts(preview, root.GetTransform(), engine::Color::White());
+        });
+    return theme;
+}
+
+BoardContentResult LoadThemes(engine::World& world, std::string_view folder) {
+    BoardContentResult result;
+    const engine::ResourceFolder records = world.GetResources().LoadAll(folder);
+    if (!records.Ok()) {
+        result.Errors.push_back(records.Error);
+        return result;
+    }
+    for (const engine::ResourceRecord& record : records.Records) {
+        const std::string file = std::string(folder) + "/" + record.Name + ".json";
+        ThemeDataPtr theme = ParseTheme(world, record.Text, file, result.Errors);
+        if (!theme) {
+            continue;
+        }
+        const bool duplicate =
+            std::any_of(result.Themes.begin(), result.Themes.end(),
+                        [&](const ThemeDataPtr& other) { return other->name == theme->name; });
+        if (duplicate) {
+            result.Errors.push_back(file + ": name: another theme is already called \"" + theme->name +
+                                    "\"; this one is left out");
+            continue;
+        }
+        result.Themes.push_back(std::move(theme));
+    }
+    if (result.Themes.empty() && result.Errors.empty()) {
+        result.Errors.push_back(std::string(folder) + ": holds no theme record");
+    }
+    return result;
+}
+
+// ---- the tutorial -------------------------------------------------------------------------------
+
+bool ParseTutorialTemplate(engine::World& world, std::string_view text, std::string_view file,
+                           std::vector<std::string>& errors) {
+    Reader r{std::string(file), errors};
+    json record;
+    try {
+        record = json::parse(text);
+    } catch (const json::parse_error& error) {
+        r.Fail("", std::string("is not JSON: ") + error.what());
+        return false;
+    }
+    if (!record.is_object()) {
+        r.Fail("", "expected a tutorial object { ... }");
+        return false;
+    }
+    struct Spec {
+        int SortingOrder = 0;
+        glm::vec2 Reference{1080.0f, 1920.0f};
+        float Match = 0.5f;
+        float PlaneDistance = 5.0f;
+        std::shared_ptr<const engine::Sprite> Hand;
+        std::shared_ptr<const engine::Sprite> HandClicked;
+        glm::vec2 HandSize{200.0f};
+        glm::vec2 HandPivot{0.5f};
+        glm::vec2 GlobalOffset{0.0f};
+        engine::Color HandColour = engine::Color::White();
+        bool FollowPointer = false;
+        struct Point {
+            int Tower = 0;
+            int Slot = -1;
+            glm::vec3 Offset{0.0f};
+        };
+        std::vector<Point> Points;
+    } spec;
+
+    if (const json* canvas = r.Member(record, "Canvas", "", true)) {
+        spec.SortingOrder = r.Integer(*canvas, "SortingOrder", "Canvas", 0, false, -1000, 1000);
+        spec.Reference = r.Vector<2>(*canvas, "ReferenceResolution", "Canvas", spec.Reference, false);
+        spec.Match = r.Number(*canvas, "MatchWidthOrHeight", "Canvas", 0.5f, false, 0.0f, 1.0f);
+        spec.PlaneDistance = r.Number(*canvas, "PlaneDistance", "Canvas", 5.0f, false, 0.01f, 1000.0f);
+    }
+    if (const json* hand = r.Member(record, "Hand", "", true)) {
+        if (const json* sprite = r.Member(*hand, "Sprite", "Hand", true)) {
+            spec.Hand = ParseSprite(r, *sprite, "Hand.Sprite");
+        }
+        if (const json* sprite = r.Member(*hand, "ClickedSprite", "Hand", false)) {
+            spec.HandClicked = ParseSprite(r, *sprite, "Hand.ClickedSprite");
+        }
+        spec.HandSize = r.Vector<2>(*hand, "Size", "Hand", spec.HandSize, true);
+        spec.HandPivot = r.Vector<2>(*hand, "Pivot", "Hand", spec.HandPivot, false);
+        spec.GlobalOffset = r.Vector<2>(*hand, "GlobalOffset", "Hand", spec.GlobalOffset, false);
+        spec.HandColour = r.Colour(*hand, "Color", "Hand", spec.HandColour, false);
+        spec.FollowPointer = r.Boolean(*hand, "FollowPointer", "Hand", false, false);
+    }
+    if (const json* points = r.Array(record, "PathPoints", "", false, false)) {
+        for (std::size_t i = 0; i < points->size(); ++i) {
+            const std::string place = Reader::Index("PathPoints", i);
+            Spec::Point point;
+            point.Tower = r.Integer((*points)[i], "Tower", place, 0, true, 0, 1000);
+            point.Slot = r.Integer((*points)[i], "Slot", place, -1, false, -1, 1000);
+            point.Offset = r.Vector<3>((*points)[i], "Offset", place, glm::vec3(0.0f), false);
+            spec.Points.push_back(point);
+        }
+    }
+    if (r.Failures() > 0) {
+        return false;
+    }
+
+    world.Templates().Register(std::string(TutorialResource), [spec](engine::GameObject& root) {
+        auto* manager = root.AddComponent<TutorialManager>();
+        engine::ui::RectTransform* canvasRect =
+            engine::ui::CreateUiObject("Hand Canvas", &root.GetTransform());
+        engine::GameObject& canvasObject = canvasRect->GetGameObject();
+        auto* canvas = canvasObject.AddComponent<engine::ui::Canvas>();
+        canvas->SetRenderMode(engine::ui::RenderMode::ScreenSpaceCamera);
+        canvas->SetSortingOrder(spec.SortingOrder);
+        canvas->SetPlaneDistance(spec.PlaneDistance);
+        auto* scaler = canvasObject.AddComponent<engine::ui::CanvasScaler>();
+        scaler->SetScaleMode(engine::ui::ScaleMode::ScaleWithScreenSize);
+        scaler->SetReferenceResolution(spec.Reference);
+        scaler->SetMatchWidthOrHeight(spec.Match);
+        manager->handCanvas = canvas;
+
+        engine::ui::RectTransform* path = engine::ui::CreateUiObject("Path", canvasRect, {0.0f, 0.0f});
+        for (std::size_t i = 0; i < spec.Points.size(); ++i) {
+            engine::ui::RectTransform* point =
+                engine::ui::CreateUiObject("Point " + std::to_string(i), path, {0.0f, 0.0f});
+            auto* anchor = point->GetGameObject().AddComponent<TutorialPathPoint>();
+            anchor->Tower = spec.Points[i].Tower;
+            anchor->Slot = spec.Points[i].Slot;
+            anchor->Offset = spec.Points[i].Offset;
+            manager->tutorialHandPathPoints.emplace_back(point);
+        }
+
+        engine::ui::RectTransform* mover = engine::ui::CreateUiObject("Hand Mover", canvasRect, {0.0f, 0.0f});
+        engine::ui::RectTransform* handRect = engine::ui::CreateUiObject("Hand", mover, spec.HandSize);
+        handRect->SetPivot(spec.HandPivot);
+        auto* image = handRect->GetGameObject().AddComponent<engine::ui::Image>();
+        image->SetColor(spec.HandColour);
+        // The hand must never take a touch meant for the board under it.
+        image->SetRaycastTarget(false);
+        auto* hand = handRect->GetGameObject().AddComponent<TutorialHand>();
+        hand->Hand = image;
+        hand->GlobalOffset = spec.GlobalOffset;
+        if (spec.Hand) {
+            hand->HandDefault = *spec.Hand;
+        }
+        hand->HandClicked = spec.HandClicked ? *spec.HandClicked : hand->HandDefault;
+        hand->SetEnabled(spec.FollowPointer);
+        manager->TutorialHand = hand;
+    });
+    return true;
+}
+
+bool RegisterTutorialTemplate(engine::World& world, std::vector<std::string>& errors,
+                              std::string_view resource) {
+    const engine::TextResource text = world.GetResources().LoadText(resource);
+    if (!text.Ok()) {
+        errors.push_back(text.Error);
+        return false;
+    }
+    return ParseTutorialTemplate(world, text.Text, std::string(resource) + ".json", errors);
+}
+
+// ---- scene settings -----------------------------------------------------------------------------
+
+void RegisterSceneSettingsTemplates(engine::World& world) {
+    for (const bool is3D : {true, false}) {
+        world.Templates().Register(
+            std::string(is3D ? SceneSettings3DTemplate : SceneSettings2DTemplate),
+            [is3D](engine::GameObject& root) {
+                engine::Transform& t = root.GetTransform();
+                engine::GameObject* camera = Child("Camera", t, {0.0f, 0.0f, -10.0f});
+                camera->AddComponent<engine::Camera>()->SetOrthographic(!is3D);
+                engine::GameObject* light = Child("Light", t, glm::vec3(0.0f));
+                light->GetTransform().SetEulerAngles({52.0f, -32.0f, 0.0f});
+                light->AddComponent<engine::Light>();
+                Child("Ground", t, glm::vec3(0.0f));
+                engine::GameObject* background = Child("Background", t, {0.0f, 0.0f, 40.0f});
+                background->AddComponent<engine::SpriteRenderer>()->SetSortingLayer(-10);
+            });
+    }
+}
+
+bool InstallBoardContent(ThemeManager& manager) {
+    engine::World& world = manager.GetWorld();
+    BoardContentResult themes = LoadThemes(world);
+    for (const std::string& error : themes.Errors) {
+        engine::Log().Error(error);
+    }
+    manager.ThemeDatas = themes.Themes;
+    manager.DefaultTheme = nullptr;
+    for (const ThemeDataPtr& theme : manager.ThemeDatas) {
+        if (theme->name == ThemeManager::DefaultThemeName) {
+            manager.DefaultTheme = theme;
+        }
+    }
+    if (!manager.DefaultTheme && !manager.ThemeDatas.empty()) {
+        manager.DefaultTheme = manager.ThemeDatas.front();
+    }
+    RegisterSceneSettingsTemplates(world);
+    manager.PrefabSceneSettings3D = world.Templates().Find(SceneSettings3DTemplate);
+    manager.PrefabSceneSettings2D = world.Templates().Find(SceneSettings2DTemplate);
+    std::vector<std::string> errors;
+    RegisterTutorialTemplate(world, errors);
+    for (const std::string& error : errors) {
+        engine::Log().Error(error);
+    }
+    return !manager.ThemeDatas.empty();
+}
+
+}  // namespace zolvane

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/Color.h"
+#include "engine/render/Sprite.h"
+#include "game/board/TowerItemData.h"
+
+namespace engine {
+class Template;
+}
+
+namespace zolvane {
+
+// A theme: the complete look of the board. Every hoop skin is a theme of the same name. Content,
+// read-only once loaded; templates belong to the World's registry.
+struct ThemeData {
+    std::string name;
+    // Solid look (perspective, towers in depth rows) or flat look (orthographic, rows stacked).
+    bool Is3D = true;
+    bool IsTowerPiecesColorDistinct = false;
+    // Base sprite for flat-look towers of odd height, when the flag above is set.
+    std::shared_ptr<const engine::Sprite> DistinctColorBaseSprite;
+    const engine::Template* Tower = nullptr;
+    // Level kind k is entry k - 1.
+    std::vector<TowerItemData> TowerItemDatas;
+    engine::Color BackgroundColor = engine::Color::White();
+    std::shared_ptr<const engine::Sprite> BackgroundSprite;
+    // The translucent landing preview of a dragged hoop.
+    const engine::Template* PreviewObject = nullptr;
+    // Extra height of every tower's hover point.
+    float TopPositionOffset = 0.0f;
+    // The floor the board stands on in the solid look.
+    engine::Color GroundColor = engine::Color::White();
+};
+
+using ThemeDataPtr = std::shared_ptr<const ThemeData>;
+
+}  // namespace zolvane

@@ -1,0 +1,451 @@
+#include "game/board/TowerItemMover.h"
+
+#include <glm/geometric.hpp>
+
+#include "engine/input/Input.h"
+#include "engine/log/Logger.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Material.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Template.h"
+#include "engine/scene/World.h"
+#include "engine/time/Time.h"
+#include "engine/tween/Shortcuts.h"
+#include "engine/view/Camera.h"
+#include "engine/view/MeshRenderer.h"
+#include "engine/view/SpriteRenderer.h"
+#include "game/board/Level.h"
+#include "game/board/Tower.h"
+#include "game/board/TowerItem.h"
+#include "game/board/TutorialManager.h"
+#include "game/core/GameManager.h"
+#include "game/core/LevelManager.h"
+
+namespace zolvane {
+
+namespace {
+
+const engine::Touch* FirstTouch() {
+    const engine::Input& input = engine::Input::Current();
+    return input.TouchCount() > 0 ? &input.GetTouch(0) : nullptr;
+}
+
+// The interface is asked about the finger this controller reads, which on a phone need not be
+// finger 0 once an earlier finger has lifted.
+bool OverUI(const engine::Touch& touch) {
+    return engine::Input::Current().IsPointerOverUI(touch.FingerId);
+}
+
+const char* TrueFalse(bool value) {
+    return value ? "True" : "False";
+}
+
+// The board just built: the level catalogue's, else the newest board not on its way out.
+Level* NewestBoard() {
+    if (GameManager* manager = GameManager::Instance()) {
+        if (manager->LevelManager && manager->LevelManager->CurrentLevel()) {
+            return manager->LevelManager->CurrentLevel();
+        }
+    }
+    Level* newest = nullptr;
+    for (Level* level : engine::Object::FindObjectsOfType<Level>(true)) {
+        if (!level->GetGameObject().IsDestroyPending()) {
+            newest = level;
+        }
+    }
+    return newest;
+}
+
+}  // namespace
+
+void TowerItemMover::Init() {
+    if (Level* level = NewestBoard()) {
+        Init(*level);
+        return;
+    }
+    engine::Log().Warning("TowerItemMover.Init: there is no board to control");
+    _level.Reset();
+    ControlType = zolvane::ControlType::Swipe;
+}
+
+void TowerItemMover::Init(Level& level) {
+    _cam = engine::Camera::Main();
+    _level = &level;
+
+    if (_previewItem) {
+        engine::Object::Destroy(_previewItem.Get());
+    }
+    _previewItem.Reset();
+    _previewMaterial = nullptr;
+    _previewMeshRenderer.Reset();
+    _previewSpriteRenderer.Reset();
+    const ThemeDataPtr& theme = level.Theme();
+    if (theme && theme->PreviewObject) {
+        engine::GameObject* preview = engine::Object::Instantiate(*theme->PreviewObject);
+        if (preview) {
+            preview->SetActive(false);
+            _previewItem = preview;
+            if (auto* mesh = preview->GetComponentInChildren<engine::MeshRenderer>(true)) {
+                _previewMeshRenderer = mesh;
+                _previewMaterial = &mesh->InstanceMaterial();
+            } else {
+                _previewSpriteRenderer = preview->GetComponentInChildren<engine::SpriteRenderer>(true);
+            }
+        }
+    }
+
+    ControlType = zolvane::ControlType::Swipe;
+    // Nothing of the previous board's gesture carries over.
+    _dragging = false;
+    _switchControl = false;
+    _startingTower.Reset();
+    _towerBelowItem.Reset();
+    _closestTowerInThreshold.Reset();
+}
+
+bool TowerItemMover::NoInputExists() const {
+    return FirstTouch() == nullptr;
+}
+
+glm::vec2 TowerItemMover::RawInputPosition() const {
+    const engine::Touch* touch = FirstTouch();
+    return touch ? touch->Position : glm::vec2(0.0f);
+}
+
+bool TowerItemMover::IsInputStarted() const {
+    const engine::Touch* touch = FirstTouch();
+    return touch && touch->Phase == engine::TouchPhase::Began && !OverUI(*touch);
+}
+
+bool TowerItemMover::IsInputHold() const {
+    const engine::Touch* touch = FirstTouch();
+    return touch &&
+           (touch->Phase == engine::TouchPhase::Moved || touch->Phase == engine::TouchPhase::Stationary) &&
+           !OverUI(*touch);
+}
+
+bool TowerItemMover::IsInputEnded() const {
+    const engine::Touch* touch = FirstTouch();
+    return touch && touch->Phase == engine::TouchPhase::Ended && !OverUI(*touch);
+}
+
+void TowerItemMover::Update() {
+    if (NoInputExists() || GameManager::GameState() != State::Playing || !_level) {
+        return;
+    }
+    if (ControlType == zolvane::ControlType::Swipe) {
+        SwipeControl(false);
+    }
+    if (ControlType == zolvane::ControlType::Tap) {
+        TapControl();
+    }
+}
+
+Tower* TowerItemMover::TowerUnder(glm::vec2 screenPoint) const {
+    const engine::Camera* camera = _cam.Get();
+    if (!camera) {
+        return nullptr;
+    }
+    const auto hit = engine::Physics::Raycast(camera->ScreenPointToRay(screenPoint),
+                                              engine::Physics::Infinity, TowerLayer);
+    if (!hit || !hit->HitCollider) {
+        return nullptr;
+    }
+    return hit->HitCollider->GetGameObject().GetComponentInParent<Tower>();
+}
+
+Tower* TowerItemMover::TutorialTower() const {
+    const Level* level = _level.Get();
+    if (!level || level->Towers().size() < 2) {
+        return nullptr;
+    }
+    return level->Towers()[1].Get();
+}
+
+void TowerItemMover::SwipeControl(bool forceUp) {
+    Level* level = _level.Get();
+    if (!level) {
+        return;
+    }
+    const glm::vec2 p = RawInputPosition();
+
+    if (forceUp || IsInputEnded()) {
+        if (!_dragging) {
+            return;
+        }
+        Release(true);
+        // A forced release only lets go; the touch of this frame starts nothing new.
+        if (forceUp || ControlType == zolvane::ControlType::Tap) {
+            return;
+        }
+    }
+
+    if (IsInputStarted() || ForceStart) {
+        ForceStart = false;
+        // A drag whose release fell on the interface stays open until this press; it ends first.
+        if (_dragging) {
+            Release(false);
+        }
+        // A new gesture: targets remembered from a short press that turned into a tap are stale.
+        _towerBelowItem.Reset();
+        _closestTowerInThreshold.Reset();
+        const engine::Camera* camera = _cam.Get();
+        Tower* tower = TowerUnder(p);
+        if (!camera || !tower) {
+            return;
+        }
+        const auto ground =
+            engine::Physics::Raycast(camera->ScreenPointToRay(p), engine::Physics::Infinity, GroundLayer);
+        const glm::vec3 groundPoint = ground ? ground->Point : glm::vec3(0.0f);
+        _startInput = engine::Time::TimeSinceStart();
+        _startingTower = tower;
+        _dragging = level->OnDragStart(tower, groundPoint);
+        if (const TowerItem* top = tower->ItemStack.Peek()) {
+            SetPreviewMaterialOfItem(*top);
+        }
+        if (!TutorialManager) {
+            IsTutorialActive = false;
+        } else if (IsTutorialActive) {
+            // While pressed, the tutorial's target tower can take the hoop; a locked tower stays shut.
+            Tower* tutorialTower = TutorialTower();
+            if (tutorialTower && !tutorialTower->IsLocked) {
+                tutorialTower->SetColliderEnabled(true);
+            }
+        }
+    }
+
+    if (IsInputHold() && _dragging) {
+        const engine::Camera* camera = _cam.Get();
+        if (!camera) {
+            return;
+        }
+        const auto ground =
+            engine::Physics::Raycast(camera->ScreenPointToRay(p), engine::Physics::Infinity, GroundLayer);
+        if (!ground) {
+            return;
+        }
+        TowerItem* item = level->OnDrag(ground->Point);
+        if (!item) {
+            _dragging = false;
+            return;
+        }
+        _closestTowerInThreshold = GetClosestTowerInThreshold(item);
+        if (!_closestTowerInThreshold) {
+            _towerBelowItem = GetTowerBelowItem(item);
+        }
+        DrawPreviewItemFor(item);
+    }
+}
+
+void TowerItemMover::Release(bool allowTapSwitch) {
+    Level* level = _level.Get();
+    _dragging = false;
+    if (!level) {
+        return;
+    }
+    // A press released before any drag frame (down and up in consecutive frames) has not searched
+    // for a target yet; the hoop still sits where the press found it.
+    if (!_closestTowerInThreshold && !_towerBelowItem) {
+        if (Tower* selected = level->SelectedTower()) {
+            if (const TowerItem* hoop = selected->ItemStack.Peek()) {
+                _closestTowerInThreshold = GetClosestTowerInThreshold(hoop);
+                if (!_closestTowerInThreshold) {
+                    _towerBelowItem = GetTowerBelowItem(hoop);
+                }
+            }
+        }
+    }
+    Tower* target = _closestTowerInThreshold ? _closestTowerInThreshold.Get() : _towerBelowItem.Get();
+
+    if (allowTapSwitch && target && target == _startingTower.Get() &&
+        engine::Time::TimeSinceStart() - _startInput < GameConstants::ControlSwitchDuration) {
+        _switchControl = true;
+        level->TowerClicked(target, true);
+        ControlType = zolvane::ControlType::Tap;
+        return;
+    }
+
+    if (IsTutorialActive) {
+        if (Tower* tutorialTower = TutorialTower()) {
+            tutorialTower->SetColliderEnabled(false);
+        }
+    }
+    if (!TutorialManager) {
+        IsTutorialActive = false;
+    } else if (target && target != _startingTower.Get()) {
+        IsTutorialActive = false;
+        TutorialManager->Disable();
+    }
+
+    level->OnDragEnded(target, false);
+    _towerBelowItem.Reset();
+    _closestTowerInThreshold.Reset();
+    _startingTower.Reset();
+    SetEnablePreviewItem(false);
+}
+
+void TowerItemMover::TapControl() {
+    Level* level = _level.Get();
+    if (!level || !IsInputStarted()) {
+        return;
+    }
+    Tower* tower = TowerUnder(RawInputPosition());
+    if (!tower) {
+        return;
+    }
+    if (_switchControl) {
+        _switchControl = false;
+        ControlType = zolvane::ControlType::Swipe;
+    }
+    level->TowerClicked(tower, false);
+    if (IsTutorialActive) {
+        if (Tower* tutorialTower = TutorialTower()) {
+            tutorialTower->SetColliderEnabled(false);
+        }
+    }
+    if (tower != _startingTower.Get() && TutorialManager) {
+        IsTutorialActive = false;
+        TutorialManager->Disable();
+    }
+}
+
+Tower* TowerItemMover::GetClosestTowerInThreshold(const TowerItem* item) const {
+    const Level* level = _level.Get();
+    if (!item || !level) {
+        return nullptr;
+    }
+    float limit = GameConstants::MinTowerDistanceThreshold;
+    Tower* best = nullptr;
+    const glm::vec3 position = item->GetTransform().Position();
+    for (const auto& handle : level->Towers()) {
+        Tower* tower = handle.Get();
+        if (!tower) {
+            continue;
+        }
+        const float d = glm::distance(tower->TopPosition(), position);
+        if (d < limit) {
+            best = tower;
+            limit = d;
+        }
+    }
+    return best;
+}
+
+Tower* TowerItemMover::GetTowerBelowItem(const TowerItem* item) const {
+    const engine::Camera* camera = _cam.Get();
+    if (!item || !camera) {
+        return nullptr;
+    }
+    const glm::vec3 origin = camera->GetTransform().Position();
+    const auto hit = engine::Physics::Raycast(origin, item->GetTransform().Position() - origin,
+                                              engine::Physics::Infinity, TowerLayer);
+    if (!hit || !hit->HitCollider) {
+        return nullptr;
+    }
+    return hit->HitCollider->GetGameObject().GetComponentInParent<Tower>();
+}
+
+void TowerItemMover::DrawPreviewItemFor(const TowerItem* towerItem) {
+    Tower* candidate = _closestTowerInThreshold ? _closestTowerInThreshold.Get() : _towerBelowItem.Get();
+    if (candidate && candidate == _startingTower.Get()) {
+        candidate = nullptr;
+    }
+    if (!candidate || !towerItem) {
+        SetEnablePreviewItem(false);
+        return;
+    }
+    const bool ok = candidate->IsItemPlacebleOn(*towerItem);
+    SetEnablePreviewItem(ok);
+    if (ok && _previewItem) {
+        _previewItem->GetTransform().SetPosition(candidate->NextEmptyPosition());
+    }
+}
+
+engine::Material* TowerItemMover::PreviewMaterial() {
+    if (_previewMeshRenderer) {
+        return _previewMaterial;
+    }
+    if (engine::SpriteRenderer* sprite = _previewSpriteRenderer.Get()) {
+        return &sprite->InstanceMaterial();
+    }
+    return nullptr;
+}
+
+engine::Behaviour* TowerItemMover::PreviewRenderer() {
+    if (_previewMeshRenderer) {
+        return _previewMeshRenderer.Get();
+    }
+    return _previewSpriteRenderer.Get();
+}
+
+void TowerItemMover::SetEnablePreviewItem(bool enable) {
+    engine::GameObject* preview = _previewItem.Get();
+    if (!preview || preview->ActiveSelf() == enable) {
+        return;
+    }
+    engine::Material* material = PreviewMaterial();
+    engine::Behaviour* renderer = PreviewRenderer();
+    if (!material || !renderer) {
+        preview->SetActive(enable);
+        return;
+    }
+    engine::DOKill(*material);
+    if (enable) {
+        material->BaseColor.A = 0.0f;
+        preview->SetActive(true);
+        engine::DOFade(*material, PreviewAlpha, PreviewFadeDuration).SetLink(engine::TweenLinkOf(*renderer));
+    } else {
+        engine::Handle<engine::GameObject> handle(preview);
+        engine::DOFade(*material, 0.0f, PreviewFadeDuration)
+            .SetLink(engine::TweenLinkOf(*renderer))
+            .OnComplete([handle] {
+                if (handle) {
+                    handle->SetActive(false);
+                }
+            });
+    }
+}
+
+void TowerItemMover::SetPreviewMaterialOfItem(const TowerItem& item) {
+    const engine::Color c = item.Color();
+    const bool meshHoop = item.GetGameObject().GetComponentInChildren<engine::MeshRenderer>(true) != nullptr;
+    if (meshHoop) {
+        if (_previewMeshRenderer && _previewMaterial) {
+            _previewMaterial->BaseColor = c.WithAlpha(PreviewAlpha);
+        }
+    } else if (engine::SpriteRenderer* sprite = _previewSpriteRenderer.Get()) {
+        sprite->SetColor(c.WithAlpha(PreviewAlpha));
+    }
+}
+
+engine::Color TowerItemMover::PreviewColor() const {
+    if (_previewMeshRenderer && _previewMaterial) {
+        return _previewMaterial->BaseColor;
+    }
+    if (const engine::SpriteRenderer* sprite = _previewSpriteRenderer.Get()) {
+        return sprite->DrawTint();
+    }
+    return engine::Color::Clear();
+}
+
+void TowerItemMover::OnApplicationPause(bool paused) {
+    engine::Log().Info(std::string("Application pause changed: ") + TrueFalse(paused));
+    if (paused && GameManager::GameState() == State::Playing) {
+        SwipeControl(true);
+    }
+}
+
+void TowerItemMover::OnApplicationFocus(bool focused) {
+    engine::Log().Info(std::string("Application focus changed: ") + TrueFalse(focused));
+    if (!focused && GameManager::GameState() == State::Playing) {
+        SwipeControl(true);
+    }
+}
+
+void TowerItemMover::OnDestroy() {
+    if (_previewItem) {
+        engine::Object::Destroy(_previewItem.Get());
+    }
+}
+
+}  // namespace zolvane

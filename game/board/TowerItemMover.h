@@ -1,0 +1,109 @@
+#pragma once
+
+#include <glm/vec2.hpp>
+
+#include "engine/physics/LayerMask.h"
+#include "engine/render/Color.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
+#include "game/core/GameTypes.h"
+
+namespace engine {
+class Camera;
+class GameObject;
+class MeshRenderer;
+class SpriteRenderer;
+struct Material;
+}  // namespace engine
+
+namespace zolvane {
+
+class Level;
+class Tower;
+class TowerItem;
+class TutorialManager;
+
+// Swipe: a press on a tower drags its top hoop and the release picks the target. Tap: the next tap
+// on a tower completes the move. Hybrid is defined but never set; it handles no input.
+enum class ControlType { Swipe = 0, Tap = 1, Hybrid = 2 };
+
+// Turns the first touch into board moves while the game is playing, shows the translucent landing
+// preview while dragging, lets go of a drag when the app is paused or loses focus, and ends the
+// first-level tutorial at the first move to another tower. On the desktop the mouse is touch 0.
+class TowerItemMover : public engine::Behaviour {
+public:
+    static constexpr float PreviewAlpha = 0.4f;
+    static constexpr float PreviewFadeDuration = 0.2f;
+
+    zolvane::ControlType ControlType = zolvane::ControlType::Swipe;
+    engine::LayerMask TowerLayer = engine::LayerMask::FromLayer(GameConstants::TowerLayer);
+    engine::LayerMask GroundLayer = engine::LayerMask::FromLayer(GameConstants::GroundLayer);
+    bool IsTutorialActive = false;
+    engine::Handle<zolvane::TutorialManager> TutorialManager;
+    // The next frame with a touch is taken as a press even if the touch began earlier.
+    bool ForceStart = false;
+
+    // Readies the controller for the board just built: camera, board, a new preview hoop, swipe
+    // control.
+    void Init();
+    void Init(Level& level);
+
+    // The first touch.
+    bool NoInputExists() const;
+    glm::vec2 RawInputPosition() const;
+    bool IsInputStarted() const;
+    bool IsInputHold() const;
+    bool IsInputEnded() const;
+
+    // One frame of swipe control; forceUp lets go of the drag as if the finger had been lifted.
+    void SwipeControl(bool forceUp = false);
+    // One frame of tap control.
+    void TapControl();
+
+    Tower* GetClosestTowerInThreshold(const TowerItem* item) const;
+    Tower* GetTowerBelowItem(const TowerItem* item) const;
+
+    void DrawPreviewItemFor(const TowerItem* towerItem);
+    void SetEnablePreviewItem(bool enable);
+    void SetPreviewMaterialOfItem(const TowerItem& item);
+
+    bool IsDragging() const { return _dragging; }
+    engine::GameObject* PreviewItem() const { return _previewItem.Get(); }
+    Tower* StartingTower() const { return _startingTower.Get(); }
+    Tower* TowerBelowItem() const { return _towerBelowItem.Get(); }
+    Tower* ClosestTowerInThreshold() const { return _closestTowerInThreshold.Get(); }
+    Level* CurrentLevel() const { return _level.Get(); }
+    // The colour the preview is drawn with (its material or sprite tint), for the look and tests.
+    engine::Color PreviewColor() const;
+
+    void Update() override;
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationFocus(bool focused) override;
+    void OnDestroy() override;
+
+private:
+    // The release: the target is the snapped tower, else the tower under the hoop.
+    void Release(bool allowTapSwitch);
+    // The material the preview fades; null without a preview.
+    engine::Material* PreviewMaterial();
+    engine::Behaviour* PreviewRenderer();
+    Tower* TowerUnder(glm::vec2 screenPoint) const;
+    Tower* TutorialTower() const;
+
+    engine::Handle<engine::Camera> _cam;
+    engine::Handle<Level> _level;
+    bool _dragging = false;
+    engine::Handle<Tower> _startingTower;
+    engine::Handle<Tower> _towerBelowItem;
+    engine::Handle<Tower> _closestTowerInThreshold;
+    engine::Handle<engine::GameObject> _previewItem;
+    // The preview's own material when it is a mesh (valid while its renderer lives); else its
+    // sprite renderer's material is faded.
+    engine::Material* _previewMaterial = nullptr;
+    engine::Handle<engine::MeshRenderer> _previewMeshRenderer;
+    engine::Handle<engine::SpriteRenderer> _previewSpriteRenderer;
+    bool _switchControl = false;
+    float _startInput = 0.0f;
+};
+
+}  // namespace zolvane
