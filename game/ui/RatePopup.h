@@ -1,0 +1,78 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "engine/render/Color.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/Template.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+
+namespace zolvane {
+
+// The prompt that asks for a rating with one to five stars. Four or five stars lead to the store
+// page; one to three open a comment box whose text goes to the makers as a feedback mail. Either
+// answer is remembered ("RatedOnce") and the player is not asked again; closing answers nothing.
+class RatePopup : public engine::Behaviour {
+public:
+    static constexpr int StarCount = 5;
+    // The shortest comment worth a mail, in characters.
+    static constexpr int MinCommentLength = 3;
+    // What the comment box takes; it bounds the mail link the comment ends up in.
+    static constexpr int MaxCommentLength = 500;
+    static constexpr float BgAlpha = 0.64f;
+    static constexpr float BgFadeSeconds = 0.3f;
+    static constexpr const char* SubjectFormat = "Zolvane (TicketId: T{0}0{1})";
+
+    engine::Handle<engine::ui::Image> Bg;
+    engine::Handle<engine::GameObject> StarsPanel;
+    engine::Handle<engine::GameObject> CommentPanel;
+    engine::Handle<engine::ui::Button> CloseButton;
+    engine::Handle<engine::ui::Button> RateButton;
+    std::array<engine::Handle<engine::ui::Button>, StarCount> StarButtons;
+    engine::Handle<engine::ui::Button> CommentSubmitButton;
+    engine::Handle<engine::ui::Text> CommentText;
+
+    // Makes a popup from `prefab` unless the player has answered before ("RatedOnce" is set):
+    // it destroys itself when it closes. Returns the popup, or null when none was made.
+    static RatePopup* Open(const engine::Template& prefab, bool userInitiated);
+
+    void Show(bool voluntary);
+    void Hide();
+    void SetOnExit(std::function<void()> onExitAction);
+    void ButtonClicked(int starIndex);
+    void RateButtonClicked();
+    void CommentButtonClicked();
+
+    int SelectedStarCount() const { return _selectedStarCount; }
+    bool IsVoluntary() const { return _isVoluntary; }
+    const engine::Color& SelectedColor() const { return _selectedColor; }
+    const engine::Color& UnselectedColor() const { return _unselectedColor; }
+
+    // The feedback mail's subject for a ticket number and a star count.
+    static std::string FeedbackSubject(int ticket, int stars);
+
+    // Wires the buttons and lights all five stars.
+    void Awake() override;
+
+private:
+    std::string FeedbackBody(const std::string& comment) const;
+
+    int _selectedStarCount = StarCount;
+    std::function<void()> _onExitAction;
+    bool _isVoluntary = false;
+    engine::Color _selectedColor = engine::Color::FromRgba8({255, 197, 95, 255});
+    engine::Color _unselectedColor = engine::Color::FromRgba8({184, 216, 221, 255});
+};
+
+// The rating prompt: a dimmed screen with a card of five stars and a rate button, a second card
+// with the comment box, and a close button; its own canvas over everything else. Registered once
+// per world under "RatePopup".
+const engine::Template& RatePopupTemplate(engine::World& world);
+
+}  // namespace zolvane

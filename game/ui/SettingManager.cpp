@@ -1,0 +1,89 @@
+#include "game/ui/SettingManager.h"
+
+#include "engine/prefs/Preferences.h"
+#include "engine/scene/World.h"
+#include "game/framework/native/TapticManager.h"
+#include "game/ui/UiStyle.h"
+
+namespace zolvane {
+
+void SettingManager::Init() {
+    if (Vibration) {
+        Vibration->OnValueChanged.AddListener([this](bool value) { OnVibrationToggleChanged(value); });
+    }
+    SetVibration();
+    ShowSettingContext(false);
+}
+
+void SettingManager::SetVibration() {
+    const int value = GetWorld().GetPreferences().GetInt(TapticKey, 1);
+    if (Vibration) {
+        // May raise the value-changed event, which writes the same choice back as 0 or 1.
+        Vibration->SetIsOn(value != 1);
+    }
+    KestroNative::TapticManager::SetTapticEnabled(value == 1);
+}
+
+void SettingManager::ShowSettingContext(bool status) {
+    if (ContextPivot) {
+        ContextPivot->SetActive(status);
+    }
+}
+
+void SettingManager::OnSettingsClicked() {
+    ShowSettingContext(!IsOpen());
+}
+
+void SettingManager::OnVibrationToggleChanged(bool value) {
+    GetWorld().GetPreferences().SetInt(TapticKey, value ? 0 : 1);
+    KestroNative::TapticManager::SetTapticEnabled(!value);
+}
+
+bool SettingManager::IsOpen() const {
+    return ContextPivot && ContextPivot->ActiveSelf();
+}
+
+SettingManager* BuildSettingsPanel(engine::ui::RectTransform& screen) {
+    namespace S = UiStyle;
+    using engine::ui::RectTransform;
+    constexpr float ButtonSize = 136.0f;
+    RectTransform* holder = S::Stretched("Settings", &screen);
+    auto* manager = holder->GetGameObject().AddComponent<SettingManager>();
+
+    RectTransform* button = S::Anchored("SettingsButton", holder, {0.0f, 1.0f},
+                                        {S::EdgeMargin, -S::TopMargin}, {ButtonSize, ButtonSize});
+    S::ButtonParts parts = S::MakeButton(*button, S::ButtonTone::Overlay, "", 0.0f, ButtonSize * 0.5f);
+    S::AddGearIcon(*S::Stretched("Gear", parts.FaceRect, 26.0f), S::TextLight);
+    manager->Settings = parts.Button;
+
+    // The panel hangs under the button, a small card with the vibration switch.
+    RectTransform* pivot = S::Anchored("ContextPivot", holder, {0.0f, 1.0f},
+                                       {S::EdgeMargin, -S::TopMargin - ButtonSize - 22.0f}, {470.0f, 176.0f});
+    RectTransform* shadow = S::Stretched("Shadow", pivot);
+    shadow->SetOffsetMin({0.0f, -12.0f});
+    shadow->SetOffsetMax({0.0f, -12.0f});
+    S::AddRounded(*shadow, S::Dim.WithAlpha(0.28f), 44.0f)->SetRaycastTarget(false);
+    RectTransform* card = S::Stretched("Card", pivot);
+    S::AddRounded(*card, S::Paper, 44.0f);
+
+    RectTransform* toggleRect = S::Anchored("Vibration", card, {0.0f, 0.5f}, {22.0f, 0.0f}, {132.0f, 132.0f});
+    S::ButtonParts face = S::MakeButtonLook(*toggleRect, S::ButtonTone::Info, "", 0.0f, 36.0f);
+    S::AddVibrationIcon(*S::Stretched("Icon", face.FaceRect, 18.0f), S::TextLight);
+    // The switch is on when vibration is off: then a red bar crosses the icon out.
+    RectTransform* slash = S::Centered("Off", face.FaceRect, {0.0f, 0.0f}, {18.0f, 132.0f});
+    slash->SetLocalEulerAngles({0.0f, 0.0f, 45.0f});
+    engine::ui::Image* slashImage = S::AddRounded(*slash, S::Danger, 9.0f);
+    slashImage->SetRaycastTarget(false);
+    auto* toggle = toggleRect->GetGameObject().AddComponent<engine::ui::Toggle>();
+    toggle->SetTargetGraphic(face.Face);
+    toggle->SetCheckGraphic(slashImage);
+    toggle->SetPressedScale(0.92f);
+    manager->Vibration = toggle;
+
+    RectTransform* label = S::Anchored("Label", card, {1.0f, 0.5f}, {-26.0f, 0.0f}, {280.0f, 120.0f});
+    S::AddLabel(*label, "Vibration", S::BodySize, S::Ink, false, engine::ui::TextAnchor::MiddleLeft);
+    manager->ContextPivot = &pivot->GetGameObject();
+    return manager;
+}
+
+}  // namespace zolvane

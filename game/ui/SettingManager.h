@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Object.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+
+namespace zolvane {
+
+// The settings panel beside the start screen's settings button: it opens and closes with the
+// button and holds the vibration switch. The switch reads inverted: on means vibration is off.
+// The choice is kept under "Taptic" (1 on, 0 off; absent counts as on) and passed to the haptics.
+class SettingManager : public engine::Behaviour {
+public:
+    static constexpr const char* TapticKey = "Taptic";
+
+    // The panel; active means open.
+    engine::Handle<engine::GameObject> ContextPivot;
+    // The settings button; the start screen wires its click.
+    engine::Handle<engine::ui::Button> Settings;
+    engine::Handle<engine::ui::Toggle> Vibration;
+
+    void Init();
+    // Shows the stored choice on the switch and hands it to the haptics.
+    void SetVibration();
+    void ShowSettingContext(bool status);
+    void OnSettingsClicked();
+    void OnVibrationToggleChanged(bool value);
+
+    bool IsOpen() const;
+};
+
+// The settings button in the top-left corner of `screen` and the panel that opens under it, with
+// the manager on a holder object; the start screen wires the button and calls Init.
+SettingManager* BuildSettingsPanel(engine::ui::RectTransform& screen);
+
+}  // namespace zolvane
