@@ -223,10 +223,13 @@ public:
     int Words() const { return _words; }
     int Stride() const { return _stride; }
 
-    void Encode(const Tower* sorted, uint64_t* out) const {
+    void Encode(const Tower* sorted, uint64_t* out) const { Encode(sorted, ProfileRank(sorted), out); }
+
+    // With the profile rank known, e.g. from ProfileStep.
+    void Encode(const Tower* sorted, uint64_t rank, uint64_t* out) const {
         std::fill(out, out + _words, uint64_t{0});
         BitWriter writer{out};
-        writer.Put(ProfileRank(sorted), _profileBits);
+        writer.Put(rank, _profileBits);
         if (_chunkDigits == 0) {
             return;
         }
@@ -313,24 +316,49 @@ public:
         }
     }
 
+    // The towers' hoop counts as a weak composition (c_0..c_height) of the tower count, ranked
+    // through the positions of its bars in the combinatorial number system.
+    using AtMost = std::array<int, LevelSolver::MaxHeight + 1>;
+
+    // AtMost[c]: the towers holding at most c hoops. The profile rank sums one binomial per c.
+    AtMost TowersAtMost(const Tower* sorted) const {
+        AtMost atMost{};
+        for (int i = 0; i < _towers; ++i) {
+            ++atMost[static_cast<size_t>(CountOf(sorted[i]))];
+        }
+        for (int c = 1; c <= _height; ++c) {
+            atMost[static_cast<size_t>(c)] += atMost[static_cast<size_t>(c) - 1];
+        }
+        return atMost;
+    }
+
+    uint64_t ProfileRank(const Tower* sorted) const {
+        const AtMost atMost = TowersAtMost(sorted);
+        uint64_t rank = 0;
+        for (int bar = 0; bar < _height; ++bar) {
+            rank += Term(bar, atMost[static_cast<size_t>(bar)]);
+        }
+        return rank;
+    }
+
+    // The rank after one hoop moves from a tower of `from` hoops onto a tower of `to` hoops: only
+    // the terms of from - 1 (one more tower at most that high) and of to (one fewer) change.
+    uint64_t ProfileStep(uint64_t rank, const AtMost& atMost, int from, int to) const {
+        const int grown = from - 1;
+        if (grown == to) {
+            return rank;
+        }
+        const int a = atMost[static_cast<size_t>(grown)];
+        const int b = atMost[static_cast<size_t>(to)];
+        return rank + Term(grown, a + 1) - Term(grown, a) + Term(to, b - 1) - Term(to, b);
+    }
+
 private:
     static constexpr int BinomRows = LevelSolver::MaxTowers + LevelSolver::MaxHeight + 1;
     static constexpr uint64_t MaxProfileTable = 1 << 16;
 
-    // The towers' hoop counts as a weak composition (c_0..c_height) of the tower count, ranked
-    // through the positions of its bars in the combinatorial number system.
-    uint64_t ProfileRank(const Tower* sorted) const {
-        std::array<int, LevelSolver::MaxHeight + 1> histogram{};
-        for (int i = 0; i < _towers; ++i) {
-            ++histogram[static_cast<size_t>(CountOf(sorted[i]))];
-        }
-        uint64_t rank = 0;
-        int atMost = 0;
-        for (int bar = 0; bar < _height; ++bar) {
-            atMost += histogram[static_cast<size_t>(bar)];
-            rank += _binom[static_cast<size_t>(atMost + bar)][static_cast<size_t>(bar) + 1];
-        }
-        return rank;
+    uint64_t Term(int bar, int atMost) const {
+        return _binom[static_cast<size_t>(atMost + bar)][static_cast<size_t>(bar) + 1];
     }
 
     void Counts(uint64_t rank, std::array<int, LevelSolver::MaxHeight + 1>& counts) const {
@@ -472,9 +500,9 @@ private:
     bool _stop = false;
 };
 
-constexpr int ShardBits = 8;
+constexpr int ShardBits = 6;
 constexpr int ShardCount = 1 << ShardBits;
-constexpr int BlockShift = 8;
+constexpr int BlockShift = 7;
 constexpr uint32_t BlockRecords = 1u << BlockShift;
 constexpr int SlotBytes = 3;
 constexpr int SlotBits = 8 * SlotBytes;
@@ -519,9 +547,19 @@ struct Shard {
     }
 };
 
+// Successors waiting to be merged: per candidate its hash, then its code words.
 struct Candidates {
-    // Per candidate: its hash, then the code words.
     std::vector<uint64_t> Words;
+    size_t Size = 0;
+
+    uint64_t* Grab(size_t count) {
+        if (Size + count > Words.size()) {
+            Words.resize(std::max(2 * Words.size(), Size + count + 1024));
+        }
+        uint64_t* at = Words.data() + Size;
+        Size += count;
+        return at;
+    }
 };
 
 class Search {
@@ -773,10 +811,14 @@ private:
     void Expand(const uint8_t* record, std::vector<Candidates>& out, int owners) const {
         uint64_t code[MaxWords];
         LoadCode(record, code);
-        // Whole arrays, so that copying one is a fixed run of vector moves.
-        Tower towers[LevelSolver::MaxTowers] = {};
+        Tower towers[LevelSolver::MaxTowers];
         _codec->Decode(code, towers);
         const int n = _towers;
+        // Copies of a fixed size compile to a few vector moves; the slack past n is zeroed once.
+        const size_t copyBytes = n <= 16 ? 16 * sizeof(Tower) : sizeof(towers);
+        std::fill(towers + n, towers + copyBytes / sizeof(Tower), Tower{0});
+        const StateCodec::AtMost atMost = _codec->TowersAtMost(towers);
+        const uint64_t rank = _codec->ProfileRank(towers);
 
         // Equal towers give equal successors, so only the first of a run of equal towers is a
         // target, and all empty towers count as one.
@@ -814,7 +856,11 @@ private:
                 if (popped == towers[t]) {
                     continue;
                 }
-                std::memcpy(next, towers, sizeof(towers));
+                if (copyBytes == sizeof(towers)) {
+                    std::memcpy(next, towers, sizeof(towers));
+                } else {
+                    std::memcpy(next, towers, 16 * sizeof(Tower));
+                }
                 // The source shrinks, so it can only move left; the target grows and moves right.
                 int i = s;
                 while (i > 0 && next[i - 1] > popped) {
@@ -829,21 +875,19 @@ private:
                     ++j;
                 }
                 next[j] = pushed;
-                Append(next, out, owners);
+                Append(next, _codec->ProfileStep(rank, atMost, count, CountOf(towers[t])), out, owners);
             }
         }
     }
 
-    void Append(const Tower* sorted, std::vector<Candidates>& out, int owners) const {
+    void Append(const Tower* sorted, uint64_t rank, std::vector<Candidates>& out, int owners) const {
         uint64_t code[MaxWords];
-        _codec->Encode(sorted, code);
+        _codec->Encode(sorted, rank, code);
         const uint64_t hash = HashWords(code, _words);
         const auto shard = static_cast<int>(hash >> (64 - ShardBits));
-        auto& words = out[static_cast<size_t>(shard % owners)].Words;
-        const size_t at = words.size();
-        words.resize(at + static_cast<size_t>(_words) + 1);
-        words[at] = hash;
-        std::copy(code, code + _words, words.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+        uint64_t* at = out[static_cast<size_t>(shard % owners)].Grab(static_cast<size_t>(_words) + 1);
+        at[0] = hash;
+        std::copy(code, code + _words, at + 1);
     }
 
     // Most successors are known states, and each look-up costs a slot and a record far apart in
@@ -852,7 +896,7 @@ private:
     void Merge(const Candidates& candidates) {
         const auto& words = candidates.Words;
         const size_t step = static_cast<size_t>(_words) + 1;
-        const size_t count = words.size() / step;
+        const size_t count = candidates.Size / step;
         for (size_t i = 0; i < count; ++i) {
             if (i + 2 * PrefetchDistance < count) {
                 const uint64_t ahead = words[(i + 2 * PrefetchDistance) * step];
@@ -908,7 +952,7 @@ private:
             auto& mine = _candidates[static_cast<size_t>(index)];
             for (uint64_t base = 0; base < size; base += batch) {
                 for (auto& list : mine) {
-                    list.Words.clear();
+                    list.Size = 0;
                 }
                 const uint64_t end = std::min(size, base + batch);
                 const uint64_t from = std::min(end, base + BatchPerThread * static_cast<uint64_t>(index));

@@ -402,7 +402,10 @@ std::string LevelTool::FormatLevelFile(const std::vector<GeneratedLevel>& levels
         for (size_t t = 0; t < towers.size(); ++t) {
             text += t == 0 ? "[" : ", [";
             for (size_t s = 0; s < towers[t].size(); ++s) {
-                text += (s == 0 ? "" : ",") + std::to_string(towers[t][s]);
+                if (s > 0) {
+                    text += ',';
+                }
+                text += std::to_string(towers[t][s]);
             }
             text += "]";
         }

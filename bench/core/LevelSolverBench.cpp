@@ -1,0 +1,127 @@
+// The three searches on a small, a medium and a large level. Every figure per second counts the
+// level's distinct states up to tower order, so the three searches compare on the same work.
+//
+// Peak memory: "bytes/state" is the solver's own count of what its tables hold at the end;
+// "rss_bytes/state" is the growth of the process's peak resident size during the first run, and
+// means something only for a run that sets a new peak (run the large level alone with
+// --benchmark_filter=Solve/large).
+#include <sys/resource.h>
+
+#include <benchmark/benchmark.h>
+
+#include "game/core/LevelSolver.h"
+#include "game/core/LevelWinnableChecker.h"
+
+namespace {
+
+LevelData MakeLevel(std::vector<std::vector<int32_t>> towers) {
+    LevelData level;
+    level.Towers = std::move(towers);
+    return level;
+}
+
+// Shipped level 9: 195 states.
+const LevelData& Small() {
+    static const LevelData level =
+        MakeLevel({{2, 1, 1, 2}, {2, 3, 2, 1}, {1, 3, 3, 3}, {0, 0, 0, 0}, {0, 0, 0, 0}});
+    return level;
+}
+
+// Shipped level 14: 994 states, where the list-based checker already needs more than a second.
+const LevelData& Medium() {
+    static const LevelData level =
+        MakeLevel({{3, 1, 3, 2}, {4, 2, 4, 4}, {3, 1, 2, 1}, {1, 2, 3, 4}, {0, 0, 0, 0}, {0, 0, 0, 0}});
+    return level;
+}
+
+// Twelve kinds of height 4 on fifteen towers, three empty: 5,363,880 states, won in 42 moves.
+const LevelData& Large() {
+    static const LevelData level = MakeLevel({{3, 6, 2, 3},
+                                              {9, 7, 4, 8},
+                                              {1, 11, 10, 11},
+                                              {8, 3, 12, 4},
+                                              {2, 10, 12, 7},
+                                              {12, 10, 5, 8},
+                                              {6, 7, 1, 7},
+                                              {12, 1, 11, 6},
+                                              {11, 4, 6, 8},
+                                              {1, 9, 3, 10},
+                                              {2, 2, 5, 9},
+                                              {5, 9, 4, 5},
+                                              {0, 0, 0, 0},
+                                              {0, 0, 0, 0},
+                                              {0, 0, 0, 0}});
+    return level;
+}
+
+uint64_t StatesOf(const LevelData& level) {
+    LevelSolverOptions options;
+    options.Threads = 1;
+    return LevelSolver(options).Solve(level).StatesExplored;
+}
+
+long PeakRssKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void SetStateRate(benchmark::State& state, uint64_t states) {
+    state.counters["states/s"] =
+        benchmark::Counter(static_cast<double>(states), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_Check(benchmark::State& state, const LevelData& level) {
+    const uint64_t states = StatesOf(level);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(LevelWinnableChecker::Check(level));
+    }
+    SetStateRate(state, states);
+}
+
+void BM_CheckDepthRandom(benchmark::State& state, const LevelData& level) {
+    const uint64_t states = StatesOf(level);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(LevelWinnableChecker::CheckDepthRandom(level));
+    }
+    SetStateRate(state, states);
+}
+
+void BM_Solve(benchmark::State& state, const LevelData& level) {
+    LevelSolverOptions options;
+    options.Threads = static_cast<int>(state.range(0));
+    const LevelSolver solver(options);
+    LevelSolveResult result;
+    const long rssBefore = PeakRssKilobytes();
+    bool first = true;
+    long rssGrowth = 0;
+    for (auto _ : state) {
+        result = solver.Solve(level);
+        if (first) {
+            rssGrowth = PeakRssKilobytes() - rssBefore;
+            first = false;
+        }
+        benchmark::DoNotOptimize(result.FewestMoves);
+    }
+    if (!result.IsWinnable()) {
+        state.SkipWithError("the level was not proved winnable");
+        return;
+    }
+    const auto states = static_cast<double>(result.StatesExplored);
+    SetStateRate(state, result.StatesExplored);
+    state.counters["states"] = states;
+    state.counters["bytes/state"] = static_cast<double>(result.MemoryBytes) / states;
+    state.counters["rss_bytes/state"] = static_cast<double>(rssGrowth) * 1024.0 / states;
+}
+
+// The list-based checker is quadratic; on the large level neither checker finishes in useful time
+// or memory (its states in tower order number many times the solver's).
+BENCHMARK_CAPTURE(BM_Check, small, Small())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Check, medium, Medium())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheckDepthRandom, small, Small())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheckDepthRandom, medium, Medium())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Solve, large, Large())->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(BM_Solve, small, Small())->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Solve, medium, Medium())->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
