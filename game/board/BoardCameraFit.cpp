@@ -12,6 +12,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
+#include "engine/scene/World.h"
 #include "engine/view/Camera.h"
 #include "engine/view/Light.h"
 #include "engine/view/MeshRenderer.h"
@@ -261,6 +262,8 @@ BoardStage CreateBoardStage() {
     auto* renderer = ground->AddComponent<engine::MeshRenderer>();
     auto material = std::make_shared<engine::Material>();
     material->Name = "Ground";
+    // The floor shows in the theme's own colour, however the light falls.
+    material->Shading = engine::ShadingMode::Unlit;
     material->Specular = 0.0f;
     renderer->SetSharedMaterial(std::move(material));
     // The floor paints under everything standing on it.

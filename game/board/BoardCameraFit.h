@@ -29,7 +29,7 @@ public:
     float FieldOfView = 30.0f;
     // How steeply the camera looks down on one row and on two rows of towers, degrees.
     float SingleRowPitch = 30.0f;
-    float TwoRowPitch = 52.0f;
+    float TwoRowPitch = 44.0f;
     // Fractions of the screen height (top, bottom) and width (each side) the board stays out of.
     float TopMargin = 0.17f;
     float BottomMargin = 0.14f;

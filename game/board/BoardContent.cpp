@@ -243,7 +243,7 @@ private:
 
 // ---- parts: one renderer each ---------------------------------------------------------------
 
-enum class ColourSource { Fixed, Kind, Mark };
+enum class ColourSource { Fixed, Kind, KindShade, Mark };
 
 struct PartSpec {
     std::string Name;
@@ -330,6 +330,20 @@ std::shared_ptr<const engine::Mesh> ParseMesh(Reader& r, const json& spec, const
     return nullptr;
 }
 
+RingPart ParseRingPart(Reader& r, const json& spec, const std::string& place) {
+    const std::string part = r.String(spec, "Part", place, "Whole", false);
+    if (part == "Back") {
+        return RingPart::Back;
+    }
+    if (part == "Front") {
+        return RingPart::Front;
+    }
+    if (part != "Whole") {
+        r.Fail(Reader::Join(place, "Part"), "expected \"Whole\", \"Back\" or \"Front\"");
+    }
+    return RingPart::Whole;
+}
+
 std::shared_ptr<const engine::Sprite> ParseSprite(Reader& r, const json& spec, const std::string& place) {
     const std::string shape = r.String(spec, "Shape", place, "", true);
     const auto pixels = [&](std::string_view key, int fallback) {
@@ -348,16 +362,7 @@ std::shared_ptr<const engine::Sprite> ParseSprite(Reader& r, const json& spec, c
     } else if (shape == "Ring") {
         const int diameter = pixels("Diameter", 128);
         const float thickness = length("Thickness", 24.0f);
-        const std::string part = r.String(spec, "Part", place, "Whole", false);
-        RingPart which = RingPart::Whole;
-        if (part == "Back") {
-            which = RingPart::Back;
-        } else if (part == "Front") {
-            which = RingPart::Front;
-        } else if (part != "Whole") {
-            r.Fail(Reader::Join(place, "Part"), "expected \"Whole\", \"Back\" or \"Front\"");
-        }
-        image = MakeRingPartImage(diameter, thickness, which);
+        image = MakeRingPartImage(diameter, thickness, ParseRingPart(r, spec, place));
     } else if (shape == "RingStripes") {
         const int diameter = pixels("Diameter", 128);
         const float thickness = length("Thickness", 24.0f);
@@ -367,7 +372,8 @@ std::shared_ptr<const engine::Sprite> ParseSprite(Reader& r, const json& spec, c
         const int diameter = pixels("Diameter", 128);
         const float thickness = length("Thickness", 24.0f);
         const int count = r.Integer(spec, "Count", place, 3, false, 1, 16);
-        image = MakeRingDotsImage(diameter, thickness, count, length("DotDiameter", 10.0f));
+        const float dot = length("DotDiameter", 10.0f);
+        image = MakeRingDotsImage(diameter, thickness, count, dot, ParseRingPart(r, spec, place));
     } else if (shape == "SoftDisc") {
         image = MakeSoftDiscImage(pixels("Diameter", 64));
     } else if (shape == "Hand") {
@@ -407,10 +413,12 @@ std::shared_ptr<const PartSpec> ParsePart(Reader& r, const json& spec, const std
     const std::string tint = r.String(spec, "Tint", place, "", false);
     if (tint == "Kind") {
         part->Source = ColourSource::Kind;
+    } else if (tint == "KindShade") {
+        part->Source = ColourSource::KindShade;
     } else if (tint == "Mark") {
         part->Source = ColourSource::Mark;
     } else if (!tint.empty()) {
-        r.Fail(Reader::Join(place, "Tint"), "expected \"Kind\" or \"Mark\"");
+        r.Fail(Reader::Join(place, "Tint"), "expected \"Kind\", \"KindShade\" or \"Mark\"");
     }
     part->Colour = r.Colour(spec, "Color", place, engine::Color::White(), false);
     part->Specular = r.Number(spec, "Specular", place, 0.25f, false, 0.0f, 4.0f);
@@ -447,9 +455,15 @@ engine::GameObject* BuildPart(const PartSpec& spec, engine::Transform& parent, c
     t.SetLocalPosition(spec.Position);
     t.SetLocalRotation(engine::EulerToQuat(spec.Rotation));
     t.SetLocalScale(spec.Scale);
-    const engine::Color colour = spec.Source == ColourSource::Kind   ? kind
-                                 : spec.Source == ColourSource::Mark ? MarkColourFor(kind)
-                                                                     : spec.Colour;
+    engine::Color colour = spec.Colour;
+    if (spec.Source == ColourSource::Kind) {
+        colour = kind;
+    } else if (spec.Source == ColourSource::KindShade) {
+        // The kind's colour in shadow, keeping the part's own alpha.
+        colour = kind.Lightened(-0.28f).WithAlpha(spec.Colour.A);
+    } else if (spec.Source == ColourSource::Mark) {
+        colour = MarkColourFor(kind);
+    }
     if (spec.Mesh) {
         object->AddComponent<engine::MeshFilter>()->SetSharedMesh(spec.Mesh);
         auto* renderer = object->AddComponent<engine::MeshRenderer>();

@@ -199,17 +199,22 @@ engine::Mesh MakeRoundedTip(float radius, float height, int segments) {
     return m;
 }
 
-engine::Image MakeRingPartImage(int diameter, float thickness, RingPart part) {
-    engine::Image image = engine::MakeRingImage(diameter, thickness);
+// Keeps the upper (back) or lower (front) half of a square picture, with a one-pixel soft seam so
+// the halves meet without a gap or a dark line.
+void KeepHalf(engine::Image& image, RingPart part) {
     if (part == RingPart::Whole) {
-        return image;
+        return;
     }
     const float centre = static_cast<float>(image.Height) * 0.5f;
     MaskAlpha(image, [&](float, float y) {
-        // A one-pixel soft seam so the halves meet without a gap or a dark line.
         const float below = std::clamp(y - centre + 0.5f, 0.0f, 1.0f);
         return part == RingPart::Front ? below : 1.0f - below;
     });
+}
+
+engine::Image MakeRingPartImage(int diameter, float thickness, RingPart part) {
+    engine::Image image = engine::MakeRingImage(diameter, thickness);
+    KeepHalf(image, part);
     return image;
 }
 
@@ -241,16 +246,18 @@ engine::Image MakeRingStripesImage(int diameter, float thickness, int count, flo
     return image;
 }
 
-engine::Image MakeRingDotsImage(int diameter, float thickness, int count, float dotDiameter) {
+engine::Image MakeRingDotsImage(int diameter, float thickness, int count, float dotDiameter, RingPart part) {
     engine::Image image(std::max(diameter, 1), std::max(diameter, 1));
     const float c = static_cast<float>(image.Width) * 0.5f;
     const float mid = c - thickness * 0.5f;
     const float r = dotDiameter * 0.5f;
+    count = std::max(count, 1);
     for (int y = 0; y < image.Height; ++y) {
         for (int x = 0; x < image.Width; ++x) {
             float best = 1e9f;
             for (int k = 0; k < count; ++k) {
-                const float a = Pi * (static_cast<float>(k) + 0.5f) / static_cast<float>(count);
+                // Offset by half a step so that no dot sits on the seam between the halves.
+                const float a = Tau * (static_cast<float>(k) + 0.5f) / static_cast<float>(count);
                 const float dx = static_cast<float>(x) + 0.5f - (c + std::cos(a) * mid);
                 const float dy = static_cast<float>(y) + 0.5f - (c + std::sin(a) * mid);
                 best = std::min(best, std::hypot(dx, dy) - r);
@@ -258,6 +265,7 @@ engine::Image MakeRingDotsImage(int diameter, float thickness, int count, float 
             image.Set(x, y, {255, 255, 255, Byte(0.5f - best)});
         }
     }
+    KeepHalf(image, part);
     return image;
 }
 
@@ -268,7 +276,8 @@ engine::Image MakeSoftDiscImage(int diameter) {
         for (int x = 0; x < image.Width; ++x) {
             const float d =
                 std::hypot(static_cast<float>(x) + 0.5f - c, static_cast<float>(y) + 0.5f - c) / c;
-            const float t = std::clamp(1.0f - d, 0.0f, 1.0f);
+            // Solid in the middle, fading over the outer two thirds.
+            const float t = std::clamp((1.0f - d) / 0.65f, 0.0f, 1.0f);
             image.Set(x, y, {255, 255, 255, Byte(t * t * (3.0f - 2.0f * t))});
         }
     }

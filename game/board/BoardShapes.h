@@ -26,8 +26,9 @@ enum class RingPart { Whole, Back, Front };
 engine::Image MakeRingPartImage(int diameter, float thickness, RingPart part);
 // Short bars across the front half of a ring.
 engine::Image MakeRingStripesImage(int diameter, float thickness, int count, float barWidth);
-// Dots along the middle of the front half of a ring.
-engine::Image MakeRingDotsImage(int diameter, float thickness, int count, float dotDiameter);
+// Dots spread evenly along the middle of a ring's band, or those on one half of it.
+engine::Image MakeRingDotsImage(int diameter, float thickness, int count, float dotDiameter,
+                                RingPart part = RingPart::Whole);
 // A disc that fades out towards its rim: a soft shadow.
 engine::Image MakeSoftDiscImage(int diameter);
 

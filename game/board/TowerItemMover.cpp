@@ -79,6 +79,7 @@ void TowerItemMover::Init(Level& level) {
     _previewMaterial = nullptr;
     _previewMeshRenderer.Reset();
     _previewSpriteRenderer.Reset();
+    _previewFadingOut = false;
     const ThemeDataPtr& theme = level.Theme();
     if (theme && theme->PreviewObject) {
         engine::GameObject* preview = engine::Object::Instantiate(*theme->PreviewObject);
@@ -378,9 +379,16 @@ engine::Behaviour* TowerItemMover::PreviewRenderer() {
     return _previewSpriteRenderer.Get();
 }
 
+// Every drag frame asks again, so a request for the state the preview is already heading to must
+// change nothing: restarting the fade-out each frame would keep a hidden preview active forever, and
+// an accepting tower reached afterwards would get no preview at all.
 void TowerItemMover::SetEnablePreviewItem(bool enable) {
     engine::GameObject* preview = _previewItem.Get();
-    if (!preview || preview->ActiveSelf() == enable) {
+    if (!preview) {
+        return;
+    }
+    const bool heading = preview->ActiveSelf() && !_previewFadingOut;
+    if (heading == enable) {
         return;
     }
     engine::Material* material = PreviewMaterial();
@@ -391,16 +399,24 @@ void TowerItemMover::SetEnablePreviewItem(bool enable) {
     }
     engine::DOKill(*material);
     if (enable) {
-        material->BaseColor.A = 0.0f;
-        preview->SetActive(true);
+        if (!preview->ActiveSelf()) {
+            material->BaseColor.A = 0.0f;
+            preview->SetActive(true);
+        }
+        _previewFadingOut = false;
         engine::DOFade(*material, PreviewAlpha, PreviewFadeDuration).SetLink(engine::TweenLinkOf(*renderer));
     } else {
+        _previewFadingOut = true;
         engine::Handle<engine::GameObject> handle(preview);
+        engine::Handle<TowerItemMover> self(this);
         engine::DOFade(*material, 0.0f, PreviewFadeDuration)
             .SetLink(engine::TweenLinkOf(*renderer))
-            .OnComplete([handle] {
+            .OnComplete([handle, self] {
                 if (handle) {
                     handle->SetActive(false);
+                }
+                if (self) {
+                    self->_previewFadingOut = false;
                 }
             });
     }

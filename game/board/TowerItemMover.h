@@ -102,6 +102,8 @@ private:
     engine::Material* _previewMaterial = nullptr;
     engine::Handle<engine::MeshRenderer> _previewMeshRenderer;
     engine::Handle<engine::SpriteRenderer> _previewSpriteRenderer;
+    // A fade-out is on its way; the preview turns inactive when it ends.
+    bool _previewFadingOut = false;
     bool _switchControl = false;
     float _startInput = 0.0f;
 };
