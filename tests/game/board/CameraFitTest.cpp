@@ -1,0 +1,83 @@
+// The camera frames the whole board, as large as the free part of the screen allows, for every
+// tower count on the portrait screens the game ships to, in both looks.
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/view/Camera.h"
+#include "engine/view/Screen.h"
+#include "game/board/BoardCameraFit.h"
+#include "tests/game/board/BoardFixture.h"
+
+namespace zolvane::testing_board {
+namespace {
+
+struct ScreenSize {
+    const char* Name;
+    int Width;
+    int Height;
+};
+
+class CameraFitTest : public BoardFixture {
+protected:
+    // Every board point inside the free area; returns how much of the free width or height the
+    // board takes (the larger of the two).
+    float CheckFrame(const std::string& what) {
+        const engine::Camera& camera = *engine::Camera::Main();
+        const BoardCameraFit& fit = *_stage.Fit;
+        const float w = static_cast<float>(camera.PixelWidth());
+        const float h = static_cast<float>(camera.PixelHeight());
+        float minX = std::numeric_limits<float>::max();
+        float maxX = std::numeric_limits<float>::lowest();
+        float minY = minX;
+        float maxY = maxX;
+        for (const glm::vec3& p : BoardCameraFit::BoardPoints(Board())) {
+            const glm::vec3 s = camera.WorldToScreenPoint(p);
+            EXPECT_GT(s.z, camera.NearClipPlane()) << what;
+            minX = std::min(minX, s.x);
+            maxX = std::max(maxX, s.x);
+            minY = std::min(minY, s.y);
+            maxY = std::max(maxY, s.y);
+        }
+        const float slack = 0.5f;
+        EXPECT_GE(minX, fit.SideMargin * w - slack) << what;
+        EXPECT_LE(maxX, (1.0f - fit.SideMargin) * w + slack) << what;
+        EXPECT_GE(minY, fit.TopMargin * h - slack) << what;
+        EXPECT_LE(maxY, (1.0f - fit.BottomMargin) * h + slack) << what;
+        return std::max((maxX - minX) / ((1.0f - 2.0f * fit.SideMargin) * w),
+                        (maxY - minY) / ((1.0f - fit.TopMargin - fit.BottomMargin) * h));
+    }
+};
+
+TEST_F(CameraFitTest, WholeBoardShowsAsLargeAsItCanForEveryTowerCount) {
+    const ScreenSize screens[] = {
+        {"9:16", 540, 960}, {"9:19.5", 540, 1170}, {"9:21", 540, 1260}, {"3:4", 720, 960}};
+    for (const std::string theme : {"def", "Paper"}) {
+        for (const ScreenSize& screen : screens) {
+            engine::Screen::Of(*_world).SetSize(screen.Width, screen.Height);
+            for (int towers = 1; towers <= 14; ++towers) {
+                const std::string what = theme + " " + screen.Name + " " + std::to_string(towers) + " towers";
+                // The tallest towers, the first one full.
+                Towers level(static_cast<std::size_t>(towers), std::vector<int>(6, 0));
+                level[0] = {1, 2, 3, 4, 5, 6};
+                Build(level, theme);
+                EXPECT_EQ(engine::Camera::Main()->Orthographic(), theme == "Paper") << what;
+                EXPECT_GT(CheckFrame(what), 0.99f) << what << ": the board could be larger";
+            }
+        }
+    }
+}
+
+TEST_F(CameraFitTest, ARotatedScreenIsFramedAgainOnTheNextFrame) {
+    Build({{1, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
+    CheckFrame("portrait");
+    engine::Screen::Of(*_world).SetSize(960, 540);
+    Step();
+    EXPECT_GT(CheckFrame("landscape"), 0.99f);
+}
+
+}  // namespace
+}  // namespace zolvane::testing_board
