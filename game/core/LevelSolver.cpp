@@ -508,7 +508,7 @@ constexpr int SlotBytes = 3;
 constexpr int SlotBits = 8 * SlotBytes;
 constexpr int FirstCapacityBits = 4;
 // Frontier states expanded per thread between two merges of their successors.
-constexpr uint64_t BatchPerThread = 4096;
+constexpr uint64_t BatchPerThread = 1024;
 constexpr int PrefetchDistance = 8;
 
 // One part of the visited set, chosen by the top bits of a state's hash. Its states are kept in
@@ -908,9 +908,19 @@ private:
             if (i + PrefetchDistance < count) {
                 const uint64_t ahead = words[(i + PrefetchDistance) * step];
                 const Shard& shard = _shards[ahead >> (64 - ShardBits)];
-                const uint32_t value = shard.ReadSlot(static_cast<uint32_t>(ahead) & shard.Mask);
-                if (value != 0) {
-                    __builtin_prefetch(RecordAt(shard, (value & shard.Mask) - 1));
+                const uint32_t fingerprint = shard.Fingerprint(ahead);
+                // The first slot on the probe path with the same fingerprint is almost always the
+                // state itself.
+                for (uint32_t slot = static_cast<uint32_t>(ahead) & shard.Mask;;
+                     slot = (slot + 1) & shard.Mask) {
+                    const uint32_t value = shard.ReadSlot(slot);
+                    if (value == 0) {
+                        break;
+                    }
+                    if ((value >> shard.CapacityBits) == fingerprint) {
+                        __builtin_prefetch(RecordAt(shard, (value & shard.Mask) - 1));
+                        break;
+                    }
                 }
             }
             Insert(words[i * step], words.data() + i * step + 1);
