@@ -245,7 +245,7 @@ private:
 
 enum class ColourSource { Fixed, Kind, KindShade, Mark };
 
-struct PartSpec {
+struct PartDesc {
     std::string Name;
     glm::vec3 Position{0.0f};
     glm::vec3 Rotation{0.0f};
@@ -262,7 +262,7 @@ struct PartSpec {
     // One shared material per colour the part is drawn in.
     mutable std::map<std::uint32_t, std::shared_ptr<engine::Material>> Materials;
 };
-using Parts = std::vector<std::shared_ptr<const PartSpec>>;
+using Parts = std::vector<std::shared_ptr<const PartDesc>>;
 
 std::uint32_t Packed(const engine::Color& c) {
     const engine::Rgba8 b = c.ToRgba8();
@@ -275,16 +275,16 @@ engine::Color MarkColourFor(const engine::Color& hoop) {
     return luminance > 0.62f ? engine::Color::FromHex(0x1F2A44FFu) : engine::Color::White();
 }
 
-std::shared_ptr<const engine::Mesh> ParseMesh(Reader& r, const json& spec, const std::string& place) {
-    const std::string shape = r.String(spec, "Shape", place, "", true);
+std::shared_ptr<const engine::Mesh> ParseMesh(Reader& r, const json& desc, const std::string& place) {
+    const std::string shape = r.String(desc, "Shape", place, "", true);
     const auto positive = [&](std::string_view key, float fallback, bool required = true) {
-        return r.Number(spec, key, place, fallback, required, 0.0001f, 100.0f);
+        return r.Number(desc, key, place, fallback, required, 0.0001f, 100.0f);
     };
     const auto segments = [&](std::string_view key, int fallback) {
-        return r.Integer(spec, key, place, fallback, false, 3, 128);
+        return r.Integer(desc, key, place, fallback, false, 3, 128);
     };
     const auto count = [&](std::string_view key, int fallback) {
-        return r.Integer(spec, key, place, fallback, false, 1, 64);
+        return r.Integer(desc, key, place, fallback, false, 1, 64);
     };
     if (shape == "Torus") {
         return std::make_shared<engine::Mesh>(
@@ -294,15 +294,15 @@ std::shared_ptr<const engine::Mesh> ParseMesh(Reader& r, const json& spec, const
     if (shape == "Cylinder") {
         return std::make_shared<engine::Mesh>(
             engine::MakeCylinder(positive("Radius", 0.1f), positive("Height", 1.0f), segments("Segments", 20),
-                                 r.Boolean(spec, "Caps", place, true, false), count("HeightSegments", 1)));
+                                 r.Boolean(desc, "Caps", place, true, false), count("HeightSegments", 1)));
     }
     if (shape == "Box") {
         return std::make_shared<engine::Mesh>(
-            engine::MakeBox(r.Vector<3>(spec, "Size", place, glm::vec3(1.0f), true)));
+            engine::MakeBox(r.Vector<3>(desc, "Size", place, glm::vec3(1.0f), true)));
     }
     if (shape == "RoundedSlab") {
         return std::make_shared<engine::Mesh>(
-            MakeRoundedSlab(r.Vector<3>(spec, "Size", place, glm::vec3(1.0f), true), positive("Radius", 0.1f),
+            MakeRoundedSlab(r.Vector<3>(desc, "Size", place, glm::vec3(1.0f), true), positive("Radius", 0.1f),
                             count("CornerSegments", 6)));
     }
     if (shape == "Sphere") {
@@ -330,8 +330,8 @@ std::shared_ptr<const engine::Mesh> ParseMesh(Reader& r, const json& spec, const
     return nullptr;
 }
 
-RingPart ParseRingPart(Reader& r, const json& spec, const std::string& place) {
-    const std::string part = r.String(spec, "Part", place, "Whole", false);
+RingPart ParseRingPart(Reader& r, const json& desc, const std::string& place) {
+    const std::string part = r.String(desc, "Part", place, "Whole", false);
     if (part == "Back") {
         return RingPart::Back;
     }
@@ -344,13 +344,13 @@ RingPart ParseRingPart(Reader& r, const json& spec, const std::string& place) {
     return RingPart::Whole;
 }
 
-std::shared_ptr<const engine::Sprite> ParseSprite(Reader& r, const json& spec, const std::string& place) {
-    const std::string shape = r.String(spec, "Shape", place, "", true);
+std::shared_ptr<const engine::Sprite> ParseSprite(Reader& r, const json& desc, const std::string& place) {
+    const std::string shape = r.String(desc, "Shape", place, "", true);
     const auto pixels = [&](std::string_view key, int fallback) {
-        return r.Integer(spec, key, place, fallback, true, 1, MaxImageSize);
+        return r.Integer(desc, key, place, fallback, true, 1, MaxImageSize);
     };
     const auto length = [&](std::string_view key, float fallback) {
-        return r.Number(spec, key, place, fallback, true, 0.0f, static_cast<float>(MaxImageSize));
+        return r.Number(desc, key, place, fallback, true, 0.0f, static_cast<float>(MaxImageSize));
     };
     std::optional<engine::Image> image;
     if (shape == "RoundedRect") {
@@ -362,18 +362,18 @@ std::shared_ptr<const engine::Sprite> ParseSprite(Reader& r, const json& spec, c
     } else if (shape == "Ring") {
         const int diameter = pixels("Diameter", 128);
         const float thickness = length("Thickness", 24.0f);
-        image = MakeRingPartImage(diameter, thickness, ParseRingPart(r, spec, place));
+        image = MakeRingPartImage(diameter, thickness, ParseRingPart(r, desc, place));
     } else if (shape == "RingStripes") {
         const int diameter = pixels("Diameter", 128);
         const float thickness = length("Thickness", 24.0f);
-        const int count = r.Integer(spec, "Count", place, 3, false, 1, 16);
+        const int count = r.Integer(desc, "Count", place, 3, false, 1, 16);
         image = MakeRingStripesImage(diameter, thickness, count, length("BarWidth", 8.0f));
     } else if (shape == "RingDots") {
         const int diameter = pixels("Diameter", 128);
         const float thickness = length("Thickness", 24.0f);
-        const int count = r.Integer(spec, "Count", place, 3, false, 1, 16);
+        const int count = r.Integer(desc, "Count", place, 3, false, 1, 16);
         const float dot = length("DotDiameter", 10.0f);
-        image = MakeRingDotsImage(diameter, thickness, count, dot, ParseRingPart(r, spec, place));
+        image = MakeRingDotsImage(diameter, thickness, count, dot, ParseRingPart(r, desc, place));
     } else if (shape == "SoftDisc") {
         image = MakeSoftDiscImage(pixels("Diameter", 64));
     } else if (shape == "Hand") {
@@ -387,20 +387,20 @@ std::shared_ptr<const engine::Sprite> ParseSprite(Reader& r, const json& spec, c
     if (!image) {
         return nullptr;
     }
-    const float ppu = r.Number(spec, "PixelsPerUnit", place, 100.0f, false, 1.0f, 10000.0f);
-    const glm::vec2 pivot = r.Vector<2>(spec, "Pivot", place, glm::vec2(0.5f), false);
+    const float ppu = r.Number(desc, "PixelsPerUnit", place, 100.0f, false, 1.0f, 10000.0f);
+    const glm::vec2 pivot = r.Vector<2>(desc, "Pivot", place, glm::vec2(0.5f), false);
     return std::make_shared<engine::Sprite>(
         engine::MakeSprite(engine::MakeTexture(std::move(*image)), ppu, pivot));
 }
 
-std::shared_ptr<const PartSpec> ParsePart(Reader& r, const json& spec, const std::string& place) {
-    auto part = std::make_shared<PartSpec>();
-    part->Name = r.String(spec, "Name", place, "Part", false);
-    part->Position = r.Vector<3>(spec, "Position", place, glm::vec3(0.0f), false);
-    part->Rotation = r.Vector<3>(spec, "Rotation", place, glm::vec3(0.0f), false);
-    part->Scale = r.Vector<3>(spec, "Scale", place, glm::vec3(1.0f), false);
-    const json* mesh = r.Member(spec, "Mesh", place, false);
-    const json* sprite = r.Member(spec, "Sprite", place, false);
+std::shared_ptr<const PartDesc> ParsePart(Reader& r, const json& desc, const std::string& place) {
+    auto part = std::make_shared<PartDesc>();
+    part->Name = r.String(desc, "Name", place, "Part", false);
+    part->Position = r.Vector<3>(desc, "Position", place, glm::vec3(0.0f), false);
+    part->Rotation = r.Vector<3>(desc, "Rotation", place, glm::vec3(0.0f), false);
+    part->Scale = r.Vector<3>(desc, "Scale", place, glm::vec3(1.0f), false);
+    const json* mesh = r.Member(desc, "Mesh", place, false);
+    const json* sprite = r.Member(desc, "Sprite", place, false);
     if ((mesh == nullptr) == (sprite == nullptr)) {
         r.Fail(place, "needs exactly one of \"Mesh\" and \"Sprite\"");
         return nullptr;
@@ -410,7 +410,7 @@ std::shared_ptr<const PartSpec> ParsePart(Reader& r, const json& spec, const std
     } else {
         part->Sprite = ParseSprite(r, *sprite, Reader::Join(place, "Sprite"));
     }
-    const std::string tint = r.String(spec, "Tint", place, "", false);
+    const std::string tint = r.String(desc, "Tint", place, "", false);
     if (tint == "Kind") {
         part->Source = ColourSource::Kind;
     } else if (tint == "KindShade") {
@@ -420,12 +420,12 @@ std::shared_ptr<const PartSpec> ParsePart(Reader& r, const json& spec, const std
     } else if (!tint.empty()) {
         r.Fail(Reader::Join(place, "Tint"), "expected \"Kind\", \"KindShade\" or \"Mark\"");
     }
-    part->Colour = r.Colour(spec, "Color", place, engine::Color::White(), false);
-    part->Specular = r.Number(spec, "Specular", place, 0.25f, false, 0.0f, 4.0f);
-    part->Shininess = r.Number(spec, "Shininess", place, 28.0f, false, 1.0f, 512.0f);
-    part->Unlit = r.Boolean(spec, "Unlit", place, false, false);
-    part->SortingLayer = r.Integer(spec, "SortingLayer", place, 0, false, -1000, 1000);
-    part->SortingOrder = r.Integer(spec, "SortingOrder", place, 0, false, -1000, 1000);
+    part->Colour = r.Colour(desc, "Color", place, engine::Color::White(), false);
+    part->Specular = r.Number(desc, "Specular", place, 0.25f, false, 0.0f, 4.0f);
+    part->Shininess = r.Number(desc, "Shininess", place, 28.0f, false, 1.0f, 512.0f);
+    part->Unlit = r.Boolean(desc, "Unlit", place, false, false);
+    part->SortingLayer = r.Integer(desc, "SortingLayer", place, 0, false, -1000, 1000);
+    part->SortingOrder = r.Integer(desc, "SortingOrder", place, 0, false, -1000, 1000);
     if (!part->Mesh && !part->Sprite) {
         return nullptr;
     }
@@ -448,42 +448,42 @@ Parts ParseParts(Reader& r, const json& object, std::string_view key, const std:
     return parts;
 }
 
-engine::GameObject* BuildPart(const PartSpec& spec, engine::Transform& parent, const engine::Color& kind) {
-    engine::GameObject* object = engine::GameObject::Create(spec.Name);
+engine::GameObject* BuildPart(const PartDesc& desc, engine::Transform& parent, const engine::Color& kind) {
+    engine::GameObject* object = engine::GameObject::Create(desc.Name);
     engine::Transform& t = object->GetTransform();
     t.SetParent(&parent, false);
-    t.SetLocalPosition(spec.Position);
-    t.SetLocalRotation(engine::EulerToQuat(spec.Rotation));
-    t.SetLocalScale(spec.Scale);
-    engine::Color colour = spec.Colour;
-    if (spec.Source == ColourSource::Kind) {
+    t.SetLocalPosition(desc.Position);
+    t.SetLocalRotation(engine::EulerToQuat(desc.Rotation));
+    t.SetLocalScale(desc.Scale);
+    engine::Color colour = desc.Colour;
+    if (desc.Source == ColourSource::Kind) {
         colour = kind;
-    } else if (spec.Source == ColourSource::KindShade) {
+    } else if (desc.Source == ColourSource::KindShade) {
         // The kind's colour in shadow, keeping the part's own alpha.
-        colour = kind.Lightened(-0.28f).WithAlpha(spec.Colour.A);
-    } else if (spec.Source == ColourSource::Mark) {
+        colour = kind.Lightened(-0.28f).WithAlpha(desc.Colour.A);
+    } else if (desc.Source == ColourSource::Mark) {
         colour = MarkColourFor(kind);
     }
-    if (spec.Mesh) {
-        object->AddComponent<engine::MeshFilter>()->SetSharedMesh(spec.Mesh);
+    if (desc.Mesh) {
+        object->AddComponent<engine::MeshFilter>()->SetSharedMesh(desc.Mesh);
         auto* renderer = object->AddComponent<engine::MeshRenderer>();
-        std::shared_ptr<engine::Material>& material = spec.Materials[Packed(colour)];
+        std::shared_ptr<engine::Material>& material = desc.Materials[Packed(colour)];
         if (!material) {
             material = std::make_shared<engine::Material>();
-            material->Name = spec.Name;
+            material->Name = desc.Name;
             material->BaseColor = colour;
-            material->Shading = spec.Unlit ? engine::ShadingMode::Unlit : engine::ShadingMode::Lit;
-            material->Specular = spec.Specular;
-            material->Shininess = spec.Shininess;
+            material->Shading = desc.Unlit ? engine::ShadingMode::Unlit : engine::ShadingMode::Lit;
+            material->Specular = desc.Specular;
+            material->Shininess = desc.Shininess;
         }
         renderer->SetSharedMaterial(material);
-        renderer->SetSortingLayer(spec.SortingLayer);
+        renderer->SetSortingLayer(desc.SortingLayer);
     } else {
         auto* renderer = object->AddComponent<engine::SpriteRenderer>();
-        renderer->SetSprite(spec.Sprite);
+        renderer->SetSprite(desc.Sprite);
         renderer->SetColor(colour);
-        renderer->SetSortingLayer(spec.SortingLayer);
-        renderer->SetSortingOrder(spec.SortingOrder);
+        renderer->SetSortingLayer(desc.SortingLayer);
+        renderer->SetSortingOrder(desc.SortingOrder);
     }
     return object;
 }
@@ -507,7 +507,7 @@ engine::GameObject* Child(const std::string& name, engine::Transform& parent, co
 
 // ---- the tower template ---------------------------------------------------------------------
 
-struct TowerSpec {
+struct TowerDesc {
     int SlotCount = 6;
     float FirstSlotHeight = 0.13f;
     float SlotPitch = 0.26f;
@@ -519,59 +519,59 @@ struct TowerSpec {
     glm::vec3 ColliderCenter{0.0f};
 };
 
-void BuildTower(const TowerSpec& spec, engine::GameObject& root) {
+void BuildTower(const TowerDesc& desc, engine::GameObject& root) {
     root.SetLayer(GameConstants::TowerLayer);
     auto* tower = root.AddComponent<Tower>();
-    if (spec.HasCollider) {
+    if (desc.HasCollider) {
         auto* collider = root.AddComponent<engine::BoxCollider>();
-        collider->SetSize(spec.ColliderSize);
-        collider->SetCenter(spec.ColliderCenter);
+        collider->SetSize(desc.ColliderSize);
+        collider->SetCenter(desc.ColliderCenter);
     }
     engine::Transform& t = root.GetTransform();
     engine::GameObject* base = nullptr;
-    BuildParts(spec.Base, t, engine::Color::White(), &base);
+    BuildParts(desc.Base, t, engine::Color::White(), &base);
     if (base) {
         tower->Base = &base->GetTransform();
     }
-    for (int i = 0; i < spec.SlotCount; ++i) {
-        const glm::vec3 slot{0.0f, spec.FirstSlotHeight + spec.SlotPitch * static_cast<float>(i), 0.0f};
+    for (int i = 0; i < desc.SlotCount; ++i) {
+        const glm::vec3 slot{0.0f, desc.FirstSlotHeight + desc.SlotPitch * static_cast<float>(i), 0.0f};
         engine::GameObject* stick = Child("Stick " + std::to_string(i), t, slot);
-        BuildParts(spec.Stick, stick->GetTransform(), engine::Color::White());
-        if (i == spec.SlotCount - 1) {
-            BuildParts(spec.StickTop, stick->GetTransform(), engine::Color::White());
+        BuildParts(desc.Stick, stick->GetTransform(), engine::Color::White());
+        if (i == desc.SlotCount - 1) {
+            BuildParts(desc.StickTop, stick->GetTransform(), engine::Color::White());
         }
         tower->Sticks.emplace_back(&stick->GetTransform());
     }
-    for (int i = 0; i < spec.SlotCount; ++i) {
-        const glm::vec3 slot{0.0f, spec.FirstSlotHeight + spec.SlotPitch * static_cast<float>(i), 0.0f};
+    for (int i = 0; i < desc.SlotCount; ++i) {
+        const glm::vec3 slot{0.0f, desc.FirstSlotHeight + desc.SlotPitch * static_cast<float>(i), 0.0f};
         engine::GameObject* anchor = Child("Slot " + std::to_string(i), t, slot);
         Child("Point", anchor->GetTransform(), glm::vec3(0.0f));
         tower->TowerBackBone.emplace_back(&anchor->GetTransform());
     }
 }
 
-std::optional<TowerSpec> ParseTower(Reader& r, const json& record) {
+std::optional<TowerDesc> ParseTower(Reader& r, const json& record) {
     const json* tower = r.Member(record, "Tower", "", true);
     if (!tower) {
         return std::nullopt;
     }
     const int before = r.Failures();
-    TowerSpec spec;
-    spec.SlotCount = r.Integer(*tower, "SlotCount", "Tower", 6, true, 2, 32);
-    spec.FirstSlotHeight = r.Number(*tower, "FirstSlotHeight", "Tower", 0.13f, true, -100.0f, 100.0f);
-    spec.SlotPitch = r.Number(*tower, "SlotPitch", "Tower", 0.26f, true, 0.001f, 100.0f);
-    spec.Base = ParseParts(r, *tower, "Base", "Tower", true);
-    spec.Stick = ParseParts(r, *tower, "Stick", "Tower", true);
-    spec.StickTop = ParseParts(r, *tower, "StickTop", "Tower", false);
+    TowerDesc desc;
+    desc.SlotCount = r.Integer(*tower, "SlotCount", "Tower", 6, true, 2, 32);
+    desc.FirstSlotHeight = r.Number(*tower, "FirstSlotHeight", "Tower", 0.13f, true, -100.0f, 100.0f);
+    desc.SlotPitch = r.Number(*tower, "SlotPitch", "Tower", 0.26f, true, 0.001f, 100.0f);
+    desc.Base = ParseParts(r, *tower, "Base", "Tower", true);
+    desc.Stick = ParseParts(r, *tower, "Stick", "Tower", true);
+    desc.StickTop = ParseParts(r, *tower, "StickTop", "Tower", false);
     if (const json* collider = r.Member(*tower, "Collider", "Tower", false)) {
-        spec.HasCollider = true;
-        spec.ColliderSize = r.Vector<3>(*collider, "Size", "Tower.Collider", glm::vec3(1.0f), true);
-        spec.ColliderCenter = r.Vector<3>(*collider, "Center", "Tower.Collider", glm::vec3(0.0f), false);
+        desc.HasCollider = true;
+        desc.ColliderSize = r.Vector<3>(*collider, "Size", "Tower.Collider", glm::vec3(1.0f), true);
+        desc.ColliderCenter = r.Vector<3>(*collider, "Center", "Tower.Collider", glm::vec3(0.0f), false);
     }
     if (r.Failures() != before) {
         return std::nullopt;
     }
-    return spec;
+    return desc;
 }
 
 }  // namespace
@@ -611,7 +611,7 @@ ThemeDataPtr ParseTheme(engine::World& world, std::string_view text, std::string
     theme->GroundColor = r.Colour(record, "GroundColor", "", theme->BackgroundColor, false);
     theme->TopPositionOffset = r.Number(record, "TopPositionOffset", "", 0.0f, true, -10.0f, 10.0f);
 
-    const std::optional<TowerSpec> tower = ParseTower(r, record);
+    const std::optional<TowerDesc> tower = ParseTower(r, record);
     const Parts hoop = ParseParts(r, record, "Hoop", "", true);
     const Parts preview = ParseParts(r, record, "Preview", "", true);
     Parts stripe;
@@ -648,7 +648,7 @@ ThemeDataPtr ParseTheme(engine::World& world, std::string_view text, std::string
     // The record is sound: register its templates.
     const std::string prefix = "Theme/" + theme->name + "/";
     theme->Tower = &world.Templates().Register(
-        prefix + "Tower", [spec = *tower](engine::GameObject& root) { BuildTower(spec, root); });
+        prefix + "Tower", [desc = *tower](engine::GameObject& root) { BuildTower(desc, root); });
     for (std::size_t i = 0; i < theme->TowerItemDatas.size(); ++i) {
         TowerItemData& data = theme->TowerItemDatas[i];
         const Parts& mark = data.Mark == HoopMark::Stripe ? stripe
@@ -713,7 +713,7 @@ bool ParseTutorialTemplate(engine::World& world, std::string_view text, std::str
         r.Fail("", "expected a tutorial object { ... }");
         return false;
     }
-    struct Spec {
+    struct Desc {
         int SortingOrder = 0;
         glm::vec2 Reference{1080.0f, 1920.0f};
         float Match = 0.5f;
@@ -731,82 +731,82 @@ bool ParseTutorialTemplate(engine::World& world, std::string_view text, std::str
             glm::vec3 Offset{0.0f};
         };
         std::vector<Point> Points;
-    } spec;
+    } desc;
 
     if (const json* canvas = r.Member(record, "Canvas", "", true)) {
-        spec.SortingOrder = r.Integer(*canvas, "SortingOrder", "Canvas", 0, false, -1000, 1000);
-        spec.Reference = r.Vector<2>(*canvas, "ReferenceResolution", "Canvas", spec.Reference, false);
-        spec.Match = r.Number(*canvas, "MatchWidthOrHeight", "Canvas", 0.5f, false, 0.0f, 1.0f);
-        spec.PlaneDistance = r.Number(*canvas, "PlaneDistance", "Canvas", 5.0f, false, 0.01f, 1000.0f);
+        desc.SortingOrder = r.Integer(*canvas, "SortingOrder", "Canvas", 0, false, -1000, 1000);
+        desc.Reference = r.Vector<2>(*canvas, "ReferenceResolution", "Canvas", desc.Reference, false);
+        desc.Match = r.Number(*canvas, "MatchWidthOrHeight", "Canvas", 0.5f, false, 0.0f, 1.0f);
+        desc.PlaneDistance = r.Number(*canvas, "PlaneDistance", "Canvas", 5.0f, false, 0.01f, 1000.0f);
     }
     if (const json* hand = r.Member(record, "Hand", "", true)) {
         if (const json* sprite = r.Member(*hand, "Sprite", "Hand", true)) {
-            spec.Hand = ParseSprite(r, *sprite, "Hand.Sprite");
+            desc.Hand = ParseSprite(r, *sprite, "Hand.Sprite");
         }
         if (const json* sprite = r.Member(*hand, "ClickedSprite", "Hand", false)) {
-            spec.HandClicked = ParseSprite(r, *sprite, "Hand.ClickedSprite");
+            desc.HandClicked = ParseSprite(r, *sprite, "Hand.ClickedSprite");
         }
-        spec.HandSize = r.Vector<2>(*hand, "Size", "Hand", spec.HandSize, true);
-        spec.HandPivot = r.Vector<2>(*hand, "Pivot", "Hand", spec.HandPivot, false);
-        spec.GlobalOffset = r.Vector<2>(*hand, "GlobalOffset", "Hand", spec.GlobalOffset, false);
-        spec.HandColour = r.Colour(*hand, "Color", "Hand", spec.HandColour, false);
-        spec.FollowPointer = r.Boolean(*hand, "FollowPointer", "Hand", false, false);
+        desc.HandSize = r.Vector<2>(*hand, "Size", "Hand", desc.HandSize, true);
+        desc.HandPivot = r.Vector<2>(*hand, "Pivot", "Hand", desc.HandPivot, false);
+        desc.GlobalOffset = r.Vector<2>(*hand, "GlobalOffset", "Hand", desc.GlobalOffset, false);
+        desc.HandColour = r.Colour(*hand, "Color", "Hand", desc.HandColour, false);
+        desc.FollowPointer = r.Boolean(*hand, "FollowPointer", "Hand", false, false);
     }
     if (const json* points = r.Array(record, "PathPoints", "", false, false)) {
         for (std::size_t i = 0; i < points->size(); ++i) {
             const std::string place = Reader::Index("PathPoints", i);
-            Spec::Point point;
+            Desc::Point point;
             point.Tower = r.Integer((*points)[i], "Tower", place, 0, true, 0, 1000);
             point.Slot = r.Integer((*points)[i], "Slot", place, -1, false, -1, 1000);
             point.Offset = r.Vector<3>((*points)[i], "Offset", place, glm::vec3(0.0f), false);
-            spec.Points.push_back(point);
+            desc.Points.push_back(point);
         }
     }
     if (r.Failures() > 0) {
         return false;
     }
 
-    world.Templates().Register(std::string(TutorialResource), [spec](engine::GameObject& root) {
+    world.Templates().Register(std::string(TutorialResource), [desc](engine::GameObject& root) {
         auto* manager = root.AddComponent<TutorialManager>();
         engine::ui::RectTransform* canvasRect =
             engine::ui::CreateUiObject("Hand Canvas", &root.GetTransform());
         engine::GameObject& canvasObject = canvasRect->GetGameObject();
         auto* canvas = canvasObject.AddComponent<engine::ui::Canvas>();
         canvas->SetRenderMode(engine::ui::RenderMode::ScreenSpaceCamera);
-        canvas->SetSortingOrder(spec.SortingOrder);
-        canvas->SetPlaneDistance(spec.PlaneDistance);
+        canvas->SetSortingOrder(desc.SortingOrder);
+        canvas->SetPlaneDistance(desc.PlaneDistance);
         auto* scaler = canvasObject.AddComponent<engine::ui::CanvasScaler>();
         scaler->SetScaleMode(engine::ui::ScaleMode::ScaleWithScreenSize);
-        scaler->SetReferenceResolution(spec.Reference);
-        scaler->SetMatchWidthOrHeight(spec.Match);
+        scaler->SetReferenceResolution(desc.Reference);
+        scaler->SetMatchWidthOrHeight(desc.Match);
         manager->handCanvas = canvas;
 
         engine::ui::RectTransform* path = engine::ui::CreateUiObject("Path", canvasRect, {0.0f, 0.0f});
-        for (std::size_t i = 0; i < spec.Points.size(); ++i) {
+        for (std::size_t i = 0; i < desc.Points.size(); ++i) {
             engine::ui::RectTransform* point =
                 engine::ui::CreateUiObject("Point " + std::to_string(i), path, {0.0f, 0.0f});
             auto* anchor = point->GetGameObject().AddComponent<TutorialPathPoint>();
-            anchor->Tower = spec.Points[i].Tower;
-            anchor->Slot = spec.Points[i].Slot;
-            anchor->Offset = spec.Points[i].Offset;
+            anchor->Tower = desc.Points[i].Tower;
+            anchor->Slot = desc.Points[i].Slot;
+            anchor->Offset = desc.Points[i].Offset;
             manager->tutorialHandPathPoints.emplace_back(point);
         }
 
         engine::ui::RectTransform* mover = engine::ui::CreateUiObject("Hand Mover", canvasRect, {0.0f, 0.0f});
-        engine::ui::RectTransform* handRect = engine::ui::CreateUiObject("Hand", mover, spec.HandSize);
-        handRect->SetPivot(spec.HandPivot);
+        engine::ui::RectTransform* handRect = engine::ui::CreateUiObject("Hand", mover, desc.HandSize);
+        handRect->SetPivot(desc.HandPivot);
         auto* image = handRect->GetGameObject().AddComponent<engine::ui::Image>();
-        image->SetColor(spec.HandColour);
+        image->SetColor(desc.HandColour);
         // The hand must never take a touch meant for the board under it.
         image->SetRaycastTarget(false);
         auto* hand = handRect->GetGameObject().AddComponent<TutorialHand>();
         hand->Hand = image;
-        hand->GlobalOffset = spec.GlobalOffset;
-        if (spec.Hand) {
-            hand->HandDefault = *spec.Hand;
+        hand->GlobalOffset = desc.GlobalOffset;
+        if (desc.Hand) {
+            hand->HandDefault = *desc.Hand;
         }
-        hand->HandClicked = spec.HandClicked ? *spec.HandClicked : hand->HandDefault;
-        hand->SetEnabled(spec.FollowPointer);
+        hand->HandClicked = desc.HandClicked ? *desc.HandClicked : hand->HandDefault;
+        hand->SetEnabled(desc.FollowPointer);
         manager->TutorialHand = hand;
     });
     return true;

@@ -248,6 +248,16 @@ TEST_F(MoverTest, ShortPressSwitchesToTapControlForOneTap) {
         EXPECT_EQ(_mover->ControlType, ControlType::Swipe) << "back to swipe after the one tap";
         RunFor(1.0f);
         EXPECT_EQ(TopOf(2), hoop);
+        // A new press forgets the targets of the one before: a quick tap on tower 2 selects it and
+        // does not send its hoop back to tower 0.
+        Tap(2, 0);
+        EXPECT_EQ(_mover->ControlType, ControlType::Tap);
+        EXPECT_EQ(Board().SelectedTower(), &TowerAt(2));
+        EXPECT_EQ(TopOf(2), hoop);
+        Tap(2, 0);
+        RunFor(1.0f);
+        EXPECT_EQ(TopOf(2), hoop);
+        EXPECT_EQ(_mover->ControlType, ControlType::Swipe);
         // Swipe control again: a drag from tower 2 onto tower 1 works as a drag.
         DragHoop(2, TowerAt(1).TopPosition());
         RunFor(1.0f);

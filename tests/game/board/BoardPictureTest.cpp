@@ -14,6 +14,7 @@
 #include "engine/render/Material.h"
 #include "engine/view/FrameRenderer.h"
 #include "engine/view/MeshRenderer.h"
+#include "engine/view/Screen.h"
 #include "engine/view/SpriteRenderer.h"
 #include "game/board/Tower.h"
 #include "game/board/TowerItem.h"
@@ -37,8 +38,9 @@ class BoardPictureTest : public BoardFixture {
 protected:
     engine::Image Render(const std::string& name) {
         std::string error;
-        if (!_renderer) {
-            _renderer = backends::HeadlessRenderer::Create(540, 960, "", error);
+        const engine::Screen& screen = engine::Screen::Of(*_world);
+        if (!_renderer || _renderer->Width() != screen.Width() || _renderer->Height() != screen.Height()) {
+            _renderer = backends::HeadlessRenderer::Create(screen.Width(), screen.Height(), "", error);
         }
         EXPECT_TRUE(_renderer) << error;
         if (!_renderer) {
@@ -173,6 +175,14 @@ TEST_F(BoardPictureTest, FirstLevelAndLargestBoard) {
         Release();
         RunFor(1.0f);
         EXPECT_EQ(TowerAt(9).ItemStack.Count(), 1);
+        // The tallest and the widest portrait screens.
+        engine::Screen::Of(*_world).SetSize(540, 1260);
+        Step();
+        Render(look.Theme + "_14_tall");
+        engine::Screen::Of(*_world).SetSize(720, 960);
+        Build({{1, 1, 2}, {2, 2, 0}, {1, 0, 0}}, look.Theme);
+        Render(look.Theme + "_level0_wide");
+        engine::Screen::Of(*_world).SetSize(540, 960);
     }
 }
 
