@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -431,9 +432,13 @@ uint64_t HashWords(const uint64_t* words, int count) {
 // Runs one job on a fixed set of threads, the caller being thread 0.
 class WorkerPool {
 public:
+    // When the system refuses a thread, the pool keeps the ones it got.
     explicit WorkerPool(int threads) {
-        for (int i = 1; i < threads; ++i) {
-            _workers.emplace_back([this, i] { Work(i); });
+        try {
+            for (int i = 1; i < threads; ++i) {
+                _workers.emplace_back([this, i] { Work(i); });
+            }
+        } catch (const std::system_error&) {
         }
     }
 
@@ -948,8 +953,11 @@ private:
         if (size >= std::max<uint64_t>(1, _options.ParallelFrontier)) {
             threads = WantedThreads();
         }
-        if (threads > 1 && (!_pool || _pool->Threads() != threads)) {
+        if (threads > 1 && !_pool) {
             _pool = std::make_unique<WorkerPool>(threads);
+        }
+        if (threads > 1) {
+            threads = _pool->Threads();
         }
         _candidates.resize(static_cast<size_t>(threads));
         for (auto& perProducer : _candidates) {
