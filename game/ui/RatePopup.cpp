@@ -211,8 +211,8 @@ namespace S = UiStyle;
 constexpr glm::vec2 CardSize{920.0f, 860.0f};
 
 engine::ui::Text* CardTitle(engine::Transform* parent, const std::string& text, float y) {
-    RectTransform* rect = S::Centered("Title", parent, {0.0f, y}, {CardSize.x - 80.0f, 110.0f});
-    return S::AddLabel(*rect, text, S::HeadingSize, S::Ink, false);
+    RectTransform* rect = S::Centered("Title", parent, {0.0f, y}, {CardSize.x - 60.0f, 110.0f});
+    return S::AddLabel(*rect, text, S::HeadingSize - 10.0f, S::Ink, false);
 }
 
 void BuildStarsPanel(RatePopup& popup, RectTransform& panel) {

@@ -52,27 +52,28 @@ SettingManager* BuildSettingsPanel(engine::ui::RectTransform& screen) {
 
     RectTransform* button = S::Anchored("SettingsButton", holder, {0.0f, 1.0f},
                                         {S::EdgeMargin, -S::TopMargin}, {ButtonSize, ButtonSize});
-    S::ButtonParts parts = S::MakeButton(*button, S::ButtonTone::Overlay, "", 0.0f, ButtonSize * 0.5f);
-    S::AddGearIcon(*S::Stretched("Gear", parts.FaceRect, 26.0f), S::TextLight);
+    S::ButtonParts parts = S::MakeButton(*button, S::ButtonTone::Plain, "", 0.0f, ButtonSize * 0.5f);
+    S::AddGearIcon(*S::Stretched("Gear", parts.FaceRect, 28.0f), S::Ink);
     manager->Settings = parts.Button;
 
-    // The panel hangs under the button, a small card with the vibration switch.
+    // The panel slides out to the right of the button, a pill with the vibration switch.
+    constexpr float Height = ButtonSize;
     RectTransform* pivot = S::Anchored("ContextPivot", holder, {0.0f, 1.0f},
-                                       {S::EdgeMargin, -S::TopMargin - ButtonSize - 22.0f}, {470.0f, 176.0f});
+                                       {S::EdgeMargin + ButtonSize + 16.0f, -S::TopMargin}, {420.0f, Height});
     RectTransform* shadow = S::Stretched("Shadow", pivot);
-    shadow->SetOffsetMin({0.0f, -12.0f});
-    shadow->SetOffsetMax({0.0f, -12.0f});
-    S::AddRounded(*shadow, S::Dim.WithAlpha(0.28f), 44.0f)->SetRaycastTarget(false);
+    shadow->SetOffsetMin({0.0f, -10.0f});
+    shadow->SetOffsetMax({0.0f, -10.0f});
+    S::AddRounded(*shadow, S::Dim.WithAlpha(0.2f), Height * 0.5f)->SetRaycastTarget(false);
     RectTransform* card = S::Stretched("Card", pivot);
-    S::AddRounded(*card, S::Paper, 44.0f);
+    S::AddRounded(*card, S::Paper, Height * 0.5f);
 
-    RectTransform* toggleRect = S::Anchored("Vibration", card, {0.0f, 0.5f}, {22.0f, 0.0f}, {132.0f, 132.0f});
-    S::ButtonParts face = S::MakeButtonLook(*toggleRect, S::ButtonTone::Info, "", 0.0f, 36.0f);
-    S::AddVibrationIcon(*S::Stretched("Icon", face.FaceRect, 18.0f), S::TextLight);
+    RectTransform* toggleRect = S::Anchored("Vibration", card, {0.0f, 0.5f}, {12.0f, 0.0f}, {112.0f, 112.0f});
+    S::ButtonParts face = S::MakeButtonLook(*toggleRect, S::ButtonTone::Info, "", 0.0f, 56.0f);
+    S::AddVibrationIcon(*S::Stretched("Icon", face.FaceRect, 14.0f), S::TextLight);
     // The switch is on when vibration is off: then a red bar crosses the icon out.
-    RectTransform* slash = S::Centered("Off", face.FaceRect, {0.0f, 0.0f}, {18.0f, 132.0f});
+    RectTransform* slash = S::Centered("Off", face.FaceRect, {0.0f, 0.0f}, {16.0f, 112.0f});
     slash->SetLocalEulerAngles({0.0f, 0.0f, 45.0f});
-    engine::ui::Image* slashImage = S::AddRounded(*slash, S::Danger, 9.0f);
+    engine::ui::Image* slashImage = S::AddRounded(*slash, S::Danger, 8.0f);
     slashImage->SetRaycastTarget(false);
     auto* toggle = toggleRect->GetGameObject().AddComponent<engine::ui::Toggle>();
     toggle->SetTargetGraphic(face.Face);
@@ -80,8 +81,9 @@ SettingManager* BuildSettingsPanel(engine::ui::RectTransform& screen) {
     toggle->SetPressedScale(0.92f);
     manager->Vibration = toggle;
 
-    RectTransform* label = S::Anchored("Label", card, {1.0f, 0.5f}, {-26.0f, 0.0f}, {280.0f, 120.0f});
-    S::AddLabel(*label, "Vibration", S::BodySize, S::Ink, false, engine::ui::TextAnchor::MiddleLeft);
+    RectTransform* label = S::Anchored("Label", card, {1.0f, 0.5f}, {-26.0f, 0.0f}, {268.0f, 100.0f});
+    S::AddLabel(*label, "Vibration", S::CaptionSize, S::Ink, false, engine::ui::TextAnchor::MiddleLeft)
+        ->SetWrap(engine::ui::HorizontalWrap::Overflow);
     manager->ContextPivot = &pivot->GetGameObject();
     return manager;
 }

@@ -172,6 +172,59 @@ void ShadowText::Emit(engine::ui::UiEmitter& out) const {
     Text::Emit(out);
 }
 
+void BackdropText::Emit(engine::ui::UiEmitter& out) const {
+    const float alpha = EffectiveColor().A;
+    if (!GetText().empty() && alpha > 0.0f && Backdrop.A > 0.0f) {
+        const engine::ui::UiRect rect = GetRectTransform().Rect();
+        const glm::vec2 size{std::min(PreferredWidth(), rect.Size.x) + Padding.x * 2.0f,
+                             PreferredHeight() + Padding.y * 2.0f};
+        const glm::vec2 lo = rect.Center() - size * 0.5f;
+        const glm::vec2 hi = lo + size;
+        const float radius = std::min(size.y, size.x) * 0.5f;
+        // Nine quads of the rounded sprite: corners at `radius`, the rest stretched.
+        const engine::Sprite& sprite = RoundedSprite();
+        const float texture = static_cast<float>(sprite.Source->Width());
+        const float border = SpriteRadius / texture;
+        float xs[4] = {lo.x, lo.x + radius, hi.x - radius, hi.x};
+        float ys[4] = {hi.y, hi.y - radius, lo.y + radius, lo.y};
+        // Cell edges on whole pixels, so that neighbouring cells neither overlap nor part.
+        const glm::vec2 origin = out.ToScreen({0.0f, 0.0f});
+        const float perX = out.ToScreen({1.0f, 0.0f}).x - origin.x;
+        const float perY = out.ToScreen({0.0f, 1.0f}).y - origin.y;
+        for (float& x : xs) {
+            const float px = out.ToScreen({x, 0.0f}).x;
+            x += perX != 0.0f ? (std::round(px) - px) / perX : 0.0f;
+        }
+        for (float& y : ys) {
+            const float py = out.ToScreen({0.0f, y}).y;
+            y += perY != 0.0f ? (std::round(py) - py) / perY : 0.0f;
+        }
+        const float uv[4] = {0.0f, border, 1.0f - border, 1.0f};
+        const Color tint = Backdrop.WithAlpha(Backdrop.A * alpha);
+        std::vector<engine::ui::UiVertex> vertices;
+        std::vector<int> indices;
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 4; ++column) {
+                vertices.push_back({{xs[column], ys[row]}, {uv[column], uv[row]}, tint});
+            }
+        }
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                // Quads without area would be drawn as hairlines by some rasterisers.
+                if (xs[column + 1] - xs[column] < 0.5f || ys[row] - ys[row + 1] < 0.5f) {
+                    continue;
+                }
+                const int a = row * 4 + column;
+                for (const int i : {a, a + 1, a + 5, a, a + 5, a + 4}) {
+                    indices.push_back(i);
+                }
+            }
+        }
+        out.Triangles(out.Owner().Use(sprite.Source), vertices, indices);
+    }
+    Text::Emit(out);
+}
+
 engine::ui::Text* AddLabel(RectTransform& rect, const std::string& text, float size, const Color& color,
                            bool shadow, engine::ui::TextAnchor alignment, bool bold) {
     engine::ui::Text* label = shadow ? rect.GetGameObject().AddComponent<ShadowText>()
@@ -233,9 +286,13 @@ void Pulse(engine::Transform& transform, float scale, float halfPeriod) {
 // ---- icons ---------------------------------------------------------------------------------------
 
 void AddGemIcon(RectTransform& rect) {
-    // A cut stone: a diamond with a lighter facet at its top.
-    Shape(*IconPart("Stone", rect, {0.0f, 0.0f}, {0.66f, 0.66f}, 45.0f), RoundedSprite(), Gem);
-    Shape(*IconPart("Facet", rect, {-0.08f, 0.1f}, {0.26f, 0.26f}, 45.0f), RoundedSprite(), GemShine);
+    // A cut stone: a diamond with a darker lower half and a bright facet at its top.
+    AddRounded(*IconPart("Stone", rect, {0.0f, 0.0f}, {0.64f, 0.64f}, 45.0f), Gem, 10.0f)
+        ->SetRaycastTarget(false);
+    AddRounded(*IconPart("Lower", rect, {0.0f, -0.12f}, {0.4f, 0.4f}, 45.0f), Gem.Lightened(-0.18f), 6.0f)
+        ->SetRaycastTarget(false);
+    AddRounded(*IconPart("Facet", rect, {-0.1f, 0.12f}, {0.2f, 0.2f}, 45.0f), GemShine, 5.0f)
+        ->SetRaycastTarget(false);
 }
 
 void AddGearIcon(RectTransform& rect, const Color& color) {

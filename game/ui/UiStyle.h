@@ -108,6 +108,16 @@ public:
     void Emit(engine::ui::UiEmitter& out) const override;
 };
 
+// A label on a translucent rounded backdrop that fits the text and fades with it: messages that
+// must read over anything.
+class BackdropText : public engine::ui::Text {
+public:
+    Color Backdrop = GlassStrong;
+    glm::vec2 Padding{44.0f, 22.0f};
+
+    void Emit(engine::ui::UiEmitter& out) const override;
+};
+
 // A label that takes no touches. With `shadow` it is a ShadowText.
 engine::ui::Text* AddLabel(engine::ui::RectTransform& rect, const std::string& text, float size,
                            const Color& color = TextLight, bool shadow = true,
