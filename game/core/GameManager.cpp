@@ -128,6 +128,11 @@ void GameManager::OnGameSceneLoaded() {
         engine::Log().Error(_startupError);
         return;
     }
+    if (ThemeManager && ThemeManager->ThemeDatas.empty()) {
+        _startupError = "No theme could be read from the Themes folder of the assets";
+        engine::Log().Error(_startupError);
+        return;
+    }
     if (!LevelManager->Init()) {
         // Without a playable level there is nothing to show; the app reports the reason.
         _startupError = LevelManager->LoadError();

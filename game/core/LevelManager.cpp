@@ -9,9 +9,11 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "game/board/Level.h"
+#include "game/board/ThemeManager.h"
 #include "game/board/Tower.h"
 #include "game/board/TowerItemMover.h"
 #include "game/board/TutorialManager.h"
+#include "game/core/GameManager.h"
 #include "game/core/LevelFile.h"
 
 namespace zolvane {
@@ -20,6 +22,21 @@ namespace {
 
 engine::Preferences& Prefs() {
     return engine::World::Current().GetPreferences();
+}
+
+// The player may switch themes at any time, so a level must be drawable with the fewest hoop kinds
+// any theme has; 0 when there are no themes to ask.
+int KindLimit() {
+    GameManager* manager = GameManager::Instance();
+    const ThemeManager* themes = manager ? manager->ThemeManager.Get() : nullptr;
+    int limit = 0;
+    for (const ThemeDataPtr& theme : themes ? themes->ThemeDatas : std::vector<ThemeDataPtr>{}) {
+        const int kinds = theme ? static_cast<int>(theme->TowerItemDatas.size()) : 0;
+        if (kinds > 0 && (limit == 0 || kinds < limit)) {
+            limit = kinds;
+        }
+    }
+    return limit;
 }
 
 }  // namespace
@@ -34,11 +51,14 @@ bool LevelManager::Init() {
         engine::Log().Error(_loadError);
         return false;
     }
-    return InitFromText(text.Text, fileName);
+    return InitFromText(text.Text, fileName, KindLimit());
 }
 
-bool LevelManager::InitFromText(std::string_view text, std::string_view fileName) {
+bool LevelManager::InitFromText(std::string_view text, std::string_view fileName, int kindLimit) {
     LevelFileResult result = LevelFile::Parse(text, fileName);
+    if (kindLimit > 0) {
+        LevelFile::CheckKindLimit(result, kindLimit);
+    }
     if (result.Fatal) {
         _levels.clear();
         _loadError.clear();

@@ -30,8 +30,9 @@ public:
     // Reads the level file. A malformed level is logged and left out; false, with LoadError() set,
     // when nothing playable remains (no file, not JSON, not an array, no valid level).
     bool Init();
-    // Reads levels from a text instead of the resource; `fileName` names it in the messages.
-    bool InitFromText(std::string_view text, std::string_view fileName);
+    // Reads levels from a text instead of the resource; `fileName` names it in the messages. With a
+    // kind limit, a level using more hoop kinds than that is left out too.
+    bool InitFromText(std::string_view text, std::string_view fileName, int kindLimit = 0);
     // The reason Init failed, naming the file and the problem; empty after a good Init.
     const std::string& LoadError() const { return _loadError; }
 

@@ -1,0 +1,120 @@
+// Frame time of the game at its heaviest: the largest board (14 towers of 6 hoops) while a hoop is
+// dragged back and forth, each frame running the whole frame loop (input, updates, routines,
+// tweens) and building the draw list, in both looks. Run from a Release build.
+
+#include <memory>
+#include <random>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "engine/input/Input.h"
+#include "engine/log/Logger.h"
+#include "engine/physics/Physics.h"
+#include "engine/view/Camera.h"
+#include "engine/view/FrameRenderer.h"
+#include "game/board/Level.h"
+#include "game/board/Tower.h"
+#include "game/board/TowerItemMover.h"
+#include "game/core/GameManager.h"
+#include "game/core/LevelManager.h"
+#include "game/scenes/GameSession.h"
+
+namespace {
+
+using namespace zolvane;
+
+constexpr int Towers = 14;
+constexpr int Height = 6;
+constexpr int Kinds = 12;
+
+// Twelve kinds of six hoops dealt over twelve towers, two towers empty: the biggest board the
+// layout takes.
+std::string BiggestLevel() {
+    std::vector<int> hoops;
+    for (int kind = 1; kind <= Kinds; ++kind) {
+        hoops.insert(hoops.end(), Height, kind);
+    }
+    std::mt19937 random(11);
+    std::shuffle(hoops.begin(), hoops.end(), random);
+    std::string text = "[{\"no\":1,\"data\":[";
+    for (int t = 0; t < Towers; ++t) {
+        text += t ? ",[" : "[";
+        for (int s = 0; s < Height; ++s) {
+            const int value = t < Kinds ? hoops[static_cast<std::size_t>(t * Height + s)] : 0;
+            text += (s ? "," : "") + std::to_string(value);
+        }
+        text += "]";
+    }
+    return text + "]}]";
+}
+
+// The game in a look, with the biggest board in play and a finger holding a hoop of tower 0.
+struct DragScene {
+    explicit DragScene(const std::string& theme) {
+        SessionOptions options;
+        options.Theme = theme;
+        options.Seed = 3;
+        Session = std::make_unique<GameSession>(options);
+        Session->World().GetLogger().SetEcho(false);
+        Session->World().GetPreferences().SetInt(LevelManager::LevelKey, 1);
+        Session->StepUntil([&] { return Session->IsStarted(); }, 5.0f);
+        GameManager& manager = *GameManager::Instance();
+        LevelManager& levels = *manager.LevelManager;
+        levels.InitFromText(BiggestLevel(), "bench");
+        levels.LevelNo = 0;
+        manager.CreateLevel();
+        manager.OnStartLevel();
+        Session->Step(2);
+
+        Level& board = *levels.CurrentLevel();
+        engine::Camera& camera = *engine::Camera::Main();
+        const glm::vec3 top = board.Towers()[0]->TopPosition();
+        const glm::vec3 far = board.Towers()[Towers - 1]->TopPosition();
+        const glm::vec3 a = camera.WorldToScreenPoint(board.Towers()[0]->Collider()->WorldBounds().Center);
+        const glm::vec3 b = camera.WorldToScreenPoint(far + (top - far) * 0.2f);
+        From = {a.x, a.y};
+        To = {b.x, b.y};
+        engine::Input::Of(Session->World()).ScriptPress(0, From);
+        Session->Step(3);
+        Dragging = levels.TowerItemMover->IsDragging();
+    }
+
+    std::unique_ptr<GameSession> Session;
+    glm::vec2 From{0.0f};
+    glm::vec2 To{0.0f};
+    bool Dragging = false;
+};
+
+void DragFrame(benchmark::State& state, const std::string& theme) {
+    DragScene scene(theme);
+    if (!scene.Dragging) {
+        state.SkipWithError("the finger did not pick up a hoop");
+        return;
+    }
+    engine::Input& input = engine::Input::Of(scene.Session->World());
+    int frame = 0;
+    for (auto _ : state) {
+        // Back and forth across the board, a full sweep every two seconds.
+        const float t = 0.5f - 0.5f * std::cos(static_cast<float>(frame++) * 3.14159265f / 60.0f);
+        input.ScriptMove(0, scene.From + (scene.To - scene.From) * t);
+        scene.Session->Step(1);
+    }
+    const auto& stats = engine::FrameRenderer::Of(scene.Session->World()).LastStats();
+    state.counters["triangles"] = static_cast<double>(stats.TrianglesDrawn);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_DragFrame_Solid(benchmark::State& state) {
+    DragFrame(state, "def");
+}
+void BM_DragFrame_Flat(benchmark::State& state) {
+    DragFrame(state, "Paper");
+}
+BENCHMARK(BM_DragFrame_Solid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragFrame_Flat)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,268 @@
+#include "game/scenes/App.h"
+
+#include <cstdlib>
+#include <iomanip>
+#include <ostream>
+
+#include <CLI/CLI.hpp>
+
+#include "backends/desktop/DesktopDataFolder.h"
+#include "backends/headless/Headless.h"
+#include "backends/sdl/SdlWindow.h"
+#include "engine/prefs/DataFolder.h"
+#include "engine/time/Time.h"
+#include "engine/view/FrameRenderer.h"
+#include "game/core/GameManager.h"
+#include "game/scenes/Autoplay.h"
+#include "game/scenes/BootScene.h"
+#include "game/scenes/FatalMessage.h"
+#include "game/scenes/GameSession.h"
+#include "game/ui/UIManager.h"
+
+namespace zolvane {
+
+namespace {
+
+constexpr const char* HeadlessHint =
+    "To run without a window use --headless, for example:\n"
+    "  zolvane --headless --autoplay 10\n"
+    "  zolvane --headless --screenshot shot.png --frames 120\n";
+
+constexpr float StartupTimeoutSeconds = 10.0f;
+
+bool HasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+// The player's data folder, or an error message.
+bool ResolveData(const AppOptions& options, SessionOptions& session, std::ostream& err) {
+    std::optional<std::string_view> argument;
+    if (options.DataDir) {
+        argument = *options.DataDir;
+    }
+    const engine::DataFolderResult folder = engine::ResolveDataFolder(argument, desktop::DesktopDataFolder);
+    if (!folder.Ok()) {
+        if (options.DataDir) {
+            err << "zolvane: " << folder.Error << '\n';
+            return false;
+        }
+        // No folder of our own: play on, but say that progress will not be kept.
+        err << "zolvane: " << folder.Error << "; progress is kept for this run only\n";
+        return true;
+    }
+    session.DataFolder = folder.Folder;
+    return true;
+}
+
+SessionOptions SessionFor(const AppOptions& options) {
+    SessionOptions session;
+    session.Theme = options.Theme;
+    session.Width = options.Width;
+    session.Height = options.Height;
+    if (options.Seed) {
+        session.Seed = *options.Seed;
+    }
+    return session;
+}
+
+void ReportPrefs(GameSession& session, std::ostream& err) {
+    const engine::PrefsOpenResult& prefs = session.PrefsOpen();
+    if (!session.PrefsNotice().empty()) {
+        err << "zolvane: " << prefs.Message << '\n';
+    }
+}
+
+// Shows the saved-data notice on the interface once the game is up.
+void TellPlayerAboutPrefs(GameSession& session) {
+    const std::string notice = session.PrefsNotice();
+    GameManager* manager = session.Manager();
+    if (!notice.empty() && manager && manager->UIManager) {
+        manager->UIManager->ShowInfoText(notice);
+    }
+}
+
+bool CheckTheme(GameSession& session, const std::string& theme, std::ostream& err) {
+    if (theme.empty()) {
+        return true;
+    }
+    std::string known;
+    if (!session.HasTheme(theme, known)) {
+        err << "zolvane: there is no theme named \"" << theme << "\"; the themes are: " << known << '\n';
+        return false;
+    }
+    return true;
+}
+
+int RunHeadless(const AppOptions& options, SessionOptions sessionOptions, std::ostream& out,
+                std::ostream& err) {
+    const bool wantsPicture = !options.Screenshot.empty();
+    std::unique_ptr<backends::HeadlessRenderer> renderer;
+    if (wantsPicture) {
+        std::string error;
+        // Made first so that text is laid out with the fonts it will be drawn with.
+        renderer = backends::HeadlessRenderer::Create(options.Width, options.Height, "", error);
+        if (!renderer) {
+            err << "zolvane: cannot render headless: " << error << '\n';
+            return 1;
+        }
+    }
+    sessionOptions.DrawEachFrame = wantsPicture;
+    if (options.Demo) {
+        sessionOptions.FirstScene = SceneIndex::Demo;
+    }
+    GameSession session(sessionOptions);
+    ReportPrefs(session, err);
+    if (!options.Demo) {
+        if (!session.StepUntil([&] { return session.IsStarted(); }, StartupTimeoutSeconds)) {
+            err << "zolvane: the game did not start within " << StartupTimeoutSeconds << " s\n";
+            return 1;
+        }
+        if (const std::string error = session.StartupError(); !error.empty()) {
+            err << "zolvane: cannot start: " << error << '\n';
+            return 1;
+        }
+        if (!CheckTheme(session, options.Theme, err)) {
+            return 1;
+        }
+        TellPlayerAboutPrefs(session);
+    }
+
+    if (options.Autoplay > 0) {
+        Autoplay bot(session);
+        const AutoplayResult result = bot.Play(options.Autoplay, [&](const AutoplayLevelReport& level) {
+            out << "level " << level.LevelNo + 1 << ": " << level.Moves << " moves, " << std::fixed
+                << std::setprecision(2) << level.Seconds << " s" << std::endl;
+        });
+        if (!result.Ok) {
+            err << "zolvane: autoplay stopped: " << result.Problem << '\n';
+            return 1;
+        }
+    }
+
+    backends::HeadlessRunner runner(options.Width, options.Height);
+    auto frame = [&](const engine::PlatformEvents& events, engine::DrawList& draw) {
+        return session.Frame(events, draw);
+    };
+    const int frames = std::max(options.Frames, 1);
+    if (wantsPicture) {
+        runner.RunFrames(frames - 1, frame);
+        runner.AttachRenderer(std::move(renderer));
+        runner.Tick(frame);
+        std::string error;
+        if (!runner.Renderer()->SaveScreenshot(options.Screenshot, error)) {
+            err << "zolvane: " << error << '\n';
+            return 1;
+        }
+        out << "screenshot: " << options.Screenshot << '\n';
+    } else if (options.Autoplay == 0) {
+        runner.RunFrames(frames, frame);
+    }
+    return 0;
+}
+
+int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ostream& err) {
+    if (!HasDisplay()) {
+        err << "zolvane: there is no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set).\n"
+            << HeadlessHint;
+        return 1;
+    }
+    backends::SdlWindowOptions windowOptions;
+    windowOptions.Width = options.Width;
+    windowOptions.Height = options.Height;
+    std::string error;
+    std::unique_ptr<backends::SdlWindow> window = backends::SdlWindow::Open(windowOptions, error);
+    if (!window) {
+        err << "zolvane: the window cannot open: " << error << '\n' << HeadlessHint;
+        return 1;
+    }
+
+    if (options.Demo) {
+        sessionOptions.FirstScene = SceneIndex::Demo;
+    }
+    GameSession session(sessionOptions);
+    ReportPrefs(session, err);
+    bool checked = options.Demo;
+    int exitCode = 0;
+    window->Run([&](const engine::PlatformEvents& events, engine::DrawList& draw) {
+        const bool keepGoing = session.Frame(events, draw);
+        const int fps = session.World().GetClock().TargetFrameRate();
+        if (fps > 0) {
+            window->SetTargetFrameRate(fps);
+        }
+        if (!checked && session.IsStarted()) {
+            checked = true;
+            const std::string startupError = session.StartupError();
+            if (!startupError.empty()) {
+                err << "zolvane: cannot start: " << startupError << '\n';
+                ShowFatalMessage(session.World(), "Zolvane cannot start", startupError);
+                exitCode = 1;
+            } else if (!CheckTheme(session, options.Theme, err)) {
+                exitCode = 1;
+                return false;
+            } else {
+                TellPlayerAboutPrefs(session);
+            }
+        }
+        return keepGoing;
+    });
+    return exitCode;
+}
+
+}  // namespace
+
+int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
+    SessionOptions session = SessionFor(options);
+    if (!ResolveData(options, session, err)) {
+        return 1;
+    }
+    if (options.Headless) {
+        return RunHeadless(options, session, out, err);
+    }
+    return RunWindow(options, session, err);
+}
+
+int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    CLI::App app{"Zolvane: sort the hoops so that every tower holds one colour.", "zolvane"};
+    AppOptions options;
+    std::string dataDir;
+    unsigned seed = 0;
+    app.add_option("--data-dir", dataDir, "Folder for the player's progress (default: the user data folder)");
+    app.add_flag("--headless", options.Headless, "Run without a window, frames of 1/60 s");
+    app.add_option("--autoplay", options.Autoplay, "With --headless: play N levels from the stored one")
+        ->check(CLI::Range(0, 100000));
+    app.add_option("--screenshot", options.Screenshot,
+                   "With --headless: save a picture after --frames frames");
+    app.add_option("--frames", options.Frames, "Frames to run headless")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1000000));
+    app.add_option("--theme", options.Theme, "Play with this theme (it stays selected)");
+    app.add_flag("--demo", options.Demo, "Show the demo scene of the interface widgets instead of the game");
+    app.add_option("--width", options.Width, "Screen width in pixels")
+        ->capture_default_str()
+        ->check(CLI::Range(120, 8192));
+    app.add_option("--height", options.Height, "Screen height in pixels")
+        ->capture_default_str()
+        ->check(CLI::Range(120, 8192));
+    CLI::Option* seedOption = app.add_option("--seed", seed, "Seed of the random generator");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int code = app.exit(error, out, err);
+        return code == 0 ? 0 : 2;
+    }
+    if (!dataDir.empty()) {
+        options.DataDir = dataDir;
+    }
+    if (seedOption->count() > 0) {
+        options.Seed = seed;
+    }
+    if (!options.Headless && (options.Autoplay > 0 || !options.Screenshot.empty())) {
+        err << "zolvane: --autoplay and --screenshot run without a window: add --headless\n";
+        return 2;
+    }
+    return RunApp(options, out, err);
+}
+
+}  // namespace zolvane

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace zolvane {
+
+struct AppOptions {
+    std::optional<std::string> DataDir;
+    bool Headless = false;
+    // Levels the bot plays (headless); 0 for none.
+    int Autoplay = 0;
+    std::string Screenshot;
+    // Frames to run headless before the screenshot (or at all).
+    int Frames = 120;
+    std::string Theme;
+    bool Demo = false;
+    int Width = 540;
+    int Height = 960;
+    std::optional<unsigned> Seed;
+};
+
+// The zolvane executable: parses the command line and runs the game in a window or headless.
+// Returns the process exit code: 0 on success, 1 when the game could not run, 2 for a bad
+// command line.
+int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace zolvane

@@ -1,0 +1,348 @@
+#include "game/scenes/Autoplay.h"
+
+#include <cmath>
+#include <map>
+#include <optional>
+
+#include "engine/input/Input.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/World.h"
+#include "engine/tween/Shortcuts.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
+#include "engine/view/Camera.h"
+#include "engine/view/Screen.h"
+#include "game/board/Level.h"
+#include "game/board/Tower.h"
+#include "game/board/TowerItem.h"
+#include "game/board/TowerItemMover.h"
+#include "game/core/GameManager.h"
+#include "game/core/LevelManager.h"
+#include "game/core/LevelSolver.h"
+#include "game/scenes/GameSession.h"
+#include "game/ui/UIManager.h"
+
+namespace zolvane {
+
+namespace {
+
+constexpr int Finger = 0;
+// Frames a drag rests at its start (the hoop rises), travels, and rests over the target.
+constexpr int DragLiftFrames = 4;
+constexpr int DragTravelFrames = 8;
+constexpr int DragSettleFrames = 10;
+// A tap is held this long: well under the switch to tap control, long enough for the hoop to rise.
+constexpr int TapHoldFrames = 6;
+
+Level* Board() {
+    GameManager* manager = GameManager::Instance();
+    return manager && manager->LevelManager ? manager->LevelManager->CurrentLevel() : nullptr;
+}
+
+TowerItemMover* Mover() {
+    GameManager* manager = GameManager::Instance();
+    return manager && manager->LevelManager ? manager->LevelManager->TowerItemMover.Get() : nullptr;
+}
+
+UIManager* Ui() {
+    GameManager* manager = GameManager::Instance();
+    return manager ? manager->UIManager.Get() : nullptr;
+}
+
+bool OnScreen(engine::World& world, glm::vec2 point) {
+    const engine::Screen& screen = engine::Screen::Of(world);
+    return point.x >= 0.0f && point.y >= 0.0f && point.x < static_cast<float>(screen.Width()) &&
+           point.y < static_cast<float>(screen.Height());
+}
+
+bool Touchable(engine::World& world, glm::vec2 point) {
+    return OnScreen(world, point) && !engine::ui::UiSystem::Of(world).IsPointerOverUI(point);
+}
+
+// A screen point where a touch picks `tower`: on its collider, hidden by no other tower and by no
+// part of the interface. Nothing when the tower cannot be touched (a locked tower, say).
+std::optional<glm::vec2> PickPoint(engine::World& world, const Tower& tower) {
+    const engine::BoxCollider* collider = tower.Collider();
+    engine::Camera* camera = engine::Camera::MainOf(world);
+    if (!collider || !collider->IsActiveAndEnabled() || !camera) {
+        return std::nullopt;
+    }
+    const engine::Bounds bounds = collider->WorldBounds();
+    const engine::LayerMask towers = engine::LayerMask::FromLayer(GameConstants::TowerLayer);
+    for (const float height : {0.7f, 0.55f, 0.4f, 0.85f, 0.25f, 0.1f}) {
+        const glm::vec3 world3{bounds.Center.x, bounds.Min().y + height * bounds.Size.y, bounds.Center.z};
+        const glm::vec3 screen = camera->WorldToScreenPoint(world3);
+        const glm::vec2 point{screen.x, screen.y};
+        if (screen.z <= 0.0f || !Touchable(world, point)) {
+            continue;
+        }
+        const auto hit = engine::Physics::Raycast(world, camera->ScreenPointToRay(point),
+                                                  engine::Physics::Infinity, towers);
+        if (hit && hit->HitCollider->GetComponentInParent<Tower>() == &tower) {
+            return point;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string LevelName(int levelNo) {
+    return "level " + std::to_string(levelNo + 1);
+}
+
+}  // namespace
+
+LevelData Autoplay::BoardState(const Level& level) {
+    std::map<int, int> kinds;
+    LevelData state;
+    for (const auto& tower : level.Towers()) {
+        std::vector<int32_t> slots(static_cast<std::size_t>(tower ? tower->Height : 0), 0);
+        for (int slot = 0; tower && slot < tower->ItemStack.Count() && slot < tower->Height; ++slot) {
+            const TowerItem* item = tower->ItemStack.AtSlot(slot);
+            if (!item) {
+                continue;
+            }
+            const auto [it, added] = kinds.try_emplace(item->Type(), static_cast<int>(kinds.size()) + 1);
+            slots[static_cast<std::size_t>(slot)] = it->second;
+        }
+        state.Towers.push_back(std::move(slots));
+    }
+    return state;
+}
+
+AutoplayResult Autoplay::Play(int levels, const std::function<void(const AutoplayLevelReport&)>& onLevel) {
+    AutoplayResult result;
+    _session.World().MakeCurrent();
+    for (int i = 0; i < levels; ++i) {
+        AutoplayLevelReport report;
+        std::string problem;
+        const bool won = WaitForPlay(problem) && PlayLevel(report, problem) &&
+                         (i + 1 == levels || PressNextLevel(problem));
+        if (report.Moves > 0 || won) {
+            result.Levels.push_back(report);
+            if (onLevel && won) {
+                onLevel(report);
+            }
+        }
+        if (!won) {
+            result.Ok = false;
+            result.Problem = problem;
+            break;
+        }
+    }
+    engine::Input::Of(_session.World()).CancelAllTouches();
+    return result;
+}
+
+void Autoplay::Tap(glm::vec2 point, int holdFrames) {
+    engine::Input& input = engine::Input::Of(_session.World());
+    input.ScriptPress(Finger, point);
+    _session.Step(1 + holdFrames);
+    input.ScriptRelease(Finger, point);
+    _session.Step(1);
+}
+
+bool Autoplay::WaitForPlay(std::string& problem) {
+    auto startScreenUp = [] {
+        UIManager* ui = Ui();
+        return ui && ui->CurrentScreen() == UIScreens::Start && ui->StartScreen &&
+               ui->StartScreen->GetGameObject().ActiveInHierarchy() &&
+               GameManager::GameState() != State::Playing;
+    };
+    auto playing = [] { return GameManager::GameState() == State::Playing && Board(); };
+    if (!_session.StepUntil([&] { return playing() || startScreenUp(); }, StepTimeout)) {
+        problem = "neither play nor the start screen came up";
+        return false;
+    }
+    if (!playing()) {
+        // The whole screen starts the level; touch low, away from the towers, so that the touch
+        // that goes on into play picks up no hoop.
+        const engine::Screen& screen = engine::Screen::Of(_session.World());
+        Tap({static_cast<float>(screen.Width()) * 0.5f, static_cast<float>(screen.Height()) * 0.96f}, 0);
+        if (!_session.StepUntil(playing, StepTimeout)) {
+            problem = "tapping the start screen did not start the level";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Autoplay::BoardAtRest() const {
+    const Level* level = Board();
+    if (!level || level->SelectedTower()) {
+        return false;
+    }
+    if (const TowerItemMover* mover = Mover(); mover && mover->IsDragging()) {
+        return false;
+    }
+    for (const auto& tower : level->Towers()) {
+        if (!tower) {
+            continue;
+        }
+        if (tower->IsAnimating) {
+            return false;
+        }
+        for (int slot = 0; slot < tower->ItemStack.Count(); ++slot) {
+            const TowerItem* item = tower->ItemStack.AtSlot(slot);
+            if (item && engine::Tweens().IsTweening(engine::TweenTargetOf(item->GetTransform()))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool Autoplay::WaitForBoardAtRest(std::string& problem) {
+    if (!_session.StepUntil([&] { return GameManager::GameState() == State::Won || BoardAtRest(); },
+                            StepTimeout)) {
+        problem = "the board did not come to rest";
+        return false;
+    }
+    return true;
+}
+
+bool Autoplay::PlayLevel(AutoplayLevelReport& report, std::string& problem) {
+    engine::World& world = _session.World();
+    GameManager* manager = GameManager::Instance();
+    report.LevelNo = manager->GetCurrentLevel();
+    const double start = world.GetClock().GameTime();
+    _moveCount = 0;
+    int failures = 0;
+    LevelSolverOptions options;
+    options.WantSolution = true;
+    options.MaxStates = 20'000'000;
+    const LevelSolver solver(options);
+
+    std::vector<Common::Collections::Pair<int, int>> plan;
+    LevelData planned;
+    while (GameManager::GameState() != State::Won) {
+        if (!WaitForBoardAtRest(problem)) {
+            problem = LevelName(report.LevelNo) + ": " + problem;
+            return false;
+        }
+        if (GameManager::GameState() == State::Won) {
+            break;
+        }
+        if (_moveCount >= MaxMovesPerLevel || failures >= 3) {
+            problem = LevelName(report.LevelNo) + ": no win after " + std::to_string(_moveCount) + " moves";
+            return false;
+        }
+        const LevelData state = BoardState(*Board());
+        if (_moveCount > 0) {
+            // A move the board did not take shows here as a board other than the planned one.
+            failures = state == planned ? 0 : failures + 1;
+        }
+        if (plan.empty() || !(state == planned)) {
+            const LevelSolveResult solved = solver.Solve(state);
+            if (!solved.IsWinnable() || solved.Solution.empty()) {
+                problem = LevelName(report.LevelNo) + ": the solver finds no way on from this board (" +
+                          (solved.Problem.empty() ? "not winnable" : solved.Problem) + ")";
+                return false;
+            }
+            plan = solved.Solution;
+            planned = state;
+        }
+        const auto [from, to] = std::pair{plan.front().first, plan.front().second};
+        const bool tap = _moveCount % 2 == 1;
+        if (!(tap ? TapMove(from, to, problem) : Drag(from, to, problem))) {
+            problem = LevelName(report.LevelNo) + ": " + problem;
+            return false;
+        }
+        ++_moveCount;
+        planned.MoveItem(from, to);
+        plan.erase(plan.begin());
+    }
+    report.Moves = _moveCount;
+    report.Seconds = world.GetClock().GameTime() - start;
+    return true;
+}
+
+bool Autoplay::Drag(int from, int to, std::string& problem) {
+    engine::World& world = _session.World();
+    Level* level = Board();
+    engine::Camera* camera = engine::Camera::MainOf(world);
+    const auto& towers = level->Towers();
+    Tower* source = towers[static_cast<std::size_t>(from)].Get();
+    Tower* target = towers[static_cast<std::size_t>(to)].Get();
+    const std::optional<glm::vec2> start = PickPoint(world, *source);
+    if (!start || !camera) {
+        problem = "tower " + std::to_string(from) + " cannot be touched";
+        return false;
+    }
+    const engine::LayerMask ground = engine::LayerMask::FromLayer(GameConstants::GroundLayer);
+    const auto firstHit =
+        engine::Physics::Raycast(world, camera->ScreenPointToRay(*start), engine::Physics::Infinity, ground);
+    const glm::vec3 firstGround = firstHit ? firstHit->Point : glm::vec3(0.0f);
+    // The hoop keeps its offset from the finger, so the finger goes where the hoop hovers over
+    // the target with that same offset.
+    const glm::vec3 endGround = firstGround + (target->TopPosition() - source->TopPosition());
+    const glm::vec3 endScreen = camera->WorldToScreenPoint(endGround);
+    const glm::vec2 end{endScreen.x, endScreen.y};
+    if (endScreen.z <= 0.0f || !Touchable(world, end)) {
+        problem = "the drag from tower " + std::to_string(from) + " to tower " + std::to_string(to) +
+                  " would end off the board";
+        return false;
+    }
+
+    engine::Input& input = engine::Input::Of(world);
+    input.ScriptPress(Finger, *start);
+    _session.Step(1 + DragLiftFrames);
+    for (int i = 1; i <= DragTravelFrames; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(DragTravelFrames);
+        input.ScriptMove(Finger, *start + (end - *start) * t);
+        _session.Step(1);
+    }
+    _session.Step(DragSettleFrames);
+    input.ScriptRelease(Finger, end);
+    _session.Step(1);
+    return true;
+}
+
+bool Autoplay::TapMove(int from, int to, std::string& problem) {
+    engine::World& world = _session.World();
+    Level* level = Board();
+    const auto& towers = level->Towers();
+    Tower* source = towers[static_cast<std::size_t>(from)].Get();
+    Tower* target = towers[static_cast<std::size_t>(to)].Get();
+    const std::optional<glm::vec2> first = PickPoint(world, *source);
+    const std::optional<glm::vec2> second = PickPoint(world, *target);
+    if (!first || !second) {
+        // A tower that cannot be touched can still take a dragged hoop.
+        return Drag(from, to, problem);
+    }
+    Tap(*first, TapHoldFrames);
+    const TowerItemMover* mover = Mover();
+    if (!mover || mover->ControlType != ControlType::Tap || Board()->SelectedTower() != source) {
+        problem = "a short touch on tower " + std::to_string(from) + " did not select it";
+        return false;
+    }
+    _session.Step(2);
+    Tap(*second, 0);
+    return true;
+}
+
+bool Autoplay::PressNextLevel(std::string& problem) {
+    auto offered = [] {
+        UIManager* ui = Ui();
+        return ui && ui->CurrentScreen() == UIScreens::Win && ui->WinScreen && ui->WinScreen->NextLevel &&
+               ui->WinScreen->NextLevel->GetGameObject().ActiveInHierarchy();
+    };
+    if (!_session.StepUntil(offered, StepTimeout)) {
+        problem = "the next-level button did not appear";
+        return false;
+    }
+    engine::ui::RectTransform* rect = engine::ui::RectOf(Ui()->WinScreen->NextLevel->GetGameObject());
+    const engine::RectF area = rect->ScreenRect();
+    Tap({area.X + area.Width * 0.5f, area.Y + area.Height * 0.5f}, 0);
+    if (!_session.StepUntil(
+            [] {
+                return GameManager::GameState() != State::Won || !Ui() ||
+                       Ui()->CurrentScreen() != UIScreens::Win;
+            },
+            StepTimeout)) {
+        problem = "the next-level button did not lead on";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zolvane

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "game/core/LevelData.h"
+
+namespace zolvane {
+
+class GameSession;
+class Level;
+
+struct AutoplayLevelReport {
+    // The stored level number the level was played at (shown to the player plus one).
+    int LevelNo = 0;
+    int Moves = 0;
+    // Game seconds from the start of play to the win.
+    double Seconds = 0.0;
+};
+
+struct AutoplayResult {
+    bool Ok = true;
+    // What stopped the bot, naming the level and the step.
+    std::string Problem;
+    std::vector<AutoplayLevelReport> Levels;
+};
+
+// Plays the game as a player would: real touches, scripted through the engine's input, on the
+// "tap to start" area, on the towers and on the "next level" button. Each move is one the solver
+// finds from the board's current stacks; moves alternate between a drag and two taps (a tap is
+// used only where both towers can be touched).
+class Autoplay {
+public:
+    // Longest the bot waits for the game at any one step, in game seconds.
+    static constexpr float StepTimeout = 10.0f;
+    // Moves after which a level counts as stuck.
+    static constexpr int MaxMovesPerLevel = 400;
+
+    explicit Autoplay(GameSession& session) : _session(session) {}
+
+    // Plays `levels` levels from the one the game is at; stops at the first problem.
+    AutoplayResult Play(int levels, const std::function<void(const AutoplayLevelReport&)>& onLevel = {});
+
+    // The board's stacks as level data: kinds numbered by first appearance of each hoop type.
+    static LevelData BoardState(const Level& level);
+
+private:
+    bool PlayLevel(AutoplayLevelReport& report, std::string& problem);
+    bool WaitForPlay(std::string& problem);
+    bool WaitForBoardAtRest(std::string& problem);
+    bool PressNextLevel(std::string& problem);
+    bool Drag(int from, int to, std::string& problem);
+    bool TapMove(int from, int to, std::string& problem);
+    void Tap(glm::vec2 point, int holdFrames);
+    bool BoardAtRest() const;
+
+    GameSession& _session;
+    int _moveCount = 0;
+};
+
+}  // namespace zolvane

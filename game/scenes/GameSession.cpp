@@ -1,0 +1,116 @@
+#include "game/scenes/GameSession.h"
+
+#include "engine/app/Application.h"
+#include "engine/app/Random.h"
+#include "engine/view/FrameRenderer.h"
+#include "engine/view/PlatformFrame.h"
+#include "engine/view/Screen.h"
+#include "game/board/ThemeManager.h"
+#include "game/core/GameManager.h"
+#include "game/scenes/BootScene.h"
+#include "game/scenes/DemoScene.h"
+#include "game/scenes/GameScene.h"
+
+namespace zolvane {
+
+void RegisterScenes(engine::World& world) {
+    world.Scenes().Register(SceneIndex::Boot, "Boot", BuildBootScene);
+    world.Scenes().Register(SceneIndex::Game, "Game", BuildGameScene);
+    world.Scenes().Register(SceneIndex::Demo, "Demo", BuildDemoScene);
+}
+
+GameSession::GameSession(SessionOptions options)
+    : _options(std::move(options)), _world(std::make_unique<engine::World>()) {
+    engine::World& world = *_world;
+    if (_options.Seed) {
+        world.GetRandom().Seed(*_options.Seed);
+    }
+    if (_options.DeveloperBuild) {
+        world.GetApplication().SetDeveloperBuild(*_options.DeveloperBuild);
+    }
+    if (!_options.DataFolder.empty()) {
+        _prefs = world.GetPreferences().Open(_options.DataFolder);
+    }
+    if (!_options.Theme.empty()) {
+        world.GetPreferences().SetString(ThemeManager::ThemeKey, _options.Theme);
+    }
+    engine::Screen::Of(world).SetSize(_options.Width, _options.Height);
+    engine::FrameRenderer::Of(world).SetDrawEachFrame(_options.DrawEachFrame);
+    _events.Width = _options.Width;
+    _events.Height = _options.Height;
+    _events.DeltaSeconds = engine::World::DefaultStep;
+
+    RegisterScenes(world);
+    world.Scenes().LoadScene(_options.FirstScene);
+}
+
+GameSession::~GameSession() = default;
+
+std::string GameSession::PrefsNotice() const {
+    if (_options.DataFolder.empty()) {
+        return {};
+    }
+    switch (_prefs.Status) {
+        case engine::PrefsOpenStatus::Recovered:
+            return "Your saved progress was damaged and could not be read; the game starts afresh.";
+        case engine::PrefsOpenStatus::InMemory:
+            return "Your progress cannot be saved on this device this time.";
+        default:
+            return {};
+    }
+}
+
+bool GameSession::Frame(const engine::PlatformEvents& events, engine::DrawList& draw) {
+    _world->MakeCurrent();
+    return engine::RunPlatformFrame(*_world, events, draw);
+}
+
+void GameSession::Step(int frames) {
+    for (int i = 0; i < frames; ++i) {
+        _draw.Reset(_events.Width, _events.Height);
+        Frame(_events, _draw);
+    }
+}
+
+bool GameSession::StepUntil(const std::function<bool()>& done, float maxSeconds) {
+    const int maxFrames = static_cast<int>(maxSeconds / engine::World::DefaultStep) + 1;
+    for (int i = 0; i < maxFrames; ++i) {
+        if (done()) {
+            return true;
+        }
+        Step();
+    }
+    return done();
+}
+
+GameManager* GameSession::Manager() const {
+    _world->MakeCurrent();
+    return GameManager::Instance();
+}
+
+bool GameSession::IsStarted() const {
+    GameManager* manager = Manager();
+    return manager && manager->IsGameSceneLoaded();
+}
+
+bool GameSession::HasTheme(const std::string& name, std::string& known) const {
+    GameManager* manager = Manager();
+    const ThemeManager* themes = manager ? manager->ThemeManager.Get() : nullptr;
+    bool found = false;
+    known.clear();
+    for (const ThemeDataPtr& theme : themes ? themes->ThemeDatas : std::vector<ThemeDataPtr>{}) {
+        if (!theme) {
+            continue;
+        }
+        known += (known.empty() ? "" : ", ") + theme->name;
+        found = found || theme->name == name;
+    }
+    return found;
+}
+
+std::string GameSession::StartupError() const {
+    GameManager* manager = Manager();
+    return manager ? manager->StartupError() : std::string();
+}
+
+}  // namespace zolvane

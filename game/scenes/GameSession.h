@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/prefs/Preferences.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/PlatformEvents.h"
+#include "engine/scene/World.h"
+
+namespace zolvane {
+
+class GameManager;
+
+struct SessionOptions {
+    // Where the player's data lives; empty keeps it in memory for this run.
+    std::filesystem::path DataFolder;
+    // Selects (and stores, as choosing a skin does) this theme before the game scene loads.
+    std::string Theme;
+    int Width = 540;
+    int Height = 960;
+    // A fixed seed for the shared random generator, for runs that must repeat.
+    std::optional<std::uint32_t> Seed;
+    // Overrides the build's developer flag (tests of the developer keys).
+    std::optional<bool> DeveloperBuild;
+    // Runs that never look skip building the frame's draw list.
+    bool DrawEachFrame = true;
+    // The scene to open: the boot scene, which leads into the game, or the demo scene.
+    int FirstScene = 0;
+};
+
+// One run of the game: a World with the game's scenes, the player's data opened, the boot scene
+// loaded. The back end calls Frame once per frame; headless runs call Step.
+class GameSession {
+public:
+    explicit GameSession(SessionOptions options = {});
+    ~GameSession();
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
+
+    engine::World& World() { return *_world; }
+    const SessionOptions& Options() const { return _options; }
+
+    const engine::PrefsOpenResult& PrefsOpen() const { return _prefs; }
+    // What the player should know about their saved data; empty when it opened normally.
+    std::string PrefsNotice() const;
+
+    // One frame as a back end runs it (its frame callback); false once the platform asked to quit.
+    bool Frame(const engine::PlatformEvents& events, engine::DrawList& draw);
+    // Headless frames of 1/60 s at the session's screen size.
+    void Step(int frames = 1);
+    // Steps until `done` answers true (asked before each frame) or maxSeconds of game time passed.
+    bool StepUntil(const std::function<bool()>& done, float maxSeconds);
+
+    GameManager* Manager() const;
+    // The boot scene has handed over to the game manager.
+    bool IsStarted() const;
+    // Why the game could not start; empty while all is well.
+    std::string StartupError() const;
+    // Whether the game has a theme of this name; `known` gets the names it has.
+    bool HasTheme(const std::string& name, std::string& known) const;
+
+private:
+    SessionOptions _options;
+    std::unique_ptr<engine::World> _world;
+    engine::PrefsOpenResult _prefs;
+    engine::PlatformEvents _events;
+    engine::DrawList _draw;
+};
+
+// Registers the boot, game and demo scenes of the game in a world.
+void RegisterScenes(engine::World& world);
+
+}  // namespace zolvane

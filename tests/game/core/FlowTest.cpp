@@ -1,0 +1,318 @@
+#include <climits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/input/Input.h"
+#include "engine/prefs/Preferences.h"
+#include "engine/scene/World.h"
+#include "game/board/Level.h"
+#include "game/board/Tower.h"
+#include "game/board/TowerItemMover.h"
+#include "game/board/TutorialManager.h"
+#include "game/framework/Log.h"
+#include "game/ui/UIManager.h"
+#include "tests/game/core/FlowTestSupport.h"
+
+namespace zolvane {
+namespace {
+
+using testing::FlowGame;
+using testing::FlowOptions;
+
+// N levels, each one move from solved, "no" counting from 1 so that a level shows its index.
+std::string LevelsText(int count) {
+    std::string text = "[";
+    for (int i = 0; i < count; ++i) {
+        text += (i ? "," : "") + std::string("{\"no\":") + std::to_string(i + 1) +
+                ",\"data\":[[1,1,2],[2,2,0],[1,0,0]]}";
+    }
+    return text + "]";
+}
+
+std::vector<std::string> ScreenSwitches(const FlowGame& game) {
+    std::vector<std::string> switches;
+    for (const std::string& line : game.LogLines()) {
+        if (line.rfind("Hiding ", 0) == 0) {
+            switches.push_back(line);
+        }
+    }
+    return switches;
+}
+
+UIManager& Ui(const FlowGame& game) {
+    return *game.Manager().UIManager;
+}
+
+// ---- the level catalogue -------------------------------------------------------------------------
+
+TEST(LevelCatalogue, PlayerLevelNumbersMapToCatalogueIndices) {
+    struct Case {
+        int Count;
+        int UserLevel;
+        int Index;
+    };
+    const Case cases[] = {
+        {100, 0, 0},    {100, 99, 99}, {100, 100, 40}, {100, 159, 99},     {100, 160, 0},
+        {100, 200, 40}, {30, 29, 29},  {30, 30, 10},   {30, 31, 11},       {41, 41, 40},
+        {40, 40, 0},    {1, 0, 0},     {1, 57, 0},     {100, INT_MAX, 87}, {100, -3, 0},
+    };
+    engine::World world;
+    auto* catalogue = world.CreateGameObject("LevelManager")->AddComponent<LevelManager>();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(catalogue->InitFromText(LevelsText(c.Count), "Levels.json"));
+        const LevelData* level = catalogue->GetLevelData(c.UserLevel);
+        ASSERT_NE(level, nullptr) << c.Count << " levels, player level " << c.UserLevel;
+        // The catalogue's own object, not a copy.
+        EXPECT_EQ(level, &catalogue->Levels()[static_cast<std::size_t>(c.Index)])
+            << c.Count << " levels, player level " << c.UserLevel;
+        EXPECT_EQ(level->LevelNo, c.Index + 1);
+    }
+}
+
+TEST(LevelCatalogue, FixedLevelOverrideBuildsThatLevelWhileTheStoredNumberRulesTheRest) {
+    struct Case {
+        int Stored;
+        int Fixed;
+        bool Tutorial;
+        const char* Label;
+    };
+    for (const Case c : {Case{5, 2, false, "Level 6"}, Case{0, 3, true, "Level 1"}}) {
+        FlowGame game(FlowOptions().Levels(LevelsText(8)).Stored(c.Stored));
+        game.Start();
+        game.Levels().LevelNo = c.Fixed;
+        game.Manager().CreateLevel();
+        game.Step();
+        Level* board = game.Levels().CurrentLevel();
+        ASSERT_NE(board, nullptr);
+        EXPECT_EQ(board->GetGameObject().Name(), "Level #" + std::to_string(c.Fixed));
+        EXPECT_EQ(board->Data(), game.Levels().Levels()[static_cast<std::size_t>(c.Fixed)]);
+        EXPECT_EQ(Ui(game).GameScreen->LevelNoText->GetText(), c.Label);
+        EXPECT_EQ(game.Levels().TowerItemMover->IsTutorialActive, c.Tutorial) << "stored " << c.Stored;
+        EXPECT_EQ(game.Levels().CurrentLevelNo(), c.Stored);
+    }
+}
+
+// ---- the first launch and the start of a level ---------------------------------------------------
+
+TEST(GameFlow, FirstLaunchStartsLevelZeroAtOnceWithTheTutorialAndNoSkip) {
+    FlowGame game(FlowOptions().Rewarded());
+    game.Start();
+    EXPECT_EQ(GameManager::GameState(), State::Playing);
+    EXPECT_EQ(ScreenSwitches(game), (std::vector<std::string>{"Hiding Start Screen, Showing Start Screen",
+                                                              "Hiding Start Screen, Showing Game Screen"}));
+    Level* board = game.Levels().CurrentLevel();
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->GetGameObject().Name(), "Level #0");
+    TowerItemMover& mover = *game.Levels().TowerItemMover;
+    EXPECT_TRUE(mover.IsTutorialActive);
+    ASSERT_TRUE(mover.TutorialManager);
+    EXPECT_TRUE(mover.TutorialManager->GetTransform().IsChildOf(board->GetTransform()));
+    ASSERT_GE(board->Towers().size(), 2u);
+    EXPECT_FALSE(board->Towers()[1]->Collider()->Enabled());
+    EXPECT_TRUE(board->Towers()[0]->Collider()->Enabled());
+    // A rewarded video is ready, yet the first level offers no skip (and no retry).
+    EXPECT_FALSE(Ui(game).GameScreen->Skip->GetGameObject().ActiveSelf());
+    EXPECT_FALSE(Ui(game).GameScreen->Retry->GetGameObject().ActiveSelf());
+    EXPECT_EQ(Ui(game).GameScreen->LevelNoText->GetText(), "Level 1");
+}
+
+TEST(GameFlow, ALaterLevelWaitsOnTheStartScreenAndOffersTheSkipOnceStarted) {
+    FlowGame game(FlowOptions().Stored(1).Rewarded());
+    game.Start();
+    EXPECT_EQ(GameManager::GameState(), State::WaitingToStart);
+    EXPECT_EQ(Ui(game).CurrentScreen(), UIScreens::Start);
+    EXPECT_TRUE(Ui(game).StartScreen->GetGameObject().ActiveSelf());
+    EXPECT_FALSE(game.Levels().TowerItemMover->IsTutorialActive);
+
+    Ui(game).StartScreen->OnTapToStartButtonClicked();
+    EXPECT_EQ(GameManager::GameState(), State::Playing);
+    EXPECT_EQ(Ui(game).CurrentScreen(), UIScreens::Game);
+    EXPECT_TRUE(Ui(game).GameScreen->Skip->GetGameObject().ActiveSelf());
+    EXPECT_TRUE(Ui(game).GameScreen->Retry->GetGameObject().ActiveSelf());
+    EXPECT_FALSE(game.Levels().TowerItemMover->IsTutorialActive);
+    const std::vector<std::string> switches = ScreenSwitches(game);
+    ASSERT_GE(switches.size(), 2u);
+    EXPECT_EQ(switches[switches.size() - 2], "Hiding Start Screen, Showing Game Screen");
+    EXPECT_EQ(switches.back(), "Hiding Game Screen, Showing Game Screen");
+}
+
+TEST(GameFlow, AnInterstitialHoldsTheLevelBackUntilItIsDone) {
+    FlowGame game(FlowOptions().Stored(1).Interstitial());
+    game.Start();
+    EXPECT_EQ(game.Ads->InterstitialsShown, 1);
+    EXPECT_EQ(game.Levels().CurrentLevel(), nullptr);
+    game.Manager().OnInterstitialFinished();
+    ASSERT_NE(game.Levels().CurrentLevel(), nullptr);
+    EXPECT_EQ(Ui(game).CurrentScreen(), UIScreens::Start);
+}
+
+// ---- winning -------------------------------------------------------------------------------------
+
+TEST(GameFlow, AWinCountsOnlyInPlayAndOnlyOnce) {
+    FlowGame game(FlowOptions().Stored(2));
+    game.Start();
+    game.Manager().OnLevelWin();
+    EXPECT_EQ(game.Levels().CurrentLevelNo(), 2) << "a win before the level started";
+
+    game.Manager().OnStartLevel();
+    game.Manager().OnLevelWin();
+    EXPECT_EQ(game.Levels().CurrentLevelNo(), 3);
+    EXPECT_EQ(GameManager::GameState(), State::Won);
+    // The board reporting again, a late skip reward, a skip: none advances the level again.
+    game.Manager().OnLevelWin();
+    game.Manager().OnRewardedFinished(RewardType::Skip);
+    game.Manager().SkipLevel();
+    EXPECT_EQ(game.Levels().CurrentLevelNo(), 3);
+    EXPECT_EQ(game.World().GetPreferences().GetInt(LevelManager::LevelKey), 3);
+}
+
+TEST(GameFlow, WinSequenceConfettiAtHalfASecondWinScreenAtOneAndAHalf) {
+    struct Case {
+        int Won;
+        bool RatedOnce;
+        bool RatePopup;
+    };
+    const Case cases[] = {{3, false, true},  {4, false, false}, {24, false, true},
+                          {99, false, true}, {3, true, false},  {0, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("won level " + std::to_string(c.Won) + (c.RatedOnce ? ", rated once" : ""));
+        FlowGame game(FlowOptions().Stored(c.Won));
+        game.Start();
+        if (c.RatedOnce) {
+            game.Manager().OnRatedOnce();
+        }
+        game.Manager().StartLevel();
+        Kestro::Log::SetIsDebug(true);
+        game.World().GetLogger().ClearCaptured();
+
+        game.Manager().OnLevelWin();
+        UIManager& ui = Ui(game);
+        game.Step(28);
+        EXPECT_EQ(ui.WinScreen->Confetti(), nullptr);
+        game.Step(3);
+        EXPECT_NE(ui.WinScreen->Confetti(), nullptr);
+        game.Step(57);
+        EXPECT_EQ(ui.CurrentScreen(), UIScreens::Game);
+        EXPECT_FALSE(game.Logged("LevelPassed"));
+        game.Step(3);
+        EXPECT_EQ(ui.CurrentScreen(), UIScreens::Win);
+        EXPECT_TRUE(ui.WinScreen->NextLevel->GetGameObject().ActiveSelf());
+        EXPECT_TRUE(game.Logged("[Analytics] Sending LevelPassed, [level, " + std::to_string(c.Won) + "]"));
+        EXPECT_EQ(game.Ads->Rules().GameCountFromInterstitial(), 1);
+        EXPECT_EQ(ui.RatePopupRequests(), c.RatePopup ? 1 : 0);
+        EXPECT_EQ(game.Manager().CheckForRatePopup(), c.RatePopup);
+
+        // The next level replaces the confetti and the board.
+        ui.WinScreen->OnNextLevelButtonClicked();
+        game.Step();
+        EXPECT_EQ(ui.WinScreen->Confetti(), nullptr);
+        EXPECT_EQ(ui.CurrentScreen(), UIScreens::Start);
+        EXPECT_EQ(game.Levels().CurrentLevel()->GetGameObject().Name(),
+                  "Level #" + std::to_string(c.Won + 1));
+    }
+}
+
+TEST(GameFlow, RetryReportsTheFailureAndRebuildsTheSameLevelAsTheOnlyBoard) {
+    FlowGame game(FlowOptions().Stored(2));
+    game.Start();
+    game.Manager().OnStartLevel();
+    Kestro::Log::SetIsDebug(true);
+    const Level* before = game.Levels().CurrentLevel();
+
+    Ui(game).GameScreen->OnRetryButtonClicked();
+    game.Step();
+    EXPECT_TRUE(game.Logged("[Analytics] Sending LevelFailed, [level, 2], [retry, True]"));
+    const std::vector<Level*> boards = game.World().FindObjectsOfType<Level>(true);
+    ASSERT_EQ(boards.size(), 1u);
+    EXPECT_NE(boards[0], before);
+    EXPECT_EQ(boards[0]->GetGameObject().Name(), "Level #2");
+    EXPECT_EQ(game.Levels().CurrentLevelNo(), 2);
+    EXPECT_EQ(Ui(game).CurrentScreen(), UIScreens::Start);
+    // Retry leaves the game playing while the start screen shows.
+    EXPECT_EQ(GameManager::GameState(), State::Playing);
+}
+
+// ---- rewards -------------------------------------------------------------------------------------
+
+TEST(GameFlow, RewardsGrantWhatTheirTypeSays) {
+    struct Case {
+        RewardType Type;
+        int Gems;
+    };
+    const Case cases[] = {{RewardType::Gem, 250},
+                          {RewardType::Unknown, 0},
+                          {RewardType::RewardGift, 0},
+                          {RewardType::RewardSkin, 0},
+                          {static_cast<RewardType>(99), 0}};
+    for (const Case& c : cases) {
+        FlowGame game(FlowOptions().Stored(1));
+        game.Start();
+        game.Manager().OnRewardedFinished(c.Type);
+        game.Manager().OnRewardedFinished(c.Type);
+        EXPECT_EQ(game.Manager().CollectedGemCount(), 2 * c.Gems) << static_cast<int>(c.Type);
+        EXPECT_EQ(game.World().GetPreferences().GetInt(GameManager::GemKey), 2 * c.Gems);
+        if (c.Gems > 0) {
+            EXPECT_EQ(Ui(game).StartScreen->GemCountText->GetText(), std::to_string(2 * c.Gems));
+        }
+        EXPECT_EQ(game.Levels().CurrentLevelNo(), 1);
+    }
+}
+
+// ---- the win key ---------------------------------------------------------------------------------
+
+TEST(GameFlow, TheSpaceKeyWinsOnlyInDeveloperBuilds) {
+    for (const bool developer : {true, false}) {
+        FlowGame game(FlowOptions().Stored(1).Developer(developer));
+        game.Start();
+        game.Manager().OnStartLevel();
+        engine::Input::Of(game.World()).ScriptKeyDown(engine::Key::Space);
+        game.Step();
+        EXPECT_EQ(game.Levels().CurrentLevelNo(), developer ? 2 : 1) << (developer ? "developer" : "player");
+    }
+}
+
+// ---- the level file ------------------------------------------------------------------------------
+
+TEST(GameFlow, AMalformedLevelIsSkippedAnUnusableFileStopsTheGame) {
+    const std::string good = "{\"no\":1,\"data\":[[1,1,2],[2,2,0],[1,0,0]]}";
+    struct Case {
+        const char* Name;
+        std::optional<std::string> Text;  // nothing: no file at all
+        int Levels;                       // playable levels; 0: the game refuses to start
+        const char* Message;
+    };
+    const Case cases[] = {
+        {"one bad level", "[" + good + ",{\"no\":2,\"data\":[[1,0],[0,1]]}," + good + "]", 2,
+         "level 1: tower 1 has a hoop (kind 1) above an empty slot (level skipped)"},
+        {"not JSON", std::string("[{\"no\":1,"), 0, "not valid JSON"},
+        {"not an array", std::string("{\"no\":1}"), 0, "not an array of levels"},
+        {"empty array", std::string("[]"), 0, "the array of levels is empty"},
+        {"no valid level", std::string("[{\"no\":1},{\"data\":7}]"), 0, "no valid level remains"},
+        {"no file", std::nullopt, 0, "Levels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FlowGame game(FlowOptions().Levels(c.Text));
+        if (!c.Text) {
+            game.Assets.RemoveLevels();
+        }
+        game.Start();
+        const std::string error = game.Manager().StartupError();
+        if (c.Levels > 0) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(game.Levels().Levels().size(), static_cast<std::size_t>(c.Levels));
+            EXPECT_TRUE(game.Logged(c.Message));
+            EXPECT_NE(game.Levels().CurrentLevel(), nullptr);
+        } else {
+            EXPECT_NE(error.find(c.Message), std::string::npos) << error;
+            EXPECT_NE(error.find("Levels"), std::string::npos) << "the error names the file: " << error;
+            EXPECT_TRUE(game.World().FindObjectsOfType<Level>(true).empty());
+            EXPECT_EQ(GameManager::GameState(), State::WaitingToStart);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zolvane

@@ -1,0 +1,139 @@
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "game/scenes/App.h"
+#include "tests/game/core/FlowTestSupport.h"
+
+namespace zolvane {
+namespace {
+
+// Sets an environment variable for the length of a test.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : _name(name) {
+        if (const char* old = std::getenv(name)) {
+            _old = old;
+        }
+        if (value) {
+            ::setenv(name, value->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (_old) {
+            ::setenv(_name, _old->c_str(), 1);
+        } else {
+            ::unsetenv(_name);
+        }
+    }
+
+private:
+    const char* _name;
+    std::optional<std::string> _old;
+};
+
+struct RunResult {
+    int Code = 0;
+    std::string Out;
+    std::string Err;
+};
+
+RunResult RunWith(std::vector<std::string> args) {
+    args.insert(args.begin(), "zolvane");
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    RunResult run;
+    run.Code = RunApp(static_cast<int>(argv.size()), argv.data(), out, err);
+    run.Out = out.str();
+    run.Err = err.str();
+    return run;
+}
+
+class AppTest : public ::testing::Test {
+protected:
+    testing::AssetCopy Assets;
+    std::filesystem::path Data = Assets.Root() / "player-data";
+};
+
+TEST_F(AppTest, HeadlessAutoplayPrintsALinePerLevelAndKeepsTheProgress) {
+    ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
+    const RunResult first = RunWith({"--headless", "--data-dir", Data.string(), "--autoplay", "3"});
+    ASSERT_EQ(first.Code, 0) << first.Err;
+    std::istringstream lines(first.Out);
+    std::string line;
+    for (int level = 1; level <= 3; ++level) {
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_EQ(line.rfind("level " + std::to_string(level) + ": ", 0), 0u) << line;
+        EXPECT_NE(line.find(" moves, "), std::string::npos) << line;
+    }
+    EXPECT_FALSE(std::getline(lines, line)) << "one line per level only";
+
+    // The next run goes on from the fourth level.
+    const RunResult second = RunWith({"--headless", "--data-dir", Data.string(), "--autoplay", "1"});
+    ASSERT_EQ(second.Code, 0) << second.Err;
+    EXPECT_EQ(second.Out.rfind("level 4: ", 0), 0u) << second.Out;
+}
+
+TEST_F(AppTest, AnUnusableLevelFileStopsTheGameWithTheReason) {
+    Assets.WriteLevels("{\"not\": \"levels\"}");
+    ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
+    const RunResult run = RunWith({"--headless", "--data-dir", Data.string(), "--frames", "5"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_NE(run.Err.find("cannot start"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("Levels.json"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("not an array of levels"), std::string::npos) << run.Err;
+}
+
+TEST_F(AppTest, WithoutADisplayTheWindowNamesTheHeadlessWay) {
+    ScopedEnv x("DISPLAY", std::nullopt);
+    ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+    const RunResult run = RunWith({"--data-dir", Data.string()});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_NE(run.Err.find("no display"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("--headless"), std::string::npos) << run.Err;
+}
+
+TEST_F(AppTest, CommandLineMistakesAreRefused) {
+    struct Case {
+        std::vector<std::string> Args;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {{"--autoplay", "2"}, "add --headless"},
+        {{"--headless", "--frames", "0"}, "--frames"},
+        {{"--no-such-option"}, "no-such-option"},
+        {{"--headless", "--theme", "no-such-theme", "--frames", "1"}, "no theme named \"no-such-theme\""},
+    };
+    ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.Args;
+        args.insert(args.end(), {"--data-dir", Data.string()});
+        const RunResult run = RunWith(args);
+        EXPECT_NE(run.Code, 0) << c.Args[0];
+        EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
+    }
+}
+
+TEST_F(AppTest, HeadlessScreenshotWritesAPicture) {
+    ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
+    const std::filesystem::path picture = Assets.Root() / "shot.png";
+    const RunResult run = RunWith(
+        {"--headless", "--data-dir", Data.string(), "--screenshot", picture.string(), "--frames", "30"});
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    ASSERT_TRUE(std::filesystem::exists(picture));
+    EXPECT_GT(std::filesystem::file_size(picture), 1000u);
+}
+
+}  // namespace
+}  // namespace zolvane

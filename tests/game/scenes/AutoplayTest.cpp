@@ -1,0 +1,54 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "game/board/Level.h"
+#include "game/board/ThemeManager.h"
+#include "game/core/LevelSolver.h"
+#include "game/scenes/Autoplay.h"
+#include "tests/game/core/FlowTestSupport.h"
+
+namespace zolvane {
+namespace {
+
+using testing::FlowGame;
+using testing::FlowOptions;
+
+class AutoplayInBothLooks : public ::testing::TestWithParam<const char*> {};
+
+// The bot plays the first ten levels through the real scenes with scripted touches: every level is
+// won in the fewest moves the solver knows, so no drag or tap of the bot went astray.
+TEST_P(AutoplayInBothLooks, WinsTheFirstTenLevelsInTheFewestMoves) {
+    FlowGame game(FlowOptions().WithTheme(GetParam()));
+    game.Start();
+    ASSERT_EQ(game.Manager().StartupError(), "");
+    ASSERT_EQ(game.Manager().ThemeManager->CurrentlySelectedTheme->name, GetParam());
+
+    constexpr int Levels = 10;
+    Autoplay bot(*game.Session);
+    const AutoplayResult result = bot.Play(Levels);
+    ASSERT_TRUE(result.Ok) << result.Problem;
+    ASSERT_EQ(result.Levels.size(), static_cast<std::size_t>(Levels));
+
+    LevelSolverOptions options;
+    options.WantSolution = false;
+    const LevelSolver solver(options);
+    for (int i = 0; i < Levels; ++i) {
+        const AutoplayLevelReport& level = result.Levels[static_cast<std::size_t>(i)];
+        EXPECT_EQ(level.LevelNo, i);
+        const LevelSolveResult fewest = solver.Solve(*game.Levels().GetLevelData(i));
+        ASSERT_TRUE(fewest.IsWinnable());
+        EXPECT_EQ(level.Moves, fewest.FewestMoves) << "level " << i;
+        EXPECT_GT(level.Seconds, 0.0);
+    }
+    EXPECT_EQ(game.Levels().CurrentLevelNo(), Levels);
+    EXPECT_EQ(GameManager::GameState(), State::Won);
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, AutoplayInBothLooks, ::testing::Values("def", "Paper"),
+                         [](const ::testing::TestParamInfo<const char*>& look) {
+                             return std::string(look.param);
+                         });
+
+}  // namespace
+}  // namespace zolvane
