@@ -66,13 +66,13 @@ bool HasCompleteTower(const LevelData& level) {
     });
 }
 
-LevelData Deal(const GenerateSpec& spec, Random& random) {
+LevelData Deal(const GenerateRequest& request, Random& random) {
     std::vector<int32_t> hoops;
-    for (int kind = 1; kind <= spec.Kinds; ++kind) {
-        hoops.insert(hoops.end(), static_cast<size_t>(spec.Height), kind);
+    for (int kind = 1; kind <= request.Kinds; ++kind) {
+        hoops.insert(hoops.end(), static_cast<size_t>(request.Height), kind);
     }
     random.Shuffle(hoops);
-    const int filled = spec.Towers - spec.EmptyTowers;
+    const int filled = request.Towers - request.EmptyTowers;
     const auto total = static_cast<int>(hoops.size());
     // Hoops spread as evenly as they go; which towers take one more is part of the deal.
     std::vector<int> sizes(static_cast<size_t>(filled), total / filled);
@@ -82,8 +82,8 @@ LevelData Deal(const GenerateSpec& spec, Random& random) {
     random.Shuffle(sizes);
 
     LevelData level;
-    level.Towers.assign(static_cast<size_t>(spec.Towers),
-                        std::vector<int32_t>(static_cast<size_t>(spec.Height), 0));
+    level.Towers.assign(static_cast<size_t>(request.Towers),
+                        std::vector<int32_t>(static_cast<size_t>(request.Height), 0));
     size_t next = 0;
     for (int t = 0; t < filled; ++t) {
         for (int s = 0; s < sizes[static_cast<size_t>(t)]; ++s) {
@@ -219,38 +219,38 @@ std::string LevelTool::FormatSummary(const CheckReport& report, int moveLimit) {
            " states explored";
 }
 
-std::optional<std::string> LevelTool::ValidateSpec(const GenerateSpec& spec) {
-    if (spec.Towers < 1 || spec.Towers > LevelSolver::MaxTowers) {
+std::optional<std::string> LevelTool::ValidateRequest(const GenerateRequest& request) {
+    if (request.Towers < 1 || request.Towers > LevelSolver::MaxTowers) {
         return "towers must be 1 to " + std::to_string(LevelSolver::MaxTowers);
     }
-    if (spec.Height < 1 || spec.Height > LevelSolver::MaxHeight) {
+    if (request.Height < 1 || request.Height > LevelSolver::MaxHeight) {
         return "height must be 1 to " + std::to_string(LevelSolver::MaxHeight);
     }
-    if (spec.Kinds < 1 || spec.Kinds > LevelSolver::MaxKinds) {
+    if (request.Kinds < 1 || request.Kinds > LevelSolver::MaxKinds) {
         return "kinds must be 1 to " + std::to_string(LevelSolver::MaxKinds);
     }
-    if (spec.EmptyTowers < 0 || spec.EmptyTowers >= spec.Towers) {
+    if (request.EmptyTowers < 0 || request.EmptyTowers >= request.Towers) {
         return "empty towers must be 0 to towers - 1";
     }
-    if (spec.Kinds > spec.Towers - spec.EmptyTowers) {
+    if (request.Kinds > request.Towers - request.EmptyTowers) {
         return "kinds must not exceed the towers that are not empty (each kind fills one tower)";
     }
-    if (spec.Count < 1) {
+    if (request.Count < 1) {
         return "count must be at least 1";
     }
-    if (spec.MinMoves < 0 || spec.MinMoves > spec.MaxMoves) {
+    if (request.MinMoves < 0 || request.MinMoves > request.MaxMoves) {
         return "the fewest moves must satisfy 0 <= min <= max";
     }
-    if (spec.TriesPerLevel < 1) {
+    if (request.TriesPerLevel < 1) {
         return "tries must be at least 1";
     }
     return std::nullopt;
 }
 
-GenerateReport LevelTool::Generate(const GenerateSpec& spec, int moveLimit, int threads,
+GenerateReport LevelTool::Generate(const GenerateRequest& request, int moveLimit, int threads,
                                    std::vector<TowerList>* taken) {
     GenerateReport report;
-    if (auto problem = ValidateSpec(spec)) {
+    if (auto problem = ValidateRequest(request)) {
         report.Errors.push_back(*problem);
         return report;
     }
@@ -259,14 +259,14 @@ GenerateReport LevelTool::Generate(const GenerateSpec& spec, int moveLimit, int 
     LevelSolverOptions options;
     options.MoveLimit = moveLimit;
     options.Threads = threads;
-    options.MaxStates = spec.MaxStates;
+    options.MaxStates = request.MaxStates;
     const LevelSolver solver(options);
-    Random random(spec.Seed);
-    const int64_t maxTries = static_cast<int64_t>(spec.TriesPerLevel) * spec.Count;
+    Random random(request.Seed);
+    const int64_t maxTries = static_cast<int64_t>(request.TriesPerLevel) * request.Count;
     int64_t tries = 0;
-    while (static_cast<int>(report.Levels.size()) < spec.Count && tries < maxTries) {
+    while (static_cast<int>(report.Levels.size()) < request.Count && tries < maxTries) {
         ++tries;
-        LevelData level = Deal(spec, random);
+        LevelData level = Deal(request, random);
         if (level.IsLevelInWinState() || !level.IsThereAvailableAnyMove() || HasCompleteTower(level)) {
             continue;
         }
@@ -275,8 +275,8 @@ GenerateReport LevelTool::Generate(const GenerateSpec& spec, int moveLimit, int 
             continue;
         }
         const LevelSolveResult result = solver.Solve(level);
-        if (!result.IsWinnable() || result.FewestMoves < spec.MinMoves ||
-            result.FewestMoves > spec.MaxMoves) {
+        if (!result.IsWinnable() || result.FewestMoves < request.MinMoves ||
+            result.FewestMoves > request.MaxMoves) {
             continue;
         }
         seen.push_back(std::move(key));
@@ -285,9 +285,9 @@ GenerateReport LevelTool::Generate(const GenerateSpec& spec, int moveLimit, int 
                                std::to_string(tries) + ")");
         report.Levels.push_back({std::move(level), result.FewestMoves, result.StatesExplored});
     }
-    if (static_cast<int>(report.Levels.size()) < spec.Count) {
+    if (static_cast<int>(report.Levels.size()) < request.Count) {
         report.Errors.push_back("found " + std::to_string(report.Levels.size()) + " of " +
-                                std::to_string(spec.Count) + " levels in " + std::to_string(tries) +
+                                std::to_string(request.Count) + " levels in " + std::to_string(tries) +
                                 " deals");
     }
     return report;
@@ -337,7 +337,7 @@ GenerateReport LevelTool::GeneratePlan(std::string_view planText, std::string_vi
             continue;
         }
 
-        GenerateSpec spec;
+        GenerateRequest request;
         bool good = true;
         std::istringstream words(line);
         std::string word;
@@ -348,25 +348,25 @@ GenerateReport LevelTool::GeneratePlan(std::string_view planText, std::string_vi
                 equals == std::string::npos ? std::string_view() : std::string_view(word).substr(equals + 1);
             bool parsed = false;
             if (key == "towers") {
-                parsed = ParseNumber(value, spec.Towers);
+                parsed = ParseNumber(value, request.Towers);
             } else if (key == "height") {
-                parsed = ParseNumber(value, spec.Height);
+                parsed = ParseNumber(value, request.Height);
             } else if (key == "kinds") {
-                parsed = ParseNumber(value, spec.Kinds);
+                parsed = ParseNumber(value, request.Kinds);
             } else if (key == "empty") {
-                parsed = ParseNumber(value, spec.EmptyTowers);
+                parsed = ParseNumber(value, request.EmptyTowers);
             } else if (key == "seed") {
-                parsed = ParseNumber(value, spec.Seed);
+                parsed = ParseNumber(value, request.Seed);
             } else if (key == "count") {
-                parsed = ParseNumber(value, spec.Count);
+                parsed = ParseNumber(value, request.Count);
             } else if (key == "min") {
-                parsed = ParseNumber(value, spec.MinMoves);
+                parsed = ParseNumber(value, request.MinMoves);
             } else if (key == "max") {
-                parsed = ParseNumber(value, spec.MaxMoves);
+                parsed = ParseNumber(value, request.MaxMoves);
             } else if (key == "states") {
-                parsed = ParseNumber(value, spec.MaxStates);
+                parsed = ParseNumber(value, request.MaxStates);
             } else if (key == "tries") {
-                parsed = ParseNumber(value, spec.TriesPerLevel);
+                parsed = ParseNumber(value, request.TriesPerLevel);
             } else {
                 report.Errors.push_back(where + "unknown key '" + key + "'");
                 good = false;
@@ -380,7 +380,7 @@ GenerateReport LevelTool::GeneratePlan(std::string_view planText, std::string_vi
         if (!good) {
             continue;
         }
-        GenerateReport part = Generate(spec, moveLimit, threads, &taken);
+        GenerateReport part = Generate(request, moveLimit, threads, &taken);
         for (auto& error : part.Errors) {
             report.Errors.push_back(where + error);
         }
@@ -440,7 +440,7 @@ int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::os
     check->add_option("--max-states", checkOptions.MaxStates, "Give up on a level past this many states")
         ->capture_default_str();
 
-    GenerateSpec spec;
+    GenerateRequest request;
     int generateLimit = LevelSolverOptions::DefaultMoveLimit;
     int generateThreads = 0;
     int firstNo = 1;
@@ -451,17 +451,18 @@ int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::os
         "winnable with a fewest-move count within [--min-moves, --max-moves]. Each kind fills one tower, "
         "spread over the towers that are not empty. With --plan, makes every request of a plan file in "
         "order.");
-    generate->add_option("--towers", spec.Towers, "Towers")->capture_default_str();
-    generate->add_option("--height", spec.Height, "Slots per tower")->capture_default_str();
-    generate->add_option("--kinds", spec.Kinds, "Hoop kinds, each with height hoops")->capture_default_str();
-    generate->add_option("--empty", spec.EmptyTowers, "Empty towers")->capture_default_str();
-    generate->add_option("--seed", spec.Seed, "Random seed")->capture_default_str();
-    generate->add_option("--count", spec.Count, "Levels wanted")->capture_default_str();
-    generate->add_option("--min-moves", spec.MinMoves, "Fewest moves at least")->capture_default_str();
-    generate->add_option("--max-moves", spec.MaxMoves, "Fewest moves at most")->capture_default_str();
-    generate->add_option("--tries", spec.TriesPerLevel, "Deals tried per wanted level")
+    generate->add_option("--towers", request.Towers, "Towers")->capture_default_str();
+    generate->add_option("--height", request.Height, "Slots per tower")->capture_default_str();
+    generate->add_option("--kinds", request.Kinds, "Hoop kinds, each with height hoops")
         ->capture_default_str();
-    generate->add_option("--max-states", spec.MaxStates, "Drop deals whose search passes this many states")
+    generate->add_option("--empty", request.EmptyTowers, "Empty towers")->capture_default_str();
+    generate->add_option("--seed", request.Seed, "Random seed")->capture_default_str();
+    generate->add_option("--count", request.Count, "Levels wanted")->capture_default_str();
+    generate->add_option("--min-moves", request.MinMoves, "Fewest moves at least")->capture_default_str();
+    generate->add_option("--max-moves", request.MaxMoves, "Fewest moves at most")->capture_default_str();
+    generate->add_option("--tries", request.TriesPerLevel, "Deals tried per wanted level")
+        ->capture_default_str();
+    generate->add_option("--max-states", request.MaxStates, "Drop deals whose search passes this many states")
         ->capture_default_str();
     generate->add_option("--limit", generateLimit, "Move limit")
         ->capture_default_str()
@@ -502,7 +503,7 @@ int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::os
         }
         report = GeneratePlan(text.str(), planPath, generateLimit, generateThreads);
     } else {
-        report = Generate(spec, generateLimit, generateThreads);
+        report = Generate(request, generateLimit, generateThreads);
     }
     for (const auto& note : report.Notes) {
         err << note << '\n';

@@ -35,7 +35,7 @@ struct CheckReport {
     int ExitCode() const;
 };
 
-struct GenerateSpec {
+struct GenerateRequest {
     int Towers = 4;
     int Height = 4;
     int Kinds = 2;
@@ -80,12 +80,12 @@ public:
     static std::string FormatCheck(const LevelCheck& check, int moveLimit);
     static std::string FormatSummary(const CheckReport& report, int moveLimit);
 
-    // The problem with a spec, or nothing.
-    static std::optional<std::string> ValidateSpec(const GenerateSpec& spec);
-    // Random deals of `spec`, kept when the solver proves them winnable within [MinMoves,
+    // The problem with a request, or nothing.
+    static std::optional<std::string> ValidateRequest(const GenerateRequest& request);
+    // Random deals of `request`, kept when the solver proves them winnable within [MinMoves,
     // MaxMoves] and they look like a designed start: not won, something to move, no tower already
     // complete, no deal twice (up to tower order, also against `taken`).
-    static GenerateReport Generate(const GenerateSpec& spec, int moveLimit, int threads,
+    static GenerateReport Generate(const GenerateRequest& request, int moveLimit, int threads,
                                    std::vector<std::vector<std::vector<int32_t>>>* taken = nullptr);
     // A plan: one request per line ("towers=5 height=4 kinds=3 empty=2 seed=7 count=2 min=6
     // max=12 [states=N]") or a fixed level ("level [[1,1,2],[2,2,0],[1,0,0]]"); '#' starts a
