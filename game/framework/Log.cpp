@@ -122,7 +122,11 @@ void Log::D(std::string_view tag, std::string_view msg) {
     if (!IsDebug()) {
         return;
     }
-    std::string line = "[" + FormatTime(TimestampFormat(), Now()) + "] [";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string at -O3.
+    std::string line;
+    line += '[';
+    line += FormatTime(TimestampFormat(), Now());
+    line += "] [";
     line += tag;
     line += "] ";
     line += msg;
