@@ -42,7 +42,10 @@ std::string BiggestLevel() {
         text += t ? ",[" : "[";
         for (int s = 0; s < Height; ++s) {
             const int value = t < Kinds ? hoops[static_cast<std::size_t>(t * Height + s)] : 0;
-            text += (s ? "," : "") + std::to_string(value);
+            if (s > 0) {
+                text += ",";
+            }
+            text += std::to_string(value);
         }
         text += "]";
     }
@@ -78,12 +81,16 @@ struct DragScene {
         engine::Input::Of(Session->World()).ScriptPress(0, From);
         Session->Step(3);
         Dragging = levels.TowerItemMover->IsDragging();
+        TowerCount = static_cast<int>(board.Towers().size());
+        TowerHeight = board.Towers()[0]->Height;
     }
 
     std::unique_ptr<GameSession> Session;
     glm::vec2 From{0.0f};
     glm::vec2 To{0.0f};
     bool Dragging = false;
+    int TowerCount = 0;
+    int TowerHeight = 0;
 };
 
 void DragFrame(benchmark::State& state, const std::string& theme) {
@@ -101,6 +108,8 @@ void DragFrame(benchmark::State& state, const std::string& theme) {
         scene.Session->Step(1);
     }
     const auto& stats = engine::FrameRenderer::Of(scene.Session->World()).LastStats();
+    state.counters["towers"] = scene.TowerCount;
+    state.counters["height"] = scene.TowerHeight;
     state.counters["triangles"] = static_cast<double>(stats.TrianglesDrawn);
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

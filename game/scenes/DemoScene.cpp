@@ -91,13 +91,13 @@ void BuildTorus() {
     auto* camera = cameraObject->AddComponent<engine::Camera>();
     camera->SetBackgroundColor(Color::FromHex(0x101726FFu));
     camera->SetFieldOfView(40.0f);
-    cameraObject->GetTransform().SetPosition({0.0f, 0.0f, -6.0f});
+    cameraObject->GetTransform().SetPosition({0.0f, 0.0f, -9.0f});
 
     engine::GameObject* lightObject = engine::GameObject::Create("Directional Light");
     lightObject->AddComponent<engine::Light>();
     lightObject->GetTransform().SetEulerAngles({40.0f, 30.0f, 0.0f});
 
-    static const auto torus = std::make_shared<const engine::Mesh>(engine::MakeTorus(0.9f, 0.32f, 48, 20));
+    static const auto torus = std::make_shared<const engine::Mesh>(engine::MakeTorus(0.62f, 0.24f, 48, 20));
     engine::GameObject* hoop = engine::GameObject::Create("Torus");
     hoop->AddComponent<engine::MeshFilter>()->SetSharedMesh(torus);
     auto* renderer = hoop->AddComponent<engine::MeshRenderer>();
@@ -105,7 +105,7 @@ void BuildTorus() {
     material->BaseColor = Color::FromHex(0xFF7A3DFFu);
     material->Specular = 0.6f;
     renderer->SetSharedMaterial(material);
-    hoop->GetTransform().SetPosition({0.0f, 1.55f, 0.0f});
+    hoop->GetTransform().SetPosition({0.0f, 1.7f, 0.0f});
     hoop->AddComponent<DemoSpinner>();
 }
 
@@ -221,6 +221,7 @@ void BuildDemoScene(engine::Scene& scene) {
     // Pages that snap.
     Caption(panel, "Swipe the pages", {0.0f, -860.0f})->SetSizeDelta({900.0f, 60.0f});
     RectTransform* viewport = Box("Pages", panel, {0.5f, 1.0f}, {0.0f, -970.0f}, {900.0f, 140.0f});
+    viewport->GetGameObject().AddComponent<engine::ui::RectMask2D>();
     auto* pages = viewport->GetGameObject().AddComponent<engine::ui::PageScrollView>();
     RectTransform* content = engine::ui::CreateUiObject("Content", viewport);
     content->Stretch();

@@ -102,7 +102,10 @@ bool GameSession::HasTheme(const std::string& name, std::string& known) const {
         if (!theme) {
             continue;
         }
-        known += (known.empty() ? "" : ", ") + theme->name;
+        if (!known.empty()) {
+            known += ", ";
+        }
+        known += theme->name;
         found = found || theme->name == name;
     }
     return found;

@@ -21,12 +21,14 @@ namespace {
 using testing::FlowGame;
 using testing::FlowOptions;
 
-// N levels, each one move from solved, "no" counting from 1 so that a level shows its index.
+// N levels, each two moves from solved, "no" counting from 1 so that a level shows its index.
 std::string LevelsText(int count) {
     std::string text = "[";
     for (int i = 0; i < count; ++i) {
-        text += (i ? "," : "") + std::string("{\"no\":") + std::to_string(i + 1) +
-                ",\"data\":[[1,1,2],[2,2,0],[1,0,0]]}";
+        if (i > 0) {
+            text += ",";
+        }
+        text += "{\"no\":" + std::to_string(i + 1) + ",\"data\":[[1,1,2],[2,2,0],[1,0,0]]}";
     }
     return text + "]";
 }

@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "backends/headless/Png.h"
 #include "game/scenes/App.h"
 #include "tests/game/core/FlowTestSupport.h"
 
@@ -125,14 +127,40 @@ TEST_F(AppTest, CommandLineMistakesAreRefused) {
     }
 }
 
+TEST_F(AppTest, ADamagedProgressStoreIsReportedAndTheGamePlaysOn) {
+    std::filesystem::create_directories(Data);
+    std::ofstream(Data / "prefs.sqlite") << "this is no database";
+    ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
+    const RunResult run = RunWith({"--headless", "--data-dir", Data.string(), "--autoplay", "1"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_NE(run.Err.find("was damaged"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Out.rfind("level 1: ", 0), 0u) << run.Out;
+
+    // The player is told on the screen too.
+    SessionOptions options;
+    options.DataFolder = Data;
+    std::ofstream(Data / "prefs.sqlite", std::ios::trunc) << "damaged again";
+    GameSession session(options);
+    EXPECT_EQ(session.PrefsOpen().Status, engine::PrefsOpenStatus::Recovered);
+    EXPECT_NE(session.PrefsNotice().find("damaged"), std::string::npos);
+}
+
 TEST_F(AppTest, HeadlessScreenshotWritesAPicture) {
     ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
     const std::filesystem::path picture = Assets.Root() / "shot.png";
     const RunResult run = RunWith(
         {"--headless", "--data-dir", Data.string(), "--screenshot", picture.string(), "--frames", "30"});
     ASSERT_EQ(run.Code, 0) << run.Err;
-    ASSERT_TRUE(std::filesystem::exists(picture));
-    EXPECT_GT(std::filesystem::file_size(picture), 1000u);
+    engine::Image image;
+    std::string error;
+    ASSERT_TRUE(backends::ReadPngFile(picture.string(), image, error)) << error;
+    EXPECT_EQ(image.Width, 540);
+    EXPECT_EQ(image.Height, 960);
+    // The level label's glass backdrop is drawn over the board's background.
+    const engine::Rgba8 background = image.At(12, 12);
+    const engine::Rgba8 label = image.At(180, 107);
+    EXPECT_EQ(background.A, 255);
+    EXPECT_LT(label.R + label.G + label.B + 120, background.R + background.G + background.B);
 }
 
 }  // namespace
