@@ -221,6 +221,11 @@ void GameManager::ShowWinScreen() {
 void GameManager::OnLevelFail() {}
 
 void GameManager::OnLevelRetry() {
+    // The retry button stays on screen until the win screen comes; a level already won (its number
+    // already advanced) cannot be retried, nor reported as failed.
+    if (GameState() == State::Won) {
+        return;
+    }
     Analytics::OnLevelFailed(GetCurrentLevel(), true);
     if (!Ads || !Ads->ShowInterstitial()) {
         CreateLevel();

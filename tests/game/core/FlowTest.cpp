@@ -168,6 +168,16 @@ TEST(GameFlow, AWinCountsOnlyInPlayAndOnlyOnce) {
     game.Manager().SkipLevel();
     EXPECT_EQ(game.Levels().CurrentLevelNo(), 3);
     EXPECT_EQ(game.World().GetPreferences().GetInt(LevelManager::LevelKey), 3);
+
+    // Nor can the won level be retried while the win screen is on its way.
+    Kestro::Log::SetIsDebug(true);
+    const Level* board = game.Levels().CurrentLevel();
+    Ui(game).GameScreen->OnRetryButtonClicked();
+    game.Step();
+    EXPECT_EQ(game.Levels().CurrentLevel(), board);
+    EXPECT_FALSE(game.Logged("LevelFailed"));
+    game.StepSeconds(1.6f);
+    EXPECT_EQ(Ui(game).CurrentScreen(), UIScreens::Win);
 }
 
 TEST(GameFlow, WinSequenceConfettiAtHalfASecondWinScreenAtOneAndAHalf) {
@@ -284,10 +294,14 @@ TEST(GameFlow, AMalformedLevelIsSkippedAnUnusableFileStopsTheGame) {
         std::optional<std::string> Text;  // nothing: no file at all
         int Levels;                       // playable levels; 0: the game refuses to start
         const char* Message;
+        bool RemoveThemes = false;
     };
     const Case cases[] = {
         {"one bad level", "[" + good + ",{\"no\":2,\"data\":[[1,0],[0,1]]}," + good + "]", 2,
          "level 1: tower 1 has a hoop (kind 1) above an empty slot (level skipped)"},
+        {"a kind no theme has", "[" + good + ",{\"no\":2,\"data\":[[1,99],[0,0]]}]", 1,
+         "level 1: tower 0 slot 1 holds kind 99 but the theme has"},
+        {"no themes", "[" + good + "]", 0, "No theme could be read", true},
         {"not JSON", std::string("[{\"no\":1,"), 0, "not valid JSON"},
         {"not an array", std::string("{\"no\":1}"), 0, "not an array of levels"},
         {"empty array", std::string("[]"), 0, "the array of levels is empty"},
@@ -300,6 +314,9 @@ TEST(GameFlow, AMalformedLevelIsSkippedAnUnusableFileStopsTheGame) {
         if (!c.Text) {
             game.Assets.RemoveLevels();
         }
+        if (c.RemoveThemes) {
+            std::filesystem::remove_all(game.Assets.Root() / "Themes");
+        }
         game.Start();
         const std::string error = game.Manager().StartupError();
         if (c.Levels > 0) {
@@ -309,7 +326,8 @@ TEST(GameFlow, AMalformedLevelIsSkippedAnUnusableFileStopsTheGame) {
             EXPECT_NE(game.Levels().CurrentLevel(), nullptr);
         } else {
             EXPECT_NE(error.find(c.Message), std::string::npos) << error;
-            EXPECT_NE(error.find("Levels"), std::string::npos) << "the error names the file: " << error;
+            EXPECT_NE(error.find(c.RemoveThemes ? "Themes" : "Levels"), std::string::npos)
+                << "the error names the file: " << error;
             EXPECT_TRUE(game.World().FindObjectsOfType<Level>(true).empty());
             EXPECT_EQ(GameManager::GameState(), State::WaitingToStart);
         }
