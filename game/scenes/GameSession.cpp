@@ -52,9 +52,9 @@ std::string GameSession::PrefsNotice() const {
     }
     switch (_prefs.Status) {
         case engine::PrefsOpenStatus::Recovered:
-            return "Your saved progress was damaged and could not be read; the game starts afresh.";
+            return "Your saved progress was damaged, so the game starts afresh.";
         case engine::PrefsOpenStatus::InMemory:
-            return "Your progress cannot be saved on this device this time.";
+            return "Your progress cannot be saved this time.";
         default:
             return {};
     }

@@ -244,8 +244,9 @@ UIManager* BuildScreens(engine::World& world) {
     BuildWinScreen(*win, *winRoot, world);
     BuildLoadingScreen(*loadingRoot);
 
-    RectTransform* info = Place("InfoText", canvasRect, {0.5f, 0.0f}, {0.0f, 180.0f}, {1000.0f, 120.0f});
+    RectTransform* info = Place("InfoText", canvasRect, {0.5f, 0.0f}, {0.0f, 260.0f}, {840.0f, 160.0f});
     engine::ui::Text* infoText = Label(*info, "", 50.0f, false, true);
+    infoText->SetWrap(engine::ui::HorizontalWrap::Wrap);
     infoText->SetColor(TextColor.WithAlpha(0.0f));
 
     manager->StartScreen = start;
