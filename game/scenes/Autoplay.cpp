@@ -92,7 +92,20 @@ std::string LevelName(int levelNo) {
 }  // namespace
 
 LevelData Autoplay::BoardState(const Level& level) {
+    // Kinds are the ranks of the hoop types on the board: the same board always reads the same,
+    // wherever its hoops stand.
     std::map<int, int> kinds;
+    for (const auto& tower : level.Towers()) {
+        for (int slot = 0; tower && slot < tower->ItemStack.Count(); ++slot) {
+            if (const TowerItem* item = tower->ItemStack.AtSlot(slot)) {
+                kinds.emplace(item->Type(), 0);
+            }
+        }
+    }
+    int rank = 0;
+    for (auto& [type, kind] : kinds) {
+        kind = ++rank;
+    }
     LevelData state;
     for (const auto& tower : level.Towers()) {
         std::vector<int32_t> slots(static_cast<std::size_t>(tower ? tower->Height : 0), 0);
@@ -101,8 +114,7 @@ LevelData Autoplay::BoardState(const Level& level) {
             if (!item) {
                 continue;
             }
-            const auto [it, added] = kinds.try_emplace(item->Type(), static_cast<int>(kinds.size()) + 1);
-            slots[static_cast<std::size_t>(slot)] = it->second;
+            slots[static_cast<std::size_t>(slot)] = kinds[item->Type()];
         }
         state.Towers.push_back(std::move(slots));
     }

@@ -44,7 +44,7 @@ public:
     // Plays `levels` levels from the one the game is at; stops at the first problem.
     AutoplayResult Play(int levels, const std::function<void(const AutoplayLevelReport&)>& onLevel = {});
 
-    // The board's stacks as level data: kinds numbered by first appearance of each hoop type.
+    // The board's stacks as level data, each hoop type a kind (numbered by rank of the type).
     static LevelData BoardState(const Level& level);
 
 private:

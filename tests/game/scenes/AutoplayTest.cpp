@@ -14,6 +14,23 @@ namespace {
 using testing::FlowGame;
 using testing::FlowOptions;
 
+// The bot plans on the board as it stands; the same stacks must read the same whatever moved.
+TEST(AutoplayBoardState, ReadsTheStacksAsTheLevelDataTheyCameFrom) {
+    const std::string level = "[{\"no\":1,\"data\":[[2,1,0],[1,2,0],[0,0,0]]}]";
+    FlowGame game(FlowOptions().Levels(level).Stored(1));
+    game.Start();
+    Level& board = *game.Levels().CurrentLevel();
+    LevelData expected = *game.Levels().GetLevelData(0);
+    EXPECT_EQ(Autoplay::BoardState(board).Towers, expected.Towers);
+
+    for (const auto& [from, to] : {std::pair{0, 2}, std::pair{1, 0}, std::pair{1, 2}}) {
+        board.TowerClicked(board.Towers()[static_cast<std::size_t>(from)].Get());
+        board.TowerClicked(board.Towers()[static_cast<std::size_t>(to)].Get());
+        ASSERT_TRUE(expected.MoveItem(from, to));
+        EXPECT_EQ(Autoplay::BoardState(board).Towers, expected.Towers) << from << " -> " << to;
+    }
+}
+
 class AutoplayInBothLooks : public ::testing::TestWithParam<const char*> {};
 
 // The bot plays the first ten levels through the real scenes with scripted touches: every level is
