@@ -126,6 +126,11 @@ void SdlEventTranslator::Translate(const SDL_Event& event, engine::PlatformEvent
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             out.Keys.push_back(TranslateKey(event.key));
+            out.DeliversText = true;
+            break;
+        case SDL_TEXTINPUT:
+            out.Text += event.text.text;
+            out.DeliversText = true;
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {

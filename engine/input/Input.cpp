@@ -136,10 +136,13 @@ void Input::Feed(const PlatformEvents& events) {
         }
         Enqueue(std::move(e));
     }
+    if (!events.Text.empty()) {
+        ScriptText(events.Text);
+    }
     for (const KeyEvent& key : events.Keys) {
         if (key.Down) {
             std::string text;
-            if (key.Code == Key::Character) {
+            if (key.Code == Key::Character && !events.DeliversText) {
                 AppendUtf8(text, key.Character);
             } else if (key.Code == Key::Backspace) {
                 text = "\b";

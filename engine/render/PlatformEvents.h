@@ -50,6 +50,10 @@ struct PlatformEvents {
     bool Resized = false;
     std::vector<PointerEvent> Pointers;  // in arrival order
     std::vector<KeyEvent> Keys;
+    // Text typed this frame (UTF-8, with shift and composition applied), from platforms that report
+    // text apart from keys; on the others the input layer makes text from Key::Character keys.
+    std::string Text;
+    bool DeliversText = false;
     std::vector<LifecycleEvent> Lifecycle;  // each change once, in order
     bool QuitRequested = false;
 
@@ -57,6 +61,7 @@ struct PlatformEvents {
         Resized = false;
         Pointers.clear();
         Keys.clear();
+        Text.clear();
         Lifecycle.clear();
         QuitRequested = false;
     }

@@ -128,6 +128,20 @@ TEST_F(TranslatorTest, PauseAndFocusAreReportedOncePerChange) {
     EXPECT_TRUE(Feed({Plain(SDL_QUIT)}).QuitRequested);
 }
 
+TEST_F(TranslatorTest, TypedTextKeepsShiftAndComposedCharacters) {
+    SDL_Event shiftA{};
+    shiftA.type = SDL_KEYDOWN;
+    shiftA.key.keysym.sym = SDLK_a;  // the key reports its unshifted character
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    SDL_strlcpy(text.text.text, "A\xC3\xA9!", sizeof(text.text.text));
+    const PlatformEvents out = Feed({shiftA, text});
+    EXPECT_EQ(out.Text, "A\xC3\xA9!");
+    EXPECT_TRUE(out.DeliversText);
+    ASSERT_EQ(out.Keys.size(), 1u);
+    EXPECT_EQ(out.Keys[0].Character, U'a');
+}
+
 TEST(SdlWindow, RunsFramesWithoutADisplayAndStopsOnQuit) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     std::string error;

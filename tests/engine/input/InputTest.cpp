@@ -249,6 +249,19 @@ TEST(Input, KeysShowDownHeldAndUpAndTheTypedText) {
     EXPECT_EQ(input.InputString(), "");
 }
 
+TEST(Input, PlatformTextReplacesTheCharactersOfKeys) {
+    World world;
+    Input& input = Input::Of(world);
+    PlatformEvents events;
+    events.Keys = {KeyEvent{Key::Character, U'a', true, false}, KeyEvent{Key::Backspace, 0, true, false}};
+    events.Text = "A";
+    events.DeliversText = true;
+    input.Feed(events);
+    world.Step();
+    // The shifted text counts once; control keys still edit.
+    EXPECT_EQ(input.InputString(), "A\b");
+}
+
 TEST(Input, PointerOverUIAsksTheProviderWithThePointerPosition) {
     World world;
     Input& input = Input::Of(world);
