@@ -61,24 +61,6 @@ int BitWidth(uint64_t value) {
     return static_cast<int>(std::bit_width(value));
 }
 
-struct BitWriter {
-    uint64_t* Words;
-    int Position = 0;
-
-    void Put(uint64_t value, int bits) {
-        if (bits == 0) {
-            return;
-        }
-        const int index = Position >> 6;
-        const int shift = Position & 63;
-        Words[index] |= value << shift;
-        if (shift + bits > 64) {
-            Words[index + 1] |= value >> (64 - shift);
-        }
-        Position += bits;
-    }
-};
-
 struct BitReader {
     const uint64_t* Words;
     int Position = 0;
@@ -94,71 +76,21 @@ struct BitReader {
             value |= Words[index + 1] << (64 - shift);
         }
         Position += bits;
-        return value & ((uint64_t{1} << bits) - 1);
+        return value & (bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1);
     }
 };
 
-// Splits a value below (K * K)^Count into Count base-K*K pairs, halving the value at each step so
-// that the divisions of the two halves run side by side instead of in one long chain. The divisors
-// are constants, so every division compiles to a multiplication.
-template <uint64_t K2, int Count>
-void SplitPairs(uint64_t value, uint8_t* out) {
-    if constexpr (Count == 1) {
-        out[0] = static_cast<uint8_t>(value);
-    } else {
-        constexpr int Low = Count / 2;
-        constexpr uint64_t Divisor = [] {
-            uint64_t d = 1;
-            for (int i = 0; i < Low; ++i) {
-                d *= K2;
-            }
-            return d;
-        }();
-        SplitPairs<K2, Low>(value % Divisor, out);
-        SplitPairs<K2, Count - Low>(value / Divisor, out + Low);
-    }
-}
+__extension__ using Wide = unsigned __int128;
 
-// Pairs per chunk for K kinds: the most pairs whose values stay at or below 2^62.
-constexpr int PairsPerChunk(uint64_t k) {
-    uint64_t power = k * k;
-    int pairs = 1;
-    while (power <= (uint64_t{1} << 62) / (k * k)) {
-        power *= k * k;
-        ++pairs;
-    }
-    return pairs;
-}
-
-// Writes the digits of a chunk value, always a whole chunk's worth (the caller leaves room); a
-// shorter last chunk simply ends in zero digits.
-template <uint64_t K>
-void SplitDigits(uint64_t value, uint8_t* out) {
-    constexpr int Pairs = PairsPerChunk(K);
-    std::array<uint8_t, Pairs> pairs;
-    SplitPairs<K * K, Pairs>(value, pairs.data());
-    for (int j = 0; j < Pairs; ++j) {
-        out[2 * j] = static_cast<uint8_t>(pairs[static_cast<size_t>(j)] % K);
-        out[2 * j + 1] = static_cast<uint8_t>(pairs[static_cast<size_t>(j)] / K);
-    }
-}
-
-using SplitFn = void (*)(uint64_t, uint8_t*);
-
-template <size_t... I>
-constexpr std::array<SplitFn, sizeof...(I)> MakeSplitTable(std::index_sequence<I...>) {
-    return {&SplitDigits<I + 2>...};
-}
-constexpr auto SplitTable = MakeSplitTable(std::make_index_sequence<LevelSolver::MaxKinds - 1>());
-
-// The compact code of a state with sorted towers. It holds the hoop counts of the towers (which,
-// sorted, form one of C(towers + height, height) profiles, stored as its rank) and then the kinds
-// of all hoops but the last, tower by tower from the bottom, as base-K digits packed in chunks.
-// The last hoop is left out because the number of hoops of each kind never changes.
+// The compact code of a state: the rank of its hoop-count profile (the sorted counts form one of
+// C(towers + height, height) profiles), then each tower's kinds as one base-K number in the fewest
+// bits that hold K^count values, towers in order. Towers are ordered by their key, the hoop count
+// in the top four bits over that number; a move changes one digit of two keys, so successors get
+// their keys by arithmetic and their code by concatenation, with no per-hoop work.
 class StateCodec {
 public:
     StateCodec(int towers, int height, int kinds, const std::array<int, 16>& kindCounts)
-        : _towers(towers), _height(height), _kinds(kinds) {
+        : _towers(towers), _height(height), _kinds(std::max(1, kinds)) {
         for (int a = 0; a < BinomRows; ++a) {
             _binom[a][0] = 1;
             for (int b = 1; b <= LevelSolver::MaxHeight; ++b) {
@@ -180,43 +112,39 @@ public:
             }
         }
 
+        const auto k = static_cast<uint64_t>(_kinds);
+        _power[0] = 1;
+        for (size_t c = 1; c < _power.size(); ++c) {
+            _power[c] = _power[c - 1] * k;
+        }
+        for (size_t c = 0; c < _width.size(); ++c) {
+            _width[c] = BitWidth(_power[c] - 1);
+        }
+        // floor(2^64 / K) + 1 divides every value below 2^60 exactly by one high multiplication.
+        _reciprocal = k == 1 ? 0 : ~uint64_t{0} / k + 1;
+
+        // The code is as long as the widest profile: the most bits any split of the hoops over the
+        // towers takes.
         int hoops = 0;
-        for (int k = 1; k <= kinds; ++k) {
-            hoops += kindCounts[k];
+        for (int kind = 1; kind <= kinds; ++kind) {
+            hoops += kindCounts[static_cast<size_t>(kind)];
         }
-        _digits = hoops > 0 ? hoops - 1 : 0;
-        for (int k = 1; k <= kinds; ++k) {
-            _digitSum += (k - 1) * kindCounts[static_cast<size_t>(k)];
+        std::vector<int> most(static_cast<size_t>(hoops) + 1, -1);
+        most[0] = 0;
+        for (int t = 0; t < towers; ++t) {
+            std::vector<int> next(most.size(), -1);
+            for (int used = 0; used <= hoops; ++used) {
+                if (most[static_cast<size_t>(used)] < 0) {
+                    continue;
+                }
+                for (int c = 0; c <= height && used + c <= hoops; ++c) {
+                    auto& best = next[static_cast<size_t>(used + c)];
+                    best = std::max(best, most[static_cast<size_t>(used)] + _width[static_cast<size_t>(c)]);
+                }
+            }
+            most = std::move(next);
         }
-        int totalBits = _profileBits;
-        if (kinds >= 2 && _digits > 0) {
-            const auto k = static_cast<uint64_t>(kinds);
-            _chunkDigits = 2 * PairsPerChunk(k);
-            uint64_t power = 1;
-            for (int i = 0; i < _chunkDigits; ++i) {
-                power *= k;
-            }
-            _chunkBits = BitWidth(power - 1);
-            _fullChunks = _digits / _chunkDigits;
-            _lastDigits = _digits % _chunkDigits;
-            uint64_t lastPower = 1;
-            for (int i = 0; i < _lastDigits; ++i) {
-                lastPower *= k;
-            }
-            _lastBits = BitWidth(lastPower - 1);
-            totalBits += _fullChunks * _chunkBits + _lastBits;
-            _split = SplitTable[static_cast<size_t>(kinds - 2)];
-            _pairPower[0] = 1;
-            for (size_t j = 1; j < _pairPower.size(); ++j) {
-                _pairPower[j] = _pairPower[j - 1] * (k * k);
-            }
-            for (int byte = 0; byte < 256; ++byte) {
-                const int low = byte & 15;
-                const int high = byte >> 4;
-                _pairValue[static_cast<size_t>(byte)] =
-                    static_cast<uint16_t>((low > 0 ? low - 1 : 0) + (high > 0 ? high - 1 : 0) * kinds);
-            }
-        }
+        const int totalBits = _profileBits + std::max(0, most[static_cast<size_t>(hoops)]);
         _words = std::max(1, (totalBits + 63) / 64);
         _stride = std::max(1, (totalBits + 7) / 8);
     }
@@ -224,95 +152,75 @@ public:
     int Words() const { return _words; }
     int Stride() const { return _stride; }
 
-    void Encode(const Tower* sorted, uint64_t* out) const { Encode(sorted, ProfileRank(sorted), out); }
-
-    // With the profile rank known, e.g. from ProfileStep.
-    void Encode(const Tower* sorted, uint64_t rank, uint64_t* out) const {
-        std::fill(out, out + _words, uint64_t{0});
-        BitWriter writer{out};
-        writer.Put(rank, _profileBits);
-        if (_chunkDigits == 0) {
-            return;
+    // A tower's key from its word.
+    Tower KeyOf(Tower tower) const {
+        const int count = CountOf(tower);
+        uint64_t value = 0;
+        for (int slot = count - 1; slot >= 0; --slot) {
+            value = value * static_cast<uint64_t>(_kinds) + static_cast<uint64_t>(SlotOf(tower, slot) - 1);
         }
-        // The kinds of all hoops as one nibble string, towers in order. Each tower word holds its
-        // kinds in its low bits with zeros above its count, so it can be or-ed in whole. The word
-        // being filled stays in a register: or-ing into memory at moving indices would chain every
-        // tower behind the store of the one before.
-        std::array<uint64_t, MaxWords + 1> nibbles;
-        size_t filled = 0;
-        uint64_t word = 0;
-        int used = 0;
+        return (tower & ~(CountUnit - 1)) | value;
+    }
+
+    // K^count: the weight of the digit a hoop adds onto `count` hoops.
+    uint64_t Power(int count) const { return _power[static_cast<size_t>(count)]; }
+
+    // Any order of towers; sorts them by key into `keys`.
+    void EncodeTowers(const Tower* towers, uint64_t* out) const {
+        Tower keys[LevelSolver::MaxTowers];
         for (int i = 0; i < _towers; ++i) {
-            const uint64_t bits = sorted[i] & (CountUnit - 1);
-            word |= bits << used;
-            used += 4 * CountOf(sorted[i]);
-            if (used >= 64) {
-                nibbles[filled++] = word;
-                used -= 64;
-                // What did not fit; the split shift stays defined when nothing is left over.
-                word = (bits >> 1) >> (4 * CountOf(sorted[i]) - used - 1);
-            }
+            keys[i] = KeyOf(towers[i]);
         }
-        nibbles[filled] = word;
-        nibbles[filled + 1] = 0;
-        const int lastShift = (_digits & 15) * 4;
-        nibbles[static_cast<size_t>(_digits >> 4)] &= lastShift == 0 ? 0 : (uint64_t{1} << lastShift) - 1;
+        SortTowers(keys, _towers);
+        Encode(keys, ProfileRank(keys), out);
+    }
 
-        int firstByte = 0;
-        for (int chunk = 0; chunk <= _fullChunks; ++chunk) {
-            const bool full = chunk < _fullChunks;
-            const int digits = full ? _chunkDigits : _lastDigits;
-            if (digits == 0) {
-                break;
-            }
-            // A sum of independent products rather than Horner's chain, so the products overlap.
-            uint64_t value = 0;
-            for (int j = 0; j < (digits + 1) / 2; ++j) {
-                const int byte = firstByte + j;
-                const auto pair = (nibbles[static_cast<size_t>(byte >> 3)] >> ((byte & 7) * 8)) & 0xFFu;
-                value += _pairValue[pair] * _pairPower[static_cast<size_t>(j)];
-            }
-            writer.Put(value, full ? _chunkBits : _lastBits);
-            firstByte += _chunkDigits / 2;
+    // Keys in ascending order, with their profile rank.
+    void Encode(const Tower* keys, uint64_t rank, uint64_t* out) const {
+        // Flushing a full word by arithmetic rather than a branch: where words fill up depends on
+        // the state, so a branch would be mispredicted a few times per state.
+        uint64_t bits = rank;
+        int used = _profileBits;
+        size_t filled = 0;
+        for (int i = 0; i < _towers; ++i) {
+            const Tower key = keys[i];
+            const uint64_t value = key & (CountUnit - 1);
+            bits |= value << used;
+            // What lies past the word; 0 while the value fits.
+            const uint64_t spill = (value >> 1) >> (63 - used);
+            out[filled] = bits;
+            used += _width[static_cast<size_t>(CountOf(key))];
+            const int full = used >> 6;
+            filled += static_cast<size_t>(full);
+            bits = (bits & (static_cast<uint64_t>(full) - 1)) | spill;
+            used &= 63;
+        }
+        out[filled] = bits;
+        for (size_t i = filled + 1; i < static_cast<size_t>(_words); ++i) {
+            out[i] = 0;
         }
     }
 
-    void Decode(const uint64_t* in, Tower* out) const {
+    // The towers in key order, as words and as keys.
+    void Decode(const uint64_t* in, Tower* towers, Tower* keys) const {
         BitReader reader{in};
         std::array<int, LevelSolver::MaxHeight + 1> counts{};
         Counts(reader.Get(_profileBits), counts);
-
-        const int digitCount = _digits;
-        // Room for a whole last chunk.
-        std::array<uint8_t, LevelSolver::MaxTowers * LevelSolver::MaxHeight + 2 * 32> digits;
-        if (_chunkDigits > 0) {
-            int at = 0;
-            for (int chunk = 0; chunk < _fullChunks; ++chunk) {
-                _split(reader.Get(_chunkBits), digits.data() + at);
-                at += _chunkDigits;
-            }
-            if (_lastDigits > 0) {
-                _split(reader.Get(_lastBits), digits.data() + at);
-            }
-        } else {
-            std::fill(digits.begin(), digits.begin() + digitCount, uint8_t{0});
-        }
-        // The left-out hoop is whatever kind the others leave short.
-        int sum = 0;
-        for (int i = 0; i < digitCount; ++i) {
-            sum += digits[static_cast<size_t>(i)];
-        }
-        digits[static_cast<size_t>(digitCount)] = static_cast<uint8_t>(_digitSum - sum);
-
-        const uint8_t* next = digits.data();
         int tower = 0;
         for (int c = 0; c <= _height; ++c) {
+            const int width = _width[static_cast<size_t>(c)];
             for (int i = 0; i < counts[static_cast<size_t>(c)]; ++i) {
+                uint64_t value = reader.Get(width);
+                keys[tower] = (static_cast<Tower>(c) << CountShift) | value;
                 Tower word = static_cast<Tower>(c) << CountShift;
                 for (int slot = 0; slot < c; ++slot) {
-                    word |= static_cast<Tower>(*next++ + 1) << (4 * slot);
+                    const auto quotient =
+                        static_cast<uint64_t>((static_cast<Wide>(value) * _reciprocal) >> 64);
+                    const uint64_t digit = value - quotient * static_cast<uint64_t>(_kinds);
+                    word |= (digit + 1) << (4 * slot);
+                    value = quotient;
                 }
-                out[tower++] = word;
+                towers[tower++] = word;
             }
         }
     }
@@ -401,18 +309,9 @@ private:
     int _profileBits = 0;
     // Hoop counts per profile rank, height + 1 bytes each, when there are few profiles.
     std::vector<uint8_t> _profiles;
-    int _digits = 0;
-    // The digits of all hoops added up, the left-out one included.
-    int _digitSum = 0;
-    int _chunkDigits = 0;
-    int _chunkBits = 0;
-    int _fullChunks = 0;
-    int _lastDigits = 0;
-    int _lastBits = 0;
-    std::array<uint16_t, 256> _pairValue{};
-    // (K * K)^j for the pairs of a chunk; entries past the chunk wrap and are never used.
-    std::array<uint64_t, 32> _pairPower{};
-    SplitFn _split = nullptr;
+    std::array<uint64_t, LevelSolver::MaxHeight + 1> _power{};
+    std::array<int, LevelSolver::MaxHeight + 1> _width{};
+    uint64_t _reciprocal = 0;
     int _words = 1;
     int _stride = 1;
 };
@@ -605,7 +504,7 @@ public:
         Tower start[LevelSolver::MaxTowers];
         ToTowers(_level, start);
         uint64_t startCode[MaxWords] = {};
-        _codec->Encode(start, startCode);
+        _codec->EncodeTowers(start, startCode);
         Insert(HashWords(startCode, _words), startCode);
         CloseLayer();
 
@@ -687,8 +586,7 @@ private:
                 towers[next++] = tower;
             }
         }
-        SortTowers(towers, _towers);
-        _codec->Encode(towers, out);
+        _codec->EncodeTowers(towers, out);
         return true;
     }
 
@@ -817,13 +715,14 @@ private:
         uint64_t code[MaxWords];
         LoadCode(record, code);
         Tower towers[LevelSolver::MaxTowers];
-        _codec->Decode(code, towers);
+        Tower keys[LevelSolver::MaxTowers];
+        _codec->Decode(code, towers, keys);
         const int n = _towers;
         // Copies of a fixed size compile to a few vector moves; the slack past n is zeroed once.
-        const size_t copyBytes = n <= 16 ? 16 * sizeof(Tower) : sizeof(towers);
-        std::fill(towers + n, towers + copyBytes / sizeof(Tower), Tower{0});
-        const StateCodec::AtMost atMost = _codec->TowersAtMost(towers);
-        const uint64_t rank = _codec->ProfileRank(towers);
+        const size_t copyBytes = n <= 16 ? 16 * sizeof(Tower) : sizeof(keys);
+        std::fill(keys + n, keys + copyBytes / sizeof(Tower), Tower{0});
+        const StateCodec::AtMost atMost = _codec->TowersAtMost(keys);
+        const uint64_t rank = _codec->ProfileRank(keys);
 
         // Equal towers give equal successors, so only the first of a run of equal towers is a
         // target, and all empty towers count as one.
@@ -835,21 +734,22 @@ private:
                 if (firstEmpty < 0) {
                     firstEmpty = t;
                 }
-            } else if (count < _height && (t == 0 || towers[t] != towers[t - 1])) {
+            } else if (count < _height && (t == 0 || keys[t] != keys[t - 1])) {
                 targetsByKind[static_cast<size_t>(TopOf(towers[t]))] |= uint32_t{1} << t;
             }
         }
         Tower next[LevelSolver::MaxTowers];
         for (int s = 0; s < n; ++s) {
             const int count = CountOf(towers[s]);
-            if (count == 0 || (s > 0 && towers[s] == towers[s - 1])) {
+            if (count == 0 || (s > 0 && keys[s] == keys[s - 1])) {
                 continue;
             }
             const int kind = TopOf(towers[s]);
-            const Tower popped = Pop(towers[s]);
+            const auto digit = static_cast<uint64_t>(kind - 1);
+            const Tower popped = keys[s] - CountUnit - digit * _codec->Power(count - 1);
             uint32_t targets = targetsByKind[static_cast<size_t>(kind)] & ~(uint32_t{1} << s);
             // The twin of s is a target of its own: moving onto it is not moving onto s.
-            if (s + 1 < n && towers[s + 1] == towers[s] && count < _height) {
+            if (s + 1 < n && keys[s + 1] == keys[s] && count < _height) {
                 targets |= uint32_t{1} << (s + 1);
             }
             if (firstEmpty >= 0 && count > 1) {
@@ -858,13 +758,13 @@ private:
             for (; targets != 0; targets &= targets - 1) {
                 const int t = std::countr_zero(targets);
                 // The two towers would swap contents, which is the same state.
-                if (popped == towers[t]) {
+                if (popped == keys[t]) {
                     continue;
                 }
-                if (copyBytes == sizeof(towers)) {
-                    std::memcpy(next, towers, sizeof(towers));
+                if (copyBytes == sizeof(keys)) {
+                    std::memcpy(next, keys, sizeof(keys));
                 } else {
-                    std::memcpy(next, towers, 16 * sizeof(Tower));
+                    std::memcpy(next, keys, 16 * sizeof(Tower));
                 }
                 // The source shrinks, so it can only move left; the target grows and moves right.
                 int i = s;
@@ -874,13 +774,14 @@ private:
                 }
                 next[i] = popped;
                 int j = (t >= i && t < s) ? t + 1 : t;
-                const Tower pushed = Push(towers[t], kind);
+                const int targetCount = CountOf(keys[t]);
+                const Tower pushed = keys[t] + CountUnit + digit * _codec->Power(targetCount);
                 while (j + 1 < n && next[j + 1] < pushed) {
                     next[j] = next[j + 1];
                     ++j;
                 }
                 next[j] = pushed;
-                Append(next, _codec->ProfileStep(rank, atMost, count, CountOf(towers[t])), out, owners);
+                Append(next, _codec->ProfileStep(rank, atMost, count, targetCount), out, owners);
             }
         }
     }
@@ -1069,7 +970,7 @@ private:
                         continue;
                     }
                     ToTowers(next, towers);
-                    _codec->Encode(towers, code);
+                    _codec->EncodeTowers(towers, code);
                     if (std::equal(code, code + _words, chain[static_cast<size_t>(step)].begin())) {
                         solution.emplace_back(from, to);
                         state = std::move(next);
@@ -1087,7 +988,8 @@ private:
     // A state `layer` moves from the start from which one move leads to `code`.
     bool Predecessor(const uint64_t* code, int layer, uint64_t* out) const {
         Tower towers[LevelSolver::MaxTowers];
-        _codec->Decode(code, towers);
+        Tower keys[LevelSolver::MaxTowers];
+        _codec->Decode(code, towers, keys);
         Tower before[LevelSolver::MaxTowers];
         for (int s = 0; s < _towers; ++s) {
             const int count = CountOf(towers[s]);
@@ -1106,8 +1008,7 @@ private:
                 std::copy(towers, towers + _towers, before);
                 before[s] = Pop(towers[s]);
                 before[t] = Push(towers[t], kind);
-                SortTowers(before, _towers);
-                _codec->Encode(before, out);
+                _codec->EncodeTowers(before, out);
                 if (const auto found = Find(out); found && found->Owner->LayerOf(found->Local) == layer) {
                     return true;
                 }
