@@ -1,12 +1,7 @@
 #include "game/ui/ScreenBuilder.h"
 
-#include <algorithm>
-#include <cmath>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "engine/app/Random.h"
 #include "engine/render/SpriteShapes.h"
 #include "engine/tween/Shortcuts.h"
 #include "engine/ui/Canvas.h"
@@ -14,8 +9,13 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
+#include "game/ui/Confetti.h"
+#include "game/ui/RatePopup.h"
+#include "game/ui/ResolutionFixer.h"
 #include "game/ui/Screens.h"
+#include "game/ui/SettingManager.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/UiStyle.h"
 
 namespace zolvane {
 
@@ -23,284 +23,265 @@ namespace {
 
 using engine::Color;
 using engine::ui::RectTransform;
+namespace S = UiStyle;
 
-// Colours of the interface, kept apart from any theme: white text on dark glass reads on light and
-// dark boards alike.
-constexpr Color TextColor = Color::FromHex(0xFFFFFFFFu);
-constexpr Color PillColor = Color::FromHex(0x1A2A4C99u);
-constexpr Color LabelGlass = Color::FromHex(0x1A2A4C99u);
-constexpr Color AccentColor = Color::FromHex(0x35C46AFFu);
-constexpr Color GemColor = Color::FromHex(0x4FD8F0FFu);
-constexpr Color DimColor = Color::FromHex(0x14203C80u);
+constexpr float CornerButton = 136.0f;
+// The row under the corner buttons where the level label sits on the start and game screens.
+constexpr float LabelRowY = -206.0f;
+constexpr float ActionY = -330.0f;
+constexpr glm::vec2 ActionSize{640.0f, 176.0f};
+// A deep blue veil: the board stays visible under the win screen but steps back.
+constexpr Color WinDim = Color::FromHex(0x1A2150C4u);
 
-struct Shapes {
-    engine::Sprite Rounded;
-    engine::Sprite Circle;
-    engine::Sprite Ring;
-};
-
-const Shapes& SharedShapes() {
-    static const Shapes shapes = [] {
-        Shapes s;
-        constexpr int Radius = 48;
-        s.Rounded = engine::MakeSprite(engine::MakeTexture(engine::MakeRoundedRectImage(128, 128, Radius)),
-                                       100.0f, {0.5f, 0.5f}, glm::vec4(static_cast<float>(Radius)));
-        s.Circle = engine::MakeSprite(engine::MakeTexture(engine::MakeCircleImage(128)));
-        s.Ring = engine::MakeSprite(engine::MakeTexture(engine::MakeRingImage(128, 16.0f)));
-        return s;
-    }();
-    return shapes;
+const engine::Sprite& HandSprite() {
+    static const engine::Sprite sprite = engine::MakeSprite(engine::MakeTexture(engine::MakeHandImage(160)));
+    return sprite;
 }
 
-// A label on a rounded glass backdrop that fits its text and fades with it, so it reads over any
-// board and keeps its backdrop when the label is lent to another screen.
-class PillLabel : public engine::ui::Text {
-public:
-    glm::vec2 Padding{48.0f, 18.0f};
-
-    void Emit(engine::ui::UiEmitter& out) const override {
-        const float alpha = EffectiveColor().A;
-        if (!GetText().empty() && alpha > 0.0f) {
-            const engine::ui::UiRect rect = GetRectTransform().Rect();
-            const glm::vec2 size{std::min(PreferredWidth(), rect.Size.x) + Padding.x * 2.0f,
-                                 PreferredHeight() + Padding.y * 2.0f};
-            const glm::vec2 lo = rect.Center() - size * 0.5f;
-            const glm::vec2 hi = lo + size;
-            const float radius = std::min(size.x, size.y) * 0.5f;
-            const engine::Sprite& sprite = SharedShapes().Rounded;
-            const float border = sprite.Border.x / static_cast<float>(sprite.Source->Width());
-            float xs[4] = {lo.x, lo.x + radius, hi.x - radius, hi.x};
-            float ys[4] = {hi.y, hi.y - radius, lo.y + radius, lo.y};
-            // Cell edges on whole pixels, so that no seam shows between the cells.
-            const glm::vec2 scale = out.PixelScale();
-            for (int i = 0; i < 4; ++i) {
-                const glm::vec2 screen = out.ToScreen({xs[i], ys[i]});
-                xs[i] += (std::round(screen.x) - screen.x) / std::max(scale.x, 1e-4f);
-                ys[i] -= (std::round(screen.y) - screen.y) / std::max(scale.y, 1e-4f);
-            }
-            const float uv[4] = {0.0f, border, 1.0f - border, 1.0f};
-            const Color tint = LabelGlass.WithAlpha(LabelGlass.A * alpha);
-            std::vector<engine::ui::UiVertex> vertices;
-            std::vector<int> indices;
-            for (int row = 0; row < 4; ++row) {
-                for (int column = 0; column < 4; ++column) {
-                    vertices.push_back({{xs[column], ys[row]}, {uv[column], uv[row]}, tint});
-                }
-            }
-            for (int row = 0; row < 3; ++row) {
-                for (int column = 0; column < 3; ++column) {
-                    const int a = row * 4 + column;
-                    indices.insert(indices.end(), {a, a + 1, a + 5, a, a + 5, a + 4});
-                }
-            }
-            out.Triangles(out.Owner().Use(sprite.Source), vertices, indices);
-        }
-        Text::Emit(out);
-    }
-};
-
-RectTransform* Panel(const std::string& name, engine::Transform* parent) {
-    RectTransform* rect = engine::ui::CreateUiObject(name, parent);
-    rect->Stretch();
-    return rect;
-}
-
-// Anchored at one point of the parent (fractions), with the pivot at the same point.
-RectTransform* Place(const std::string& name, engine::Transform* parent, glm::vec2 anchor, glm::vec2 offset,
-                     glm::vec2 size) {
-    RectTransform* rect = engine::ui::CreateUiObject(name, parent, size);
-    rect->SetAnchors(anchor, anchor);
-    rect->SetPivot(anchor);
-    rect->SetAnchoredPosition(offset);
-    return rect;
-}
-
-engine::ui::Text* Label(RectTransform& rect, const std::string& text, float size, bool bold = true,
-                        bool pill = false) {
-    engine::ui::Text* label = pill ? rect.GetGameObject().AddComponent<PillLabel>()
-                                   : rect.GetGameObject().AddComponent<engine::ui::Text>();
-    label->SetText(text);
-    label->SetFontSize(size);
-    label->SetBold(bold);
-    label->SetAlignment(engine::ui::TextAnchor::MiddleCenter);
-    label->SetWrap(engine::ui::HorizontalWrap::Overflow);
-    label->SetColor(TextColor);
-    label->SetRaycastTarget(false);
+// Dark text with a light edge under it: it reads on the light boards of every theme.
+engine::ui::Text* InkLabel(RectTransform& rect, const std::string& text, float size) {
+    auto* label = static_cast<S::ShadowText*>(S::AddLabel(rect, text, size, S::Ink, true));
+    label->ShadowColor = S::Paper.WithAlpha(0.85f);
+    label->ShadowOffset = {0.0f, -5.0f};
     return label;
 }
 
-engine::ui::Image* Fill(RectTransform& rect, const Color& color, const engine::Sprite* sprite = nullptr,
-                        bool sliced = false) {
-    auto* image = rect.GetGameObject().AddComponent<engine::ui::Image>();
-    image->SetColor(color);
-    if (sprite) {
-        image->SetSprite(*sprite);
-        image->SetType(sliced ? engine::ui::ImageType::Sliced : engine::ui::ImageType::Simple);
-    }
-    return image;
-}
-
-engine::ui::Button* MakeButton(RectTransform& rect, const Color& color, const engine::Sprite& sprite,
-                               bool sliced, const std::string& caption, float captionSize) {
-    engine::ui::Image* background = Fill(rect, color, &sprite, sliced);
-    auto* button = rect.GetGameObject().AddComponent<engine::ui::Button>();
-    button->SetTargetGraphic(background);
-    RectTransform* text = engine::ui::CreateUiObject("Caption", &rect);
-    text->Stretch();
-    Label(*text, caption, captionSize);
-    return button;
-}
-
-// Keeps the prompt breathing so the player sees where to tap.
-void Pulse(engine::ui::Text& label) {
-    engine::DOFade(label, 0.55f, 0.9f).SetEase(engine::Ease::InOutSine).SetLoops(-1, engine::LoopType::Yoyo);
-}
-
-void BuildStartScreen(StartScreen& screen, RectTransform& root, GameScreen& game) {
-    (void)game;
-    RectTransform* tapArea = Panel("TapToStart", &root);
-    Fill(*tapArea, Color::Clear());
-    screen.TapToStart = tapArea->GetGameObject().AddComponent<engine::ui::EventTrigger>();
-
-    RectTransform* prompt = Place("TapToStartLabel", &root, {0.5f, 0.0f}, {0.0f, 110.0f}, {900.0f, 120.0f});
-    Pulse(*Label(*prompt, "Tap to start", 72.0f, true, true));
-
-    RectTransform* wrapper = Place("GemCount", &root, {1.0f, 1.0f}, {-40.0f, -40.0f}, {220.0f, 96.0f});
-    Fill(*wrapper, PillColor, &SharedShapes().Rounded, true);
-    RectTransform* gem = Place("GemIcon", wrapper, {0.0f, 0.5f}, {52.0f, 0.0f}, {46.0f, 46.0f});
-    gem->SetPivot({0.5f, 0.5f});
-    gem->SetLocalEulerAngles({0.0f, 0.0f, 45.0f});
-    Fill(*gem, GemColor);
-    RectTransform* count = Place("GemCountText", wrapper, {0.0f, 0.5f}, {100.0f, 0.0f}, {110.0f, 96.0f});
-    engine::ui::Text* countText = Label(*count, "0", 54.0f);
-    countText->SetAlignment(engine::ui::TextAnchor::MiddleLeft);
-    screen.GemCountText = countText;
-    screen.GemCountWrapper = &wrapper->GetGameObject();
+// A full-screen layer that also covers the strip a tall display takes from the canvas top.
+RectTransform* FullScreen(const std::string& name, engine::Transform* parent) {
+    RectTransform* rect = S::Stretched(name, parent);
+    rect->GetGameObject().AddComponent<ResolutionFixer>();
+    return rect;
 }
 
 void BuildGameScreen(GameScreen& screen, RectTransform& root) {
-    RectTransform* level = Place("LevelNoText", &root, {0.5f, 1.0f}, {0.0f, -165.0f}, {800.0f, 130.0f});
-    screen.LevelNoText = Label(*level, "Level 1", 84.0f, true, true);
+    RectTransform* retry = S::Anchored("Retry", &root, {0.0f, 1.0f}, {S::EdgeMargin, -S::TopMargin},
+                                       {CornerButton, CornerButton});
+    S::ButtonParts retryParts = S::MakeButton(*retry, S::ButtonTone::Plain, "", 0.0f, CornerButton * 0.5f);
+    S::AddRetryIcon(*S::Stretched("Icon", retryParts.FaceRect, 26.0f), S::Ink);
+    screen.Retry = retryParts.Button;
 
-    RectTransform* retry = Place("Retry", &root, {0.0f, 1.0f}, {48.0f, -165.0f}, {130.0f, 130.0f});
-    screen.Retry = MakeButton(*retry, PillColor, SharedShapes().Circle, false, "\u21BB", 84.0f);
-
-    RectTransform* skip = Place("Skip", &root, {1.0f, 1.0f}, {-48.0f, -320.0f}, {220.0f, 110.0f});
-    screen.Skip = MakeButton(*skip, PillColor, SharedShapes().Rounded, true, "Skip", 56.0f);
+    RectTransform* skip =
+        S::Anchored("Skip", &root, {1.0f, 1.0f}, {-S::EdgeMargin, -S::TopMargin}, {300.0f, CornerButton});
+    S::ButtonParts skipParts = S::MakeButton(*skip, S::ButtonTone::Reward, "", 0.0f, CornerButton * 0.5f);
+    // A play sign says that skipping plays a video.
+    RectTransform* badge =
+        S::Anchored("Video", skipParts.FaceRect, {0.0f, 0.5f}, {20.0f, 0.0f}, {80.0f, 80.0f});
+    S::AddShape(*badge, S::CircleSprite(), S::Paper);
+    S::AddPlayIcon(*S::Stretched("Play", badge, 22.0f), S::GoldLip);
+    RectTransform* caption = S::Stretched("Caption", skipParts.FaceRect);
+    caption->SetOffsetMin({112.0f, 0.0f});
+    caption->SetOffsetMax({-18.0f, 0.0f});
+    S::AddLabel(*caption, "Skip", S::ButtonTextSize - 4.0f, S::TextLight, true);
+    screen.Skip = skipParts.Button;
     skip->GetGameObject().SetActive(false);
+
+    // White on a glass pill: the label reads over the board of every theme.
+    RectTransform* level =
+        S::Anchored("LevelNoText", &root, {0.5f, 1.0f}, {0.0f, LabelRowY}, {900.0f, 150.0f});
+    auto* label = level->GetGameObject().AddComponent<S::BackdropText>();
+    label->Padding = {40.0f, 24.0f};
+    label->SetText("Level 1");
+    label->SetFontSize(92.0f);
+    label->SetBold(true);
+    label->SetAlignment(engine::ui::TextAnchor::MiddleCenter);
+    label->SetWrap(engine::ui::HorizontalWrap::Overflow);
+    label->SetColor(S::TextLight);
+    label->SetRaycastTarget(false);
+    screen.LevelNoText = label;
+}
+
+void BuildStartScreen(StartScreen& screen, RectTransform& root) {
+    // First, so that every control drawn after it takes its own touches.
+    RectTransform* tapArea = FullScreen("TapToStart", &root);
+    S::AddFill(*tapArea, Color::Clear());
+    screen.TapToStart = tapArea->GetGameObject().AddComponent<engine::ui::EventTrigger>();
+
+    SettingManager* settings = BuildSettingsPanel(root);
+    screen.SettingManager = settings;
+    screen.Settings = settings->Settings;
+
+    RectTransform* wrapper = S::Anchored("GemCountWrapper", &root, {1.0f, 1.0f},
+                                         {-S::EdgeMargin, -S::TopMargin}, {300.0f, CornerButton});
+    RectTransform* pillShadow = S::Stretched("Shadow", wrapper);
+    pillShadow->SetOffsetMin({0.0f, -10.0f});
+    pillShadow->SetOffsetMax({0.0f, -10.0f});
+    S::AddRounded(*pillShadow, S::Dim.WithAlpha(0.18f), CornerButton * 0.5f)->SetRaycastTarget(false);
+    S::AddRounded(*S::Stretched("Pill", wrapper), S::Paper, CornerButton * 0.5f)->SetRaycastTarget(false);
+    S::AddGemIcon(*S::Anchored("GemIcon", wrapper, {0.0f, 0.5f}, {18.0f, 0.0f}, {104.0f, 104.0f}));
+    RectTransform* count =
+        S::Anchored("GemCountText", wrapper, {1.0f, 0.5f}, {-40.0f, 0.0f}, {160.0f, 110.0f});
+    screen.GemCountText = S::AddLabel(*count, "0", 68.0f, S::Ink, false, engine::ui::TextAnchor::MiddleRight);
+    screen.GemCountWrapper = &wrapper->GetGameObject();
+
+    RectTransform* skins =
+        S::Anchored("HoopSkins", &root, {0.0f, 0.0f}, {S::EdgeMargin, 96.0f}, {200.0f, 210.0f});
+    S::ButtonParts skinParts = S::MakeButton(*skins, S::ButtonTone::Plain, "", 0.0f, 54.0f);
+    RectTransform* hoops = S::Stretched("Icon", skinParts.FaceRect);
+    hoops->SetAnchors({0.14f, 0.3f}, {0.86f, 0.96f});
+    S::AddHoopsIcon(*hoops);
+    RectTransform* skinCaption = S::Stretched("Caption", skinParts.FaceRect);
+    skinCaption->SetAnchors({0.0f, 0.02f}, {1.0f, 0.32f});
+    S::AddLabel(*skinCaption, "Skins", S::CaptionSize, S::Ink, false);
+    screen.HoopSkins = skinParts.Button;
+
+    RectTransform* prompt =
+        S::Anchored("TapToStartLabel", &root, {0.5f, 0.0f}, {0.0f, 350.0f}, {900.0f, 130.0f});
+    InkLabel(*prompt, "Tap to start", 92.0f);
+    S::Pulse(*prompt, 1.07f, 0.75f);
+    RectTransform* hand = S::Anchored("Hand", &root, {0.5f, 0.0f}, {40.0f, 150.0f}, {170.0f, 170.0f});
+    S::AddShape(*hand, HandSprite(), S::Paper);
+    engine::DOAnchorPos(*hand, {40.0f, 190.0f}, 0.75f)
+        .SetEase(engine::Ease::InOutSine)
+        .SetLoops(-1, engine::LoopType::Yoyo);
 }
 
 void BuildWinScreen(WinScreen& screen, RectTransform& root, engine::World& world) {
     root.GetGameObject().AddComponent<engine::ui::CanvasGroup>();
-    RectTransform* dim = Panel("Dim", &root);
-    Fill(*dim, DimColor);
+    S::AddFill(*FullScreen("Dim", &root), WinDim);
 
-    RectTransform* title = Place("Title", &root, {0.5f, 0.5f}, {0.0f, 260.0f}, {940.0f, 160.0f});
-    Label(*title, "Level complete!", 92.0f);
+    // Slowly turning rays and a soft glow behind the stars.
+    RectTransform* rays = S::Centered("Rays", &root, {0.0f, 500.0f}, {1400.0f, 1400.0f});
+    for (int i = 0; i < 8; ++i) {
+        RectTransform* ray = S::Centered("Ray", rays, {0.0f, 0.0f}, {120.0f, 1400.0f});
+        ray->SetLocalEulerAngles({0.0f, 0.0f, static_cast<float>(i) * 22.5f});
+        S::AddFill(*ray, S::Paper.WithAlpha(0.05f))->SetRaycastTarget(false);
+    }
+    engine::DORotate(*rays, {0.0f, 0.0f, 360.0f}, 24.0f, engine::RotateMode::WorldAxisAdd)
+        .SetEase(engine::Ease::Linear)
+        .SetLoops(-1, engine::LoopType::Restart);
+    for (const float size : {620.0f, 480.0f, 340.0f}) {
+        S::AddShape(*S::Centered("Glow", &root, {0.0f, 500.0f}, {size, size}), S::CircleSprite(),
+                    S::Gold.WithAlpha(0.07f));
+    }
+    struct StarPlace {
+        glm::vec2 At;
+        float Size;
+        float Tilt;
+    };
+    for (const StarPlace& p :
+         {StarPlace{{-215.0f, 455.0f}, 200.0f, 12.0f}, StarPlace{{0.0f, 530.0f}, 270.0f, 0.0f},
+          StarPlace{{215.0f, 455.0f}, 200.0f, -12.0f}}) {
+        RectTransform* star = S::Centered("Star", &root, p.At, {p.Size, p.Size});
+        star->SetLocalEulerAngles({0.0f, 0.0f, p.Tilt});
+        RectTransform* shade = S::Stretched("Shade", star);
+        shade->SetOffsetMin({0.0f, -12.0f});
+        shade->SetOffsetMax({0.0f, -12.0f});
+        S::AddShape(*shade, S::StarSprite(), S::GoldLip);
+        S::AddShape(*S::Stretched("Face", star), S::StarSprite(), S::Gold);
+        screen.Stars.emplace_back(star);
+    }
 
-    RectTransform* next = Place("NextLevel", &root, {0.5f, 0.5f}, {0.0f, -180.0f}, {620.0f, 180.0f});
-    screen.NextLevel = MakeButton(*next, AccentColor, SharedShapes().Rounded, true, "Next level", 76.0f);
-    screen.ConfettiPrefab = &ConfettiTemplate(world);
+    RectTransform* title = S::Centered("Title", &root, {0.0f, 230.0f}, {1000.0f, 160.0f});
+    S::AddLabel(*title, "Great job!", S::TitleSize + 8.0f);
+    RectTransform* subtitle = S::Centered("Subtitle", &root, {0.0f, 110.0f}, {1000.0f, 90.0f});
+    S::AddLabel(*subtitle, "Level complete", S::BodySize + 4.0f, S::TextLight.WithAlpha(0.85f), true,
+                engine::ui::TextAnchor::MiddleCenter, false);
+
+    RectTransform* next = S::Centered("NextLevel", &root, {0.0f, ActionY}, ActionSize);
+    screen.NextLevel = S::MakeButton(*next, S::ButtonTone::Go, "Next level", S::ButtonTextSize + 6.0f).Button;
+    screen.ConfettiPrefab = &ConfettiEffectTemplate(world);
+}
+
+void BuildGiftScreen(GiftScreen& screen, RectTransform& root) {
+    root.GetGameObject().AddComponent<engine::ui::CanvasGroup>();
+    RectTransform* card = S::MakeCard("Card", &root, {0.0f, -110.0f}, {420.0f, 300.0f}, 60.0f);
+    S::AddGiftIcon(*S::Centered("Gift", card, {0.0f, 0.0f}, {250.0f, 250.0f}));
+    RectTransform* next = S::Centered("TapToContinue", &root, {0.0f, ActionY - 90.0f}, ActionSize);
+    screen.TapToContinue =
+        S::MakeButton(*next, S::ButtonTone::Go, "Continue", S::ButtonTextSize + 6.0f).Button;
+}
+
+void BuildSkinScreen(SkinScreen& screen, RectTransform& root) {
+    S::AddFill(*FullScreen("Background", &root), S::PaperShade);
+    RectTransform* title =
+        S::Anchored("Title", &root, {0.5f, 1.0f}, {0.0f, -S::TopMargin - 4.0f}, {640.0f, 130.0f});
+    S::AddLabel(*title, "Skins", S::TitleSize - 8.0f, S::Ink, false);
+    RectTransform* close = S::Anchored("CloseButton", &root, {1.0f, 1.0f}, {-S::EdgeMargin, -S::TopMargin},
+                                       {CornerButton, CornerButton});
+    S::ButtonParts closeParts = S::MakeButton(*close, S::ButtonTone::Alert, "", 0.0f, CornerButton * 0.5f);
+    S::AddCloseIcon(*S::Stretched("Icon", closeParts.FaceRect, 34.0f), S::Paper);
+    screen.CloseButton = closeParts.Button;
+    RectTransform* card = S::MakeCard("Shelf", &root, {0.0f, 40.0f}, {860.0f, 980.0f});
+    RectTransform* hoops = S::Centered("Hoops", card, {0.0f, 0.0f}, {420.0f, 420.0f});
+    S::AddHoopsIcon(*hoops);
 }
 
 void BuildLoadingScreen(RectTransform& root) {
-    RectTransform* spinner = Place("Spinner", &root, {0.5f, 0.5f}, {0.0f, 0.0f}, {160.0f, 160.0f});
-    Fill(*spinner, TextColor, &SharedShapes().Ring);
+    root.GetGameObject().AddComponent<ResolutionFixer>();
+    S::AddFill(root, WinDim.WithAlpha(0.95f));
+    // The spinner must stay the screen's first child.
+    RectTransform* spinner = S::Centered("Spinner", &root, {0.0f, 40.0f}, {170.0f, 170.0f});
+    engine::ui::Image* arc = S::AddShape(*spinner, S::RingSprite(), S::Paper);
+    arc->SetType(engine::ui::ImageType::Filled);
+    arc->SetFillMethod(engine::ui::FillMethod::Radial360);
+    arc->SetFillOrigin(engine::ui::FillOrigin::Top);
+    arc->SetFillAmount(0.72f);
+    RectTransform* caption = S::Centered("Caption", &root, {0.0f, -120.0f}, {700.0f, 90.0f});
+    S::AddLabel(*caption, "Loading", S::BodySize, S::TextLight.WithAlpha(0.9f));
 }
 
 template <class T>
 T* Screen(const std::string& name, RectTransform& canvas, RectTransform*& root) {
-    root = Panel(name, &canvas);
+    root = S::Stretched(name, &canvas);
     return root->GetGameObject().AddComponent<T>();
 }
 
 }  // namespace
 
 UIManager* BuildScreens(engine::World& world) {
-    RectTransform* canvasRect = engine::ui::CreateUiObject("UI", nullptr, {0.0f, 0.0f});
+    RectTransform* canvasRect = engine::ui::CreateUiObject("UI", nullptr, {1080.0f, 1920.0f});
     engine::GameObject& canvasObject = canvasRect->GetGameObject();
-    canvasObject.AddComponent<engine::ui::Canvas>();
+    canvasObject.AddComponent<engine::ui::Canvas>()->SetSortingOrder(S::ScreensSortingOrder);
     auto* scaler = canvasObject.AddComponent<engine::ui::CanvasScaler>();
     scaler->SetReferenceResolution({1080.0f, 1920.0f});
-    scaler->SetMatchWidthOrHeight(0.5f);
+    canvasObject.AddComponent<ResolutionFixer>()->IsMainCanvas = true;
     auto* manager = canvasObject.AddComponent<UIManager>();
 
-    RectTransform* startRoot = nullptr;
     RectTransform* gameRoot = nullptr;
+    RectTransform* startRoot = nullptr;
     RectTransform* winRoot = nullptr;
-    RectTransform* skinRoot = nullptr;
     RectTransform* giftRoot = nullptr;
+    RectTransform* skinRoot = nullptr;
     RectTransform* loadingRoot = nullptr;
-    // The game screen comes first so the start screen, which borrows its level label, draws over it.
+    // Drawing order: the start screen over the game screen (it borrows the level label), the
+    // gift screen over the win screen, the loading screen over everything.
     GameScreen* game = Screen<GameScreen>("GameScreen", *canvasRect, gameRoot);
     StartScreen* start = Screen<StartScreen>("StartScreen", *canvasRect, startRoot);
     WinScreen* win = Screen<WinScreen>("WinScreen", *canvasRect, winRoot);
-    SkinScreen* skins = Screen<SkinScreen>("SkinScreen", *canvasRect, skinRoot);
     GiftScreen* gift = Screen<GiftScreen>("GiftScreen", *canvasRect, giftRoot);
+    SkinScreen* skins = Screen<SkinScreen>("SkinScreen", *canvasRect, skinRoot);
     LoadingScreen* loading = Screen<LoadingScreen>("LoadingScreen", *canvasRect, loadingRoot);
 
     BuildGameScreen(*game, *gameRoot);
-    BuildStartScreen(*start, *startRoot, *game);
+    BuildStartScreen(*start, *startRoot);
     BuildWinScreen(*win, *winRoot, world);
+    BuildGiftScreen(*gift, *giftRoot);
+    BuildSkinScreen(*skins, *skinRoot);
     BuildLoadingScreen(*loadingRoot);
 
-    RectTransform* info = Place("InfoText", canvasRect, {0.5f, 0.0f}, {0.0f, 260.0f}, {840.0f, 160.0f});
-    engine::ui::Text* infoText = Label(*info, "", 50.0f, false, true);
+    // Long messages (a notice about the saved progress) wrap onto more lines.
+    RectTransform* info = S::Anchored("InfoText", canvasRect, {0.5f, 0.0f}, {0.0f, 520.0f}, {820.0f, 220.0f});
+    engine::ui::Text* infoText = info->GetGameObject().AddComponent<S::BackdropText>();
+    infoText->SetFontSize(S::BodySize - 6.0f);
     infoText->SetWrap(engine::ui::HorizontalWrap::Wrap);
-    infoText->SetColor(TextColor.WithAlpha(0.0f));
+    infoText->SetBold(true);
+    infoText->SetAlignment(engine::ui::TextAnchor::MiddleCenter);
+    infoText->SetRaycastTarget(false);
+    infoText->SetColor(S::TextLight.WithAlpha(0.0f));
 
+    manager->InfoText = infoText;
+    manager->RatePopupPrefab = &RatePopupTemplate(world);
     manager->StartScreen = start;
+    manager->SkinScreen = skins;
     manager->GameScreen = game;
     manager->WinScreen = win;
-    manager->SkinScreen = skins;
     manager->GiftScreen = gift;
     manager->LoadingScreen = loading;
-    manager->InfoText = infoText;
 
-    for (RectTransform* hidden : {gameRoot, winRoot, skinRoot, giftRoot, loadingRoot}) {
+    for (RectTransform* hidden : {gameRoot, winRoot, giftRoot, skinRoot, loadingRoot}) {
         hidden->GetGameObject().SetActive(false);
     }
     return manager;
-}
-
-const engine::Template& ConfettiTemplate(engine::World& world) {
-    if (const engine::Template* existing = world.Templates().Find("Confetti")) {
-        return *existing;
-    }
-    return world.Templates().Register("Confetti", [](engine::GameObject& root) {
-        engine::World& w = root.GetWorld();
-        auto* rect = root.AddComponent<RectTransform>();
-        rect->SetSizeDelta({0.0f, 0.0f});
-        auto* canvas = root.AddComponent<engine::ui::Canvas>();
-        canvas->SetSortingOrder(10);
-        root.AddComponent<engine::ui::CanvasScaler>();
-        auto* group = root.AddComponent<engine::ui::CanvasGroup>();
-        group->SetBlocksRaycasts(false);
-        group->SetInteractable(false);
-
-        static constexpr Color Colors[] = {
-            Color::FromHex(0xFF5A5FFFu), Color::FromHex(0xFFC145FFu), Color::FromHex(0x35C46AFFu),
-            Color::FromHex(0x4FA3F0FFu), Color::FromHex(0xB46CF0FFu), Color::FromHex(0xFF8FD0FFu),
-        };
-        engine::Random& random = w.GetRandom();
-        constexpr int Pieces = 90;
-        for (int i = 0; i < Pieces; ++i) {
-            const float x = random.Range(-520.0f, 520.0f);
-            const float startY = random.Range(-160.0f, 60.0f);
-            RectTransform* piece = Place("Piece", rect, {0.5f, 1.0f}, {x, startY},
-                                         {random.Range(18.0f, 30.0f), random.Range(30.0f, 48.0f)});
-            piece->SetPivot({0.5f, 0.5f});
-            auto* image = Fill(*piece, Colors[i % std::size(Colors)]);
-            image->SetRaycastTarget(false);
-            const float fall = random.Range(2.2f, 3.4f);
-            const float endX = x + random.Range(-160.0f, 160.0f);
-            engine::DOAnchorPos(*piece, {endX, -2100.0f}, fall)
-                .SetEase(engine::Ease::InSine)
-                .SetDelay(random.Range(0.0f, 0.35f));
-            engine::DORotate(*piece, {random.Range(-30.0f, 30.0f), 0.0f, random.Range(360.0f, 900.0f)}, fall,
-                             engine::RotateMode::FastBeyond360);
-        }
-    });
 }
 
 }  // namespace zolvane

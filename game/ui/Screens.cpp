@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/tween/Shortcuts.h"
+#include "game/ads/RewardType.h"
 #include "game/core/GameManager.h"
 #include "game/framework/native/TapticManager.h"
 #include "game/ui/UIManager.h"
@@ -29,28 +30,52 @@ void SetActive(const engine::Handle<T>& component, bool active) {
     }
 }
 
+int CurrentLevel() {
+    GameManager* manager = GameManager::Instance();
+    return manager ? manager->GetCurrentLevel() : 0;
+}
+
+// Reparents a UI element keeping its anchors and offsets, so it sits the same in its new screen.
+void MoveUnder(engine::Transform& element, engine::Transform& parent) {
+    if (element.Parent() != &parent) {
+        element.SetParent(&parent, false);
+    }
+}
+
 }  // namespace
 
 // ---- start screen --------------------------------------------------------------------------------
 
 void StartScreen::Init() {
+    if (HoopSkins) {
+        HoopSkins->OnClick.AddListener([this] { OnHoopSkinsButtonClicked(); });
+    }
+    if (Settings) {
+        Settings->OnClick.AddListener([this] { OnSettingsButtonClicked(); });
+    }
     if (TapToStart) {
         TapToStart->AddListener(engine::ui::EventTriggerType::PointerDown,
                                 [this](engine::ui::PointerEventData&) { OnTapToStartButtonClicked(); });
+    }
+    if (SettingManager) {
+        SettingManager->Init();
     }
 }
 
 void StartScreen::Show() {
     if (GemCountWrapper) {
-        GemCountWrapper->GetTransform().SetParent(&GetTransform());
+        MoveUnder(GemCountWrapper->GetTransform(), GetTransform());
     }
-    GameManager* manager = GameManager::Instance();
-    if (GemCountText && manager) {
-        GemCountText->SetText(std::to_string(manager->CollectedGemCount()));
+    if (SettingManager) {
+        SettingManager->ShowSettingContext(false);
+    }
+    if (GemCountText) {
+        GameManager* manager = GameManager::Instance();
+        GemCountText->SetText(std::to_string(manager ? manager->CollectedGemCount() : 0));
     }
     UIManager* ui = Screens();
     if (ui && ui->GameScreen && ui->GameScreen->LevelNoText) {
-        ui->GameScreen->LevelNoText->GetTransform().SetParent(&GetTransform());
+        MoveUnder(ui->GameScreen->LevelNoText->GetTransform(), GetTransform());
     }
     SetActive(GemCountWrapper, true);
     GetGameObject().SetActive(true);
@@ -58,9 +83,24 @@ void StartScreen::Show() {
 
 void StartScreen::Hide() {
     GetGameObject().SetActive(false);
+    if (SettingManager) {
+        SettingManager->ShowSettingContext(false);
+    }
     UIManager* ui = Screens();
     if (ui && ui->GameScreen && ui->GameScreen->LevelNoText) {
-        ui->GameScreen->LevelNoText->GetTransform().SetParent(&ui->GameScreen->GetTransform());
+        MoveUnder(ui->GameScreen->LevelNoText->GetTransform(), ui->GameScreen->GetTransform());
+    }
+}
+
+void StartScreen::OnHoopSkinsButtonClicked() {
+    if (UIManager* ui = Screens()) {
+        ui->ChangeScreen(UIScreens::Skins);
+    }
+}
+
+void StartScreen::OnSettingsButtonClicked() {
+    if (SettingManager) {
+        SettingManager->OnSettingsClicked();
     }
 }
 
@@ -86,8 +126,8 @@ void GameScreen::Init() {
 }
 
 void GameScreen::Show() {
-    GameManager* manager = GameManager::Instance();
-    SetActive(Retry, manager && manager->GetCurrentLevel() != 0);
+    // There is nothing to retry on the very first level.
+    SetActive(Retry, CurrentLevel() != 0);
     GetGameObject().SetActive(true);
 }
 
@@ -103,7 +143,8 @@ void GameScreen::OnRetryButtonClicked() {
 }
 
 void GameScreen::OnSkipButtonClicked() {
-    // Hidden at once so that a second press cannot ask for a second video.
+    // Hidden at once so that a second press cannot ask for a second video; the offer comes back
+    // through the game manager's refresh of the reward buttons.
     SetActive(Skip, false);
     if (GameManager* manager = GameManager::Instance()) {
         manager->ShowRewarded(RewardType::Skip);
@@ -122,23 +163,37 @@ void WinScreen::Init() {
 void WinScreen::Show() {
     if (_canvasGroup) {
         _canvasGroup->SetAlpha(0.0f);
-        engine::DOFade(*_canvasGroup, 1.0f, 0.3f);
+        engine::DOFade(*_canvasGroup, 1.0f, FadeSeconds);
     }
     GetGameObject().SetActive(true);
-    // Gifts are not in this build, so every win offers the next level.
-    UIManager* ui = Screens();
-    if (ui && ui->GiftScreen) {
+    for (std::size_t i = 0; i < Stars.size(); ++i) {
+        if (engine::Transform* star = Stars[i].Get()) {
+            engine::DOKill(*star);
+            star->SetLocalScale(glm::vec3(0.0f));
+            engine::DOScale(*star, 1.0f, 0.45f)
+                .SetEase(engine::Ease::OutBack)
+                .SetDelay(0.15f + 0.15f * static_cast<float>(i));
+        }
+    }
+    // Gifts are not in this build yet: every win offers the next level, and the gift screen's
+    // place over this one stays empty.
+    if (UIManager* ui = Screens(); ui && ui->GiftScreen) {
         ui->GiftScreen->Hide();
     }
     SetActive(NextLevel, true);
+    if (NextLevel) {
+        engine::DOScale(NextLevel->GetTransform(), 1.06f, 0.7f)
+            .SetEase(engine::Ease::InOutSine)
+            .SetDelay(0.6f)
+            .SetLoops(-1, engine::LoopType::Yoyo);
+    }
 }
 
 void WinScreen::Hide() {
     if (_canvasGroup) {
-        engine::DOFade(*_canvasGroup, 0.0f, 0.3f);
+        engine::DOFade(*_canvasGroup, 0.0f, FadeSeconds);
     }
-    UIManager* ui = Screens();
-    if (ui && ui->GiftScreen) {
+    if (UIManager* ui = Screens(); ui && ui->GiftScreen) {
         ui->GiftScreen->Hide();
     }
     GetGameObject().SetActive(false);
@@ -167,9 +222,13 @@ engine::GameObject* WinScreen::PopConfetti() {
     return confetti;
 }
 
-// ---- stand-in screens ----------------------------------------------------------------------------
+// ---- skin screen ---------------------------------------------------------------------------------
 
-void SkinScreen::Init() {}
+void SkinScreen::Init() {
+    if (CloseButton) {
+        CloseButton->OnClick.AddListener([this] { OnCloseButtonClicked(); });
+    }
+}
 
 void SkinScreen::Show() {
     GetGameObject().SetActive(true);
@@ -185,15 +244,40 @@ void SkinScreen::UpdateWatchButtonState(bool asAdReady) {
 
 void SkinScreen::UpdateUnlockButtonState() {}
 
-void GiftScreen::Init() {}
+void SkinScreen::OnCloseButtonClicked() {
+    if (UIManager* ui = Screens()) {
+        ui->ChangeScreen(UIScreens::Start);
+    }
+}
+
+// ---- gift screen ---------------------------------------------------------------------------------
+
+void GiftScreen::Init() {
+    _canvasGroup = GetComponent<engine::ui::CanvasGroup>();
+    if (TapToContinue) {
+        TapToContinue->OnClick.AddListener([this] { OnTapToContinueButtonClicked(); });
+    }
+}
 
 void GiftScreen::Show() {
+    if (_canvasGroup) {
+        _canvasGroup->SetAlpha(0.0f);
+        engine::DOFade(*_canvasGroup, 1.0f, 0.3f);
+    }
     GetGameObject().SetActive(true);
 }
 
 void GiftScreen::Hide() {
     GetGameObject().SetActive(false);
 }
+
+void GiftScreen::OnTapToContinueButtonClicked() {
+    if (GameManager* manager = GameManager::Instance()) {
+        manager->OnCreateLevel();
+    }
+}
+
+// ---- loading screen ------------------------------------------------------------------------------
 
 void LoadingScreen::Init() {
     _loadingImageTransform = GetTransform().GetChild(0);
@@ -204,9 +288,8 @@ void LoadingScreen::Show() {
         return;
     }
     engine::DOKill(*_loadingImageTransform);
-    engine::DORotate(*_loadingImageTransform, glm::vec3(0.0f, 0.0f, 360.0f), 2.0f,
-                     engine::RotateMode::FastBeyond360)
-        .SetRelative(true)
+    engine::DORotate(*_loadingImageTransform, glm::vec3(0.0f, 0.0f, 360.0f), TurnSeconds,
+                     engine::RotateMode::WorldAxisAdd)
         .SetEase(engine::Ease::Linear)
         .SetLoops(-1, engine::LoopType::Restart);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Template.h"
@@ -7,27 +9,33 @@
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
+#include "game/ui/SettingManager.h"
 #include "game/ui/UIScreen.h"
 
 namespace zolvane {
 
-class UIManager;
-
-// Between levels: the gem count, the level label and a full-screen area that starts the level
-// on touch-down.
+// The title screen between levels: the gem count, the level label borrowed from the game screen,
+// the skins and settings buttons, and the whole screen as the place to touch to start the level.
 class StartScreen : public UIScreen {
 public:
     engine::Handle<engine::ui::Text> GemCountText;
+    engine::Handle<engine::ui::Button> HoopSkins;
+    engine::Handle<engine::ui::Button> Settings;
+    // The level starts on the touch itself, not on its release.
     engine::Handle<engine::ui::EventTrigger> TapToStart;
     engine::Handle<engine::GameObject> GemCountWrapper;
+    engine::Handle<zolvane::SettingManager> SettingManager;
 
     void Init() override;
     void Show() override;
     void Hide() override;
+    void OnHoopSkinsButtonClicked();
+    void OnSettingsButtonClicked();
     void OnTapToStartButtonClicked();
 };
 
-// Over the board during play: the level label, retry and skip.
+// Over the board during play: the level label, retry (from the second level on) and skip (while
+// a skip video is on offer).
 class GameScreen : public UIScreen {
 public:
     engine::Handle<engine::ui::Text> LevelNoText;
@@ -44,14 +52,18 @@ public:
 // After a won level: fades in and offers the next level.
 class WinScreen : public UIScreen {
 public:
+    static constexpr float FadeSeconds = 0.3f;
+
     engine::Handle<engine::ui::Button> NextLevel;
     const engine::Template* ConfettiPrefab = nullptr;
+    // Decoration that pops in when the screen shows.
+    std::vector<engine::Handle<engine::Transform>> Stars;
 
     void Init() override;
     void Show() override;
     void Hide() override;
     void OnNextLevelButtonClicked();
-    // The confetti instance; null without a confetti template.
+    // A new confetti effect, kept until the screen hides; null without a template.
     engine::GameObject* PopConfetti();
 
     engine::GameObject* Confetti() const { return _confetti.Get(); }
@@ -61,32 +73,47 @@ private:
     engine::Handle<engine::ui::CanvasGroup> _canvasGroup;
 };
 
-// The skin collection is not in this build: the screen stays empty and answers the game's calls.
+// The skin collection's screen; for now it holds only its title and the way back.
 class SkinScreen : public UIScreen {
 public:
+    engine::Handle<engine::ui::Button> CloseButton;
+
     void Init() override;
     void Show() override;
     void Hide() override;
+    // Whether a gem video is on offer; nothing to show yet.
     void UpdateWatchButtonState(bool asAdReady = true);
     void UpdateUnlockButtonState();
+    void OnCloseButtonClicked();
 };
 
-// Gifts are not in this build: the screen is never shown.
+// Will lie over the win screen once gifts come; for now it only leads on to the next level.
 class GiftScreen : public UIScreen {
 public:
+    engine::Handle<engine::ui::Button> TapToContinue;
+
     void Init() override;
     void Show() override;
     void Hide() override;
+    void OnTapToContinueButtonClicked();
+
+private:
+    engine::Handle<engine::ui::CanvasGroup> _canvasGroup;
 };
 
-// A blocking overlay with a spinner (its first child).
+// A blocking overlay with a spinner (the first child of the screen), which turns while the
+// screen's object is active.
 class LoadingScreen : public UIScreen {
 public:
+    static constexpr float TurnSeconds = 2.0f;
+
     void Init() override;
     void Show() override;
     void Hide() override;
     void OnEnable() override;
     void OnDisable() override;
+
+    engine::Transform* Spinner() const { return _loadingImageTransform.Get(); }
 
 private:
     engine::Handle<engine::Transform> _loadingImageTransform;

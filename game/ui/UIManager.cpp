@@ -1,7 +1,7 @@
 #include "game/ui/UIManager.h"
 
 #include "engine/log/Logger.h"
-#include "engine/tween/Shortcuts.h"
+#include "game/ui/InfoText.h"
 
 namespace zolvane {
 
@@ -59,18 +59,9 @@ void UIManager::ChangeScreen(UIScreens uiScreen) {
 }
 
 void UIManager::ShowInfoText(const std::string& info) {
-    if (!InfoText) {
-        return;
+    if (InfoText) {
+        ShowInfoMessage(*InfoText, info);
     }
-    engine::ui::Text& text = *InfoText;
-    engine::DOKill(text);
-    text.SetColor(text.GetColor().WithAlpha(0.0f));
-    text.SetText(info);
-    engine::DOFade(text, 1.0f, 0.5f).OnComplete([handle = InfoText] {
-        if (handle) {
-            engine::DOFade(*handle, 0.0f, 0.5f).SetDelay(1.0f);
-        }
-    });
 }
 
 void UIManager::SetLoadingScreenVisible(bool status) {
@@ -81,6 +72,8 @@ void UIManager::SetLoadingScreenVisible(bool status) {
 
 void UIManager::ShowRatePopup(bool userInitiated) {
     ++_ratePopupRequests;
+    // The prompt (RatePopupPrefab, RatePopup::Open) is built and tested but not yet shown in play:
+    // the players' flow past the win screen does not close it yet.
     engine::Log().Info(std::string("Rate popup requested (user initiated: ") +
                        (userInitiated ? "True" : "False") + ")");
 }

@@ -4,16 +4,19 @@
 #include <string>
 
 #include "engine/scene/Object.h"
+#include "engine/scene/Template.h"
 #include "engine/ui/Graphic.h"
 #include "game/ui/Screens.h"
 #include "game/ui/UIScreen.h"
 
 namespace zolvane {
 
-// Shows one screen at a time and hosts the short information text.
+// Shows one screen at a time, hosts the short information text and opens the rating prompt.
+// Every screen but the start screen is inactive in the scene from the outset.
 class UIManager : public engine::Behaviour {
 public:
     engine::Handle<engine::ui::Text> InfoText;
+    const engine::Template* RatePopupPrefab = nullptr;
     engine::Handle<zolvane::StartScreen> StartScreen;
     engine::Handle<zolvane::SkinScreen> SkinScreen;
     engine::Handle<zolvane::GameScreen> GameScreen;
@@ -21,20 +24,23 @@ public:
     engine::Handle<zolvane::GiftScreen> GiftScreen;
     engine::Handle<zolvane::LoadingScreen> LoadingScreen;
 
+    // Wires every screen once, then shows the start screen (hiding it first: it is the current one).
     void Init();
+    // Logs the switch, hides the current screen and shows `uiScreen`, even when it is the current one.
     void ChangeScreen(UIScreens uiScreen);
-    // A message that fades in, stays a second and fades out.
+    // A message that fades in, stays a second and fades out; a new one replaces it.
     void ShowInfoText(const std::string& info);
+    // The blocking overlay with its spinner; the current screen stays what it was.
     void SetLoadingScreenVisible(bool status);
-    // The rating prompt is not in this build; the request is logged and counted.
+    // Asks for a rating; counted and logged in this build.
     void ShowRatePopup(bool userInitiated);
 
     UIScreens CurrentScreen() const { return _currentlyActiveUiScreen; }
+    UIScreen* ScreenFor(UIScreens screen) const;
+    // Times the game asked for the rating prompt (whether or not one was made).
     int RatePopupRequests() const { return _ratePopupRequests; }
 
 private:
-    UIScreen* ScreenFor(UIScreens screen) const;
-
     UIScreens _currentlyActiveUiScreen = UIScreens::Start;
     std::map<UIScreens, engine::Handle<UIScreen>> _uiScreens;
     int _ratePopupRequests = 0;

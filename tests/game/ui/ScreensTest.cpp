@@ -1,0 +1,285 @@
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/prefs/Preferences.h"
+#include "engine/scene/World.h"
+#include "game/board/Level.h"
+#include "game/core/GameManager.h"
+#include "game/core/LevelManager.h"
+#include "game/scenes/Autoplay.h"
+#include "game/ui/UIManager.h"
+#include "tests/game/ui/ScreensTestSupport.h"
+
+namespace zolvane {
+namespace {
+
+using testing::ScreensGame;
+using testing::ScreensGameOptions;
+
+// A point of the tap-to-start area away from every button: low in the middle of the screen.
+constexpr glm::vec2 OpenSpace{270.0f, 935.0f};
+
+ScreensGameOptions Stored(int level, std::optional<int> ratedOnce = std::nullopt) {
+    ScreensGameOptions options;
+    options.StoredLevel = level;
+    options.RatedOnce = ratedOnce;
+    return options;
+}
+
+void TapToStart(ScreensGame& game) {
+    testing::Tap(game.World(), OpenSpace);
+}
+
+bool Active(const engine::Component* screen) {
+    return screen && screen->GetGameObject().ActiveSelf();
+}
+
+std::string BoardName(ScreensGame& game) {
+    return game.Manager().LevelManager->CurrentLevel()->GetGameObject().Name();
+}
+
+TEST(Screens, TheFirstSwitchShowsTheStartScreenAgainAndTheTouchItselfStartsTheLevel) {
+    ScreensGame game(Stored(2));
+    UIManager& ui = game.Ui();
+    // The screen manager's own first switch, then the one of the level being created.
+    EXPECT_EQ(game.Switches(), std::vector<std::string>(2, "Hiding Start Screen, Showing Start Screen"));
+    EXPECT_EQ(ui.CurrentScreen(), UIScreens::Start);
+    EXPECT_TRUE(Active(ui.StartScreen.Get()));
+    for (const engine::Component* hidden : std::initializer_list<const engine::Component*>{
+             ui.GameScreen.Get(), ui.WinScreen.Get(), ui.GiftScreen.Get(), ui.SkinScreen.Get(),
+             ui.LoadingScreen.Get()}) {
+        EXPECT_FALSE(Active(hidden)) << hidden->Name();
+    }
+    // The level label is lent to the start screen while it shows.
+    EXPECT_EQ(ui.GameScreen->LevelNoText->GetTransform().Parent(), &ui.StartScreen->GetTransform());
+    EXPECT_EQ(ui.GameScreen->LevelNoText->GetText(), "Level 3");
+    EXPECT_TRUE(ui.StartScreen->GemCountWrapper->ActiveSelf());
+
+    // Only the press: the level must start before the finger lifts.
+    engine::Input::Of(game.World()).ScriptPress(0, OpenSpace);
+    game.Step();
+    EXPECT_EQ(GameManager::GameState(), State::Playing);
+    EXPECT_EQ(game.Switches(),
+              (std::vector<std::string>{
+                  "Hiding Start Screen, Showing Start Screen", "Hiding Start Screen, Showing Start Screen",
+                  "Hiding Start Screen, Showing Game Screen", "Hiding Game Screen, Showing Game Screen"}));
+    EXPECT_EQ(ui.CurrentScreen(), UIScreens::Game);
+    EXPECT_FALSE(Active(ui.StartScreen.Get()));
+    EXPECT_TRUE(Active(ui.GameScreen.Get()));
+    EXPECT_FALSE(ui.StartScreen->GemCountWrapper->ActiveSelf());
+    EXPECT_EQ(ui.GameScreen->LevelNoText->GetTransform().Parent(), &ui.GameScreen->GetTransform());
+    engine::Input::Of(game.World()).ScriptRelease(0, OpenSpace);
+    game.Step();
+}
+
+TEST(Screens, RetryFromTheSecondLevelOnAndSkipOnlyWhileAVideoIsOffered) {
+    struct Case {
+        const char* Name;
+        int Stored;
+        bool Offered;
+        bool Retry;
+        bool Skip;
+    };
+    const Case cases[] = {
+        {"first level, video ready", 0, true, false, false},
+        {"second level, video ready", 1, true, true, true},
+        {"second level, no video", 1, false, true, false},
+        {"seventh level, video ready", 6, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScreensGameOptions options = Stored(c.Stored, 1);
+        options.SkipOffered = c.Offered;
+        ScreensGame game(options);
+        if (c.Stored != 0) {
+            TapToStart(game);
+        }
+        GameScreen& screen = *game.Ui().GameScreen;
+        ASSERT_EQ(game.Ui().CurrentScreen(), UIScreens::Game);
+        EXPECT_EQ(screen.Retry->GetGameObject().ActiveSelf(), c.Retry);
+        EXPECT_EQ(screen.Skip->GetGameObject().ActiveSelf(), c.Skip);
+
+        if (c.Skip) {
+            testing::Tap(game.World(), screen.Skip->GetGameObject());
+            EXPECT_FALSE(screen.Skip->GetGameObject().ActiveSelf()) << "hidden at once";
+            EXPECT_EQ(game.Ads->Requested, std::vector<RewardType>{RewardType::Skip});
+            EXPECT_EQ(game.Manager().LevelManager->CurrentLevelNo(), c.Stored) << "no win before the reward";
+        }
+        if (c.Retry) {
+            const std::string board = BoardName(game);
+            game.Bridge->ClearCalls();
+            testing::Tap(game.World(), screen.Retry->GetGameObject());
+            EXPECT_EQ(game.Ui().CurrentScreen(), UIScreens::Start);
+            EXPECT_EQ(BoardName(game), board);
+            const auto vibrations = game.Bridge->CallsOf(sdk::android::JavaCallKind::CallMethod, "vibrate");
+            ASSERT_EQ(vibrations.size(), 1u);
+            EXPECT_EQ(std::get<int>(vibrations[0].Args.at(0)), 128) << "a medium impact";
+        }
+    }
+}
+
+TEST(Screens, TheWinScreenFadesInOffersTheNextLevelAndTakesTheConfettiAway) {
+    for (const int won : {0, 3, 4, 9}) {
+        SCOPED_TRACE("won level number " + std::to_string(won));
+        ScreensGame game(Stored(won, 1));
+        if (won != 0) {
+            TapToStart(game);
+        }
+        UIManager& ui = game.Ui();
+        WinScreen& win = *ui.WinScreen;
+        game.Manager().OnLevelWin();
+        game.StepSeconds(0.45f);
+        EXPECT_EQ(win.Confetti(), nullptr);
+        game.StepSeconds(0.1f);
+        engine::Handle<engine::GameObject> confetti = win.Confetti();
+        ASSERT_TRUE(confetti) << "confetti half a second after the win";
+        game.StepSeconds(0.96f);
+        ASSERT_EQ(ui.CurrentScreen(), UIScreens::Win);
+        auto* group = win.GetGameObject().GetComponent<engine::ui::CanvasGroup>();
+        EXPECT_LT(group->Alpha(), 0.5f) << "fading in";
+        game.StepSeconds(0.35f);
+        EXPECT_FLOAT_EQ(group->Alpha(), 1.0f);
+        EXPECT_TRUE(win.NextLevel->GetGameObject().ActiveSelf());
+        EXPECT_FALSE(Active(ui.GiftScreen.Get()));
+
+        testing::Tap(game.World(), win.NextLevel->GetGameObject());
+        EXPECT_FALSE(confetti) << "hiding the win screen destroys the confetti";
+        EXPECT_EQ(win.Confetti(), nullptr);
+        EXPECT_FALSE(Active(&win));
+        EXPECT_EQ(win.NextLevel->GetTransform().LocalScale(), glm::vec3(1.0f));
+        EXPECT_EQ(ui.CurrentScreen(), UIScreens::Start);
+        EXPECT_EQ(BoardName(game), "Level #" + std::to_string(won + 1));
+    }
+
+    // Without confetti, hiding the win screen touches nothing else.
+    ScreensGame game(Stored(2, 1));
+    game.Ui().ChangeScreen(UIScreens::Win);
+    game.Step();
+    const std::size_t objects = game.World().ObjectCount();
+    game.Ui().ChangeScreen(UIScreens::Start);
+    game.Step();
+    EXPECT_EQ(game.World().ObjectCount(), objects);
+}
+
+TEST(Screens, ASecondInformationTextStartsFromTransparentAndRunsItsOwnTwoSeconds) {
+    ScreensGame game(Stored(2));
+    engine::ui::Text& info = *game.Ui().InfoText;
+    game.Ui().ShowInfoText("Not enough gems");
+    game.StepSeconds(0.25f);
+    EXPECT_GT(info.GetColor().A, 0.1f);
+    EXPECT_LT(info.GetColor().A, 0.95f);
+    game.StepSeconds(0.5f);
+    EXPECT_FLOAT_EQ(info.GetColor().A, 1.0f);
+
+    game.Ui().ShowInfoText("Skin unlocked");
+    EXPECT_EQ(info.GetText(), "Skin unlocked");
+    EXPECT_EQ(info.GetColor().A, 0.0f);
+    struct Sample {
+        float At;
+        float Min;
+        float Max;
+    };
+    // The first text's fade-out was due 0.75 s into the second one; it must not come.
+    const Sample samples[] = {{0.55f, 0.999f, 1.0f},
+                              {1.0f, 0.999f, 1.0f},
+                              {1.45f, 0.999f, 1.0f},
+                              {1.75f, 0.05f, 0.95f},
+                              {2.05f, 0.0f, 0.0f}};
+    float elapsed = 0.0f;
+    for (const Sample& s : samples) {
+        game.StepSeconds(s.At - elapsed);
+        elapsed = s.At;
+        SCOPED_TRACE("at " + std::to_string(s.At) + " s");
+        EXPECT_GE(info.GetColor().A, s.Min);
+        EXPECT_LE(info.GetColor().A, s.Max);
+    }
+}
+
+TEST(Screens, TheLoadingScreenTurnsItsSpinnerOnlyWhileShownAndLeavesTheCurrentScreen) {
+    ScreensGame game(Stored(2));
+    UIManager& ui = game.Ui();
+    LoadingScreen& loading = *ui.LoadingScreen;
+    ASSERT_NE(loading.Spinner(), nullptr);
+    EXPECT_EQ(loading.Spinner(), loading.GetTransform().GetChild(0));
+    auto angle = [&] { return loading.Spinner()->LocalEulerAngles().z; };
+
+    ui.SetLoadingScreenVisible(true);
+    EXPECT_TRUE(Active(&loading));
+    EXPECT_EQ(ui.CurrentScreen(), UIScreens::Start);
+    game.StepSeconds(0.5f);
+    // A quarter turn in half a second, anticlockwise (+360 degrees over two seconds).
+    EXPECT_NEAR(angle(), 90.0f, 2.0f);
+    game.StepSeconds(1.0f);
+    EXPECT_NEAR(angle(), 270.0f, 2.0f);
+
+    ui.SetLoadingScreenVisible(false);
+    const float stopped = angle();
+    game.StepSeconds(0.5f);
+    EXPECT_FALSE(Active(&loading));
+    EXPECT_FLOAT_EQ(angle(), stopped);
+    EXPECT_EQ(ui.CurrentScreen(), UIScreens::Start);
+}
+
+TEST(Screens, TheSettingsPanelTogglesAndClosesWhenTheStartScreenGoes) {
+    ScreensGame game(Stored(2));
+    StartScreen& start = *game.Ui().StartScreen;
+    SettingManager& settings = *start.SettingManager;
+    EXPECT_FALSE(settings.IsOpen());
+    testing::Tap(game.World(), start.Settings->GetGameObject());
+    EXPECT_TRUE(settings.IsOpen());
+    EXPECT_NE(GameManager::GameState(), State::Playing) << "the settings button does not start the level";
+    testing::Tap(game.World(), start.Settings->GetGameObject());
+    EXPECT_FALSE(settings.IsOpen());
+
+    testing::Tap(game.World(), start.Settings->GetGameObject());
+    ASSERT_TRUE(settings.IsOpen());
+    TapToStart(game);
+    EXPECT_EQ(GameManager::GameState(), State::Playing);
+    EXPECT_FALSE(settings.IsOpen());
+    testing::Tap(game.World(), game.Ui().GameScreen->Retry->GetGameObject());
+    EXPECT_EQ(game.Ui().CurrentScreen(), UIScreens::Start);
+    EXPECT_FALSE(settings.IsOpen());
+}
+
+TEST(Screens, TheSkinsButtonOpensTheSkinScreenAndItsCloseButtonComesBack) {
+    ScreensGame game(Stored(2));
+    UIManager& ui = game.Ui();
+    testing::Tap(game.World(), ui.StartScreen->HoopSkins->GetGameObject());
+    EXPECT_EQ(ui.CurrentScreen(), UIScreens::Skins);
+    EXPECT_TRUE(Active(ui.SkinScreen.Get()));
+    EXPECT_FALSE(Active(ui.StartScreen.Get()));
+    EXPECT_NE(GameManager::GameState(), State::Playing);
+    testing::Tap(game.World(), ui.SkinScreen->CloseButton->GetGameObject());
+    EXPECT_EQ(ui.CurrentScreen(), UIScreens::Start);
+    EXPECT_TRUE(Active(ui.StartScreen.Get()));
+    const std::vector<std::string> switches = game.Switches();
+    ASSERT_GE(switches.size(), 2u);
+    EXPECT_EQ(switches[switches.size() - 2], "Hiding Start Screen, Showing Skins Screen");
+    EXPECT_EQ(switches.back(), "Hiding Skins Screen, Showing Start Screen");
+}
+
+TEST(Screens, ThreeWinsFromTheStartScreenWithTheRealControls) {
+    ScreensGame game(Stored(1));
+    Autoplay bot(*game.Session);
+    const AutoplayResult result = bot.Play(3);
+    ASSERT_TRUE(result.Ok) << result.Problem;
+    ASSERT_EQ(result.Levels.size(), 3u);
+    game.StepSeconds(1.6f);
+    EXPECT_EQ(game.Manager().LevelManager->CurrentLevelNo(), 4);
+    EXPECT_EQ(game.Ui().CurrentScreen(), UIScreens::Win);
+    std::vector<std::string> wins;
+    for (const std::string& line : game.Switches()) {
+        if (line.find("Showing Win") != std::string::npos) {
+            wins.push_back(line);
+        }
+    }
+    EXPECT_EQ(wins, std::vector<std::string>(3, "Hiding Game Screen, Showing Win Screen"));
+    EXPECT_EQ(game.Ui().RatePopupRequests(), 1) << "asked after the fourth level";
+}
+
+}  // namespace
+}  // namespace zolvane

@@ -1,0 +1,162 @@
+// Every screen and the rating prompt as the player sees them on a 540x960 phone (and the start
+// screen on a tall one), drawn headless and compared with the committed pictures in reference/.
+// ZOLVANE_UPDATE_REFERENCES=1 rewrites the references instead (see README.md).
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "backends/headless/Headless.h"
+#include "backends/headless/Png.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/PlatformEvents.h"
+#include "game/ui/RatePopup.h"
+#include "tests/game/ui/ScreensTestSupport.h"
+
+namespace zolvane {
+namespace {
+
+using testing::ScreensGame;
+using testing::ScreensGameOptions;
+
+// Pixels more than this far apart in a channel count as different; at most this share may differ.
+constexpr int ChannelThreshold = 16;
+constexpr double MaxDifferingFraction = 0.006;
+
+struct Shot {
+    const char* Name;
+    ScreensGameOptions Options;
+    std::function<void(ScreensGame&)> Setup;
+};
+
+void ExpectLooksLikeTheReference(const Shot& shot) {
+    SCOPED_TRACE(shot.Name);
+    std::string error;
+    // Made first so that text is laid out with the fonts it is drawn with.
+    auto renderer = backends::HeadlessRenderer::Create(shot.Options.Width, shot.Options.Height, "", error);
+    ASSERT_TRUE(renderer) << error;
+    ScreensGameOptions options = shot.Options;
+    options.Draw = true;
+    ScreensGame game(options);
+    shot.Setup(game);
+
+    engine::PlatformEvents events;
+    events.Width = options.Width;
+    events.Height = options.Height;
+    events.DeltaSeconds = engine::World::DefaultStep;
+    engine::DrawList list(options.Width, options.Height);
+    game.Session->Frame(events, list);
+    renderer->Draw(list);
+    const engine::Image actual = renderer->Capture();
+
+    const std::string outDir = ZOLVANE_TEST_OUTPUT;
+    std::filesystem::create_directories(outDir);
+    const std::string name = std::string("screen_") + shot.Name;
+    ASSERT_TRUE(backends::WritePngFile(outDir + "/" + name + ".png", actual, error)) << error;
+    const std::string reference = std::string(ZOLVANE_TEST_REFERENCES) + "/" + name + ".png";
+    const char* update = std::getenv("ZOLVANE_UPDATE_REFERENCES");
+    if (update && std::string(update) == "1") {
+        std::filesystem::create_directories(ZOLVANE_TEST_REFERENCES);
+        ASSERT_TRUE(backends::WritePngFile(reference, actual, error)) << error;
+        std::cout << "rewrote " << reference << "\n";
+        return;
+    }
+    engine::Image expected;
+    ASSERT_TRUE(backends::ReadPngFile(reference, expected, error))
+        << error << " (run with ZOLVANE_UPDATE_REFERENCES=1 to create it)";
+    std::string report;
+    const bool same =
+        backends::ImagesMatch(actual, expected, ChannelThreshold, MaxDifferingFraction, &report);
+    if (!same) {
+        backends::WritePngFile(outDir + "/" + name + "_diff.png",
+                               backends::DifferenceImage(actual, expected, ChannelThreshold), error);
+    }
+    EXPECT_TRUE(same) << report << "; pictures in " << outDir;
+}
+
+void TapStart(ScreensGame& game) {
+    engine::Input::Of(game.World()).ScriptPress(0, {270.0f, 930.0f});
+    game.Step();
+    engine::Input::Of(game.World()).ScriptRelease(0, {270.0f, 930.0f});
+    game.Step();
+}
+
+ScreensGameOptions Stored(int level, int width = 540, int height = 960) {
+    ScreensGameOptions options;
+    options.StoredLevel = level;
+    options.Width = width;
+    options.Height = height;
+    return options;
+}
+
+TEST(ScreenPictures, EveryScreenAndThePromptLookAsTheyDid) {
+    ScreensGameOptions skipOffered = Stored(3);
+    skipOffered.SkipOffered = true;
+    const Shot shots[] = {
+        {"start", Stored(2), [](ScreensGame& g) { g.StepSeconds(1.0f); }},
+        {"start_tall", Stored(2, 540, 1170), [](ScreensGame& g) { g.StepSeconds(1.0f); }},
+        {"start_tablet", Stored(2, 768, 1024), [](ScreensGame& g) { g.StepSeconds(1.0f); }},
+        {"settings", Stored(2),
+         [](ScreensGame& g) {
+             testing::Tap(g.World(), g.Ui().StartScreen->Settings->GetGameObject());
+             g.StepSeconds(0.5f);
+         }},
+        {"game", skipOffered,
+         [](ScreensGame& g) {
+             TapStart(g);
+             g.Ui().ShowInfoText("Not enough gems");
+             g.StepSeconds(1.0f);
+         }},
+        {"win", Stored(2),
+         [](ScreensGame& g) {
+             TapStart(g);
+             g.Manager().OnLevelWin();
+             g.StepSeconds(3.5f);
+         }},
+        {"skins", Stored(2),
+         [](ScreensGame& g) {
+             testing::Tap(g.World(), g.Ui().StartScreen->HoopSkins->GetGameObject());
+             g.StepSeconds(0.5f);
+         }},
+        {"loading", Stored(2),
+         [](ScreensGame& g) {
+             g.Ui().SetLoadingScreenVisible(true);
+             g.StepSeconds(0.6f);
+         }},
+        {"rate_stars", Stored(3),
+         [](ScreensGame& g) {
+             TapStart(g);
+             g.Manager().OnLevelWin();
+             g.StepSeconds(4.0f);
+             RatePopup* popup = RatePopup::Open(RatePopupTemplate(g.World()), false);
+             ASSERT_NE(popup, nullptr);
+             g.Step();
+             testing::Tap(g.World(), popup->StarButtons[2]->GetGameObject());
+             g.StepSeconds(0.6f);
+         }},
+        {"rate_comment", Stored(3),
+         [](ScreensGame& g) {
+             TapStart(g);
+             g.Manager().OnLevelWin();
+             g.StepSeconds(4.0f);
+             RatePopup* popup = RatePopup::Open(RatePopupTemplate(g.World()), false);
+             ASSERT_NE(popup, nullptr);
+             g.Step();
+             testing::Tap(g.World(), popup->StarButtons[1]->GetGameObject());
+             testing::Tap(g.World(), popup->RateButton->GetGameObject());
+             testing::Tap(g.World(), popup->CommentText->GetTransform().Parent()->GetGameObject());
+             testing::Type(g.World(), "The levels after ten feel too easy");
+             g.StepSeconds(0.6f);
+         }},
+    };
+    for (const Shot& shot : shots) {
+        ExpectLooksLikeTheReference(shot);
+    }
+}
+
+}  // namespace
+}  // namespace zolvane
