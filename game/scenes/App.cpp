@@ -8,8 +8,10 @@
 
 #include "backends/desktop/DesktopDataFolder.h"
 #include "backends/headless/Headless.h"
+#include "backends/sdl/SdlHaptics.h"
 #include "backends/sdl/SdlWindow.h"
 #include "engine/prefs/DataFolder.h"
+#include "engine/settings/BuildSettings.h"
 #include "engine/time/Time.h"
 #include "engine/view/FrameRenderer.h"
 #include "game/core/GameManager.h"
@@ -181,6 +183,10 @@ int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ost
     if (options.Demo) {
         sessionOptions.FirstScene = SceneIndex::Demo;
     }
+    backends::SdlHaptics haptics;
+    sessionOptions.Rumble = [&haptics](float intensity, std::uint32_t milliseconds) {
+        haptics.Rumble(intensity, milliseconds);
+    };
     GameSession session(sessionOptions);
     ReportPrefs(session, err);
     bool checked = options.Demo;
@@ -214,6 +220,16 @@ int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ost
 
 int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
     SessionOptions session = SessionFor(options);
+    for (const std::string& assignment : options.Settings) {
+        std::string problem;
+        std::optional<std::pair<std::string, std::string>> setting =
+            engine::BuildSettings::ParseAssignment(assignment, &problem);
+        if (!setting) {
+            err << "zolvane: --set " << problem << '\n';
+            return 2;
+        }
+        session.SettingOverrides.push_back(std::move(*setting));
+    }
     if (!ResolveData(options, session, err)) {
         return 1;
     }
@@ -246,6 +262,8 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         ->capture_default_str()
         ->check(CLI::Range(120, 8192));
     CLI::Option* seedOption = app.add_option("--seed", seed, "Seed of the random generator");
+    app.add_option("--set", options.Settings,
+                   "Override a build setting, KEY=VALUE (e.g. StorePageUrl=...); may be repeated");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

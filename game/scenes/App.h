@@ -3,6 +3,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zolvane {
 
@@ -19,6 +20,8 @@ struct AppOptions {
     int Width = 540;
     int Height = 960;
     std::optional<unsigned> Seed;
+    // `--set key=value` build settings.
+    std::vector<std::string> Settings;
 };
 
 // The zolvane executable: parses the command line and runs the game in a window or headless.

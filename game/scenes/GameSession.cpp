@@ -7,9 +7,11 @@
 #include "engine/view/Screen.h"
 #include "game/board/ThemeManager.h"
 #include "game/core/GameManager.h"
+#include "game/framework/native/NativeServices.h"
 #include "game/scenes/BootScene.h"
 #include "game/scenes/DemoScene.h"
 #include "game/scenes/GameScene.h"
+#include "game/ui/ScreenSettings.h"
 
 namespace zolvane {
 
@@ -34,6 +36,14 @@ GameSession::GameSession(SessionOptions options)
     if (!_options.Theme.empty()) {
         world.GetPreferences().SetString(ThemeManager::ThemeKey, _options.Theme);
     }
+    // A missing or malformed settings file is logged by Load and the defaults apply.
+    _settings = std::make_shared<engine::BuildSettings>();
+    _settings->Load(world.GetResources());
+    for (const auto& [key, value] : _options.SettingOverrides) {
+        _settings->SetOverride(key, value);
+    }
+    InstallScreenSettings(_settings);
+    KestroNative::InstallDesktopJavaBridge(*_settings, _options.Rumble);
     engine::Screen::Of(world).SetSize(_options.Width, _options.Height);
     engine::FrameRenderer::Of(world).SetDrawEachFrame(_options.DrawEachFrame);
     _events.Width = _options.Width;

@@ -2,14 +2,18 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/prefs/Preferences.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/PlatformEvents.h"
 #include "engine/scene/World.h"
+#include "engine/settings/BuildSettings.h"
 
 namespace zolvane {
 
@@ -30,6 +34,11 @@ struct SessionOptions {
     bool DrawEachFrame = true;
     // The scene to open: the boot scene, which leads into the game, or the demo scene.
     int FirstScene = 0;
+    // Build settings given on the command line (`--set key=value`); they beat the environment and
+    // assets/settings.json.
+    std::vector<std::pair<std::string, std::string>> SettingOverrides;
+    // Plays a vibration on the device (intensity 0..1); none on machines without haptics.
+    std::function<void(float intensity, std::uint32_t milliseconds)> Rumble;
 };
 
 // One run of the game: a World with the game's scenes, the player's data opened, the boot scene
@@ -67,6 +76,8 @@ private:
     SessionOptions _options;
     std::unique_ptr<engine::World> _world;
     engine::PrefsOpenResult _prefs;
+    // Shared with the screens and the native bridge for the life of the session.
+    std::shared_ptr<engine::BuildSettings> _settings;
     engine::PlatformEvents _events;
     engine::DrawList _draw;
 };

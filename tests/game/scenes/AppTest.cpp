@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "backends/headless/Png.h"
+#include "engine/app/Application.h"
+#include "game/framework/native/KestroRatePopup.h"
 #include "game/scenes/App.h"
+#include "game/scenes/GameSession.h"
 #include "tests/game/core/FlowTestSupport.h"
 
 namespace zolvane {
@@ -116,6 +119,7 @@ TEST_F(AppTest, CommandLineMistakesAreRefused) {
         {{"--headless", "--frames", "0"}, "--frames"},
         {{"--no-such-option"}, "no-such-option"},
         {{"--headless", "--theme", "no-such-theme", "--frames", "1"}, "no theme named \"no-such-theme\""},
+        {{"--headless", "--set", "StorePageUrl", "--frames", "1"}, "--set"},
     };
     ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
     for (const Case& c : cases) {
@@ -125,6 +129,17 @@ TEST_F(AppTest, CommandLineMistakesAreRefused) {
         EXPECT_NE(run.Code, 0) << c.Args[0];
         EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
     }
+}
+
+TEST_F(AppTest, ASettingFromTheCommandLineReachesTheNativeBridge) {
+    ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
+    SessionOptions options;
+    options.SettingOverrides = {{"StorePageUrl", "https://example.org/zolvane"}};
+    GameSession session(options);
+    session.World().GetApplication().RecordUrls();
+    Plugins::KestroNative::RatePopup::KestroRatePopup::ShowRatePopup();
+    ASSERT_EQ(session.World().GetApplication().RecordedUrls().size(), 1u);
+    EXPECT_EQ(session.World().GetApplication().RecordedUrls()[0], "https://example.org/zolvane");
 }
 
 TEST_F(AppTest, ADamagedProgressStoreIsReportedAndTheGamePlaysOn) {
