@@ -693,27 +693,15 @@ void World::Post(std::function<void()> work) {
 }
 
 void World::SendApplicationPause(bool paused) {
-    std::vector<Handle<Behaviour>> receivers;
-    ForEachGameObject([&](GameObject& object) {
-        for (auto& component : object._components) {
-            if (auto* behaviour = dynamic_cast<Behaviour*>(component.get());
-                behaviour && behaviour->_enableNotified) {
-                receivers.emplace_back(behaviour);
-            }
-        }
-    });
-    for (auto& handle : receivers) {
-        if (Behaviour* behaviour = handle.Get(); behaviour && behaviour->_enableNotified) {
-            try {
-                behaviour->OnApplicationPause(paused);
-            } catch (const std::exception& error) {
-                ReportHookError(*behaviour, "OnApplicationPause", error.what());
-            }
-        }
-    }
+    SendToEnabledBehaviours("OnApplicationPause", [paused](Behaviour& b) { b.OnApplicationPause(paused); });
 }
 
 void World::SendApplicationFocus(bool focused) {
+    SendToEnabledBehaviours("OnApplicationFocus", [focused](Behaviour& b) { b.OnApplicationFocus(focused); });
+}
+
+// The receivers are gathered first: a hook may create or destroy objects.
+void World::SendToEnabledBehaviours(const char* hookName, const std::function<void(Behaviour&)>& send) {
     std::vector<Handle<Behaviour>> receivers;
     ForEachGameObject([&](GameObject& object) {
         for (auto& component : object._components) {
@@ -726,9 +714,9 @@ void World::SendApplicationFocus(bool focused) {
     for (auto& handle : receivers) {
         if (Behaviour* behaviour = handle.Get(); behaviour && behaviour->_enableNotified) {
             try {
-                behaviour->OnApplicationFocus(focused);
+                send(*behaviour);
             } catch (const std::exception& error) {
-                ReportHookError(*behaviour, "OnApplicationFocus", error.what());
+                ReportHookError(*behaviour, hookName, error.what());
             }
         }
     }

@@ -183,6 +183,7 @@ private:
     void RunFrameList(std::vector<Behaviour*>& list, void (Behaviour::*hook)());
     void RunHooks(FrameHook kind);
     void RunPosted();
+    void SendToEnabledBehaviours(const char* hookName, const std::function<void(Behaviour&)>& send);
     void UpdateTweens();
     void SetCurrentServices();
     void CallHook(Behaviour& behaviour, void (Behaviour::*hook)(), const char* hookName);

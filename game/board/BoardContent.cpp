@@ -574,6 +574,21 @@ std::optional<TowerDesc> ParseTower(Reader& r, const json& record) {
     return desc;
 }
 
+// One content record: a JSON object. Reports the problem through `r` otherwise.
+bool ParseRecord(Reader& r, std::string_view text, std::string_view kind, json& record) {
+    try {
+        record = json::parse(text);
+    } catch (const json::parse_error& error) {
+        r.Fail("", std::string("is not JSON: ") + error.what());
+        return false;
+    }
+    if (!record.is_object()) {
+        r.Fail("", "expected a " + std::string(kind) + " object { ... }");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- themes -------------------------------------------------------------------------------------
@@ -582,14 +597,7 @@ ThemeDataPtr ParseTheme(engine::World& world, std::string_view text, std::string
                         std::vector<std::string>& errors) {
     Reader r{std::string(file), errors};
     json record;
-    try {
-        record = json::parse(text);
-    } catch (const json::parse_error& error) {
-        r.Fail("", std::string("is not JSON: ") + error.what());
-        return nullptr;
-    }
-    if (!record.is_object()) {
-        r.Fail("", "expected a theme object { ... }");
+    if (!ParseRecord(r, text, "theme", record)) {
         return nullptr;
     }
 
@@ -703,14 +711,7 @@ bool ParseTutorialTemplate(engine::World& world, std::string_view text, std::str
                            std::vector<std::string>& errors) {
     Reader r{std::string(file), errors};
     json record;
-    try {
-        record = json::parse(text);
-    } catch (const json::parse_error& error) {
-        r.Fail("", std::string("is not JSON: ") + error.what());
-        return false;
-    }
-    if (!record.is_object()) {
-        r.Fail("", "expected a tutorial object { ... }");
+    if (!ParseRecord(r, text, "tutorial", record)) {
         return false;
     }
     struct Desc {
