@@ -20,6 +20,7 @@
 #include "game/core/LevelManager.h"
 #include "game/core/LevelSolver.h"
 #include "game/scenes/GameSession.h"
+#include "game/ui/RatePopup.h"
 #include "game/ui/UIManager.h"
 
 namespace zolvane {
@@ -127,8 +128,8 @@ AutoplayResult Autoplay::Play(int levels, const std::function<void(const Autopla
     for (int i = 0; i < levels; ++i) {
         AutoplayLevelReport report;
         std::string problem;
-        const bool won = WaitForPlay(problem) && PlayLevel(report, problem) &&
-                         (i + 1 == levels || PressNextLevel(problem));
+        const bool won =
+            WaitForPlay(problem) && PlayLevel(report, problem) && (i + 1 == levels || LeadOn(problem));
         if (report.Moves > 0 || won) {
             result.Levels.push_back(report);
             if (onLevel && won) {
@@ -332,26 +333,68 @@ bool Autoplay::TapMove(int from, int to, std::string& problem) {
     return true;
 }
 
-bool Autoplay::PressNextLevel(std::string& problem) {
-    auto offered = [] {
-        UIManager* ui = Ui();
-        return ui && ui->CurrentScreen() == UIScreens::Win && ui->WinScreen && ui->WinScreen->NextLevel &&
-               ui->WinScreen->NextLevel->GetGameObject().ActiveInHierarchy();
-    };
-    if (!_session.StepUntil(offered, StepTimeout)) {
-        problem = "the next-level button did not appear";
+void Autoplay::TapCentre(const engine::GameObject& object) {
+    const engine::ui::RectTransform* rect = engine::ui::RectOf(object);
+    const engine::RectF area = rect ? rect->ScreenRect() : engine::RectF{};
+    Tap({area.X + area.Width * 0.5f, area.Y + area.Height * 0.5f}, 0);
+}
+
+bool Autoplay::CloseRatePopup(std::string& problem) {
+    UIManager* ui = Ui();
+    RatePopup* popup = ui ? ui->OpenRatePopup() : nullptr;
+    if (!popup) {
+        return true;
+    }
+    if (!popup->CloseButton) {
+        problem = "the rate popup has no close button";
         return false;
     }
-    engine::ui::RectTransform* rect = engine::ui::RectOf(Ui()->WinScreen->NextLevel->GetGameObject());
-    const engine::RectF area = rect->ScreenRect();
-    Tap({area.X + area.Width * 0.5f, area.Y + area.Height * 0.5f}, 0);
+    TapCentre(popup->CloseButton->GetGameObject());
+    if (!_session.StepUntil([] { return !Ui() || !Ui()->OpenRatePopup(); }, StepTimeout)) {
+        problem = "the rate popup's close button did not close it";
+        return false;
+    }
+    return true;
+}
+
+bool Autoplay::LeadOn(std::string& problem) {
+    // The next-level button for the first four wins, the gift screen's continue after the later ones.
+    auto wayOn = []() -> engine::ui::Button* {
+        UIManager* ui = Ui();
+        if (!ui || ui->CurrentScreen() != UIScreens::Win) {
+            return nullptr;
+        }
+        engine::ui::Button* next = ui->WinScreen ? ui->WinScreen->NextLevel.Get() : nullptr;
+        engine::ui::Button* proceed = ui->GiftScreen ? ui->GiftScreen->TapToContinue.Get() : nullptr;
+        for (engine::ui::Button* button : {next, proceed}) {
+            if (button && button->GetGameObject().ActiveInHierarchy()) {
+                return button;
+            }
+        }
+        return nullptr;
+    };
+    if (!_session.StepUntil([&] { return wayOn() != nullptr; }, StepTimeout)) {
+        problem = "neither the next-level button nor the gift screen's continue appeared";
+        return false;
+    }
+    if (!CloseRatePopup(problem)) {
+        return false;
+    }
+    engine::ui::Button* button = wayOn();
+    if (!button) {
+        problem = "the way on went away while the rate popup closed";
+        return false;
+    }
+    const bool gift = Ui()->GiftScreen && button == Ui()->GiftScreen->TapToContinue.Get();
+    TapCentre(button->GetGameObject());
     if (!_session.StepUntil(
             [] {
                 return GameManager::GameState() != State::Won || !Ui() ||
                        Ui()->CurrentScreen() != UIScreens::Win;
             },
             StepTimeout)) {
-        problem = "the next-level button did not lead on";
+        problem =
+            gift ? "the gift screen's continue did not lead on" : "the next-level button did not lead on";
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/scene/GameObject.h"
 #include "game/core/LevelData.h"
 
 namespace zolvane {
@@ -29,9 +30,10 @@ struct AutoplayResult {
 };
 
 // Plays the game as a player would: real touches, scripted through the engine's input, on the
-// "tap to start" area, on the towers and on the "next level" button. Each move is one the solver
-// finds from the board's current stacks; moves alternate between a drag and two taps (a tap is
-// used only where both towers can be touched).
+// "tap to start" area, on the towers, on the close button of a rating prompt in the way, and on
+// the "next level" button or, from the fifth win on, the gift screen's "Continue". Each move is
+// one the solver finds from the board's current stacks; moves alternate between a drag and two
+// taps (a tap is used only where both towers can be touched).
 class Autoplay {
 public:
     // Longest the bot waits for the game at any one step, in game seconds.
@@ -51,7 +53,10 @@ private:
     bool PlayLevel(AutoplayLevelReport& report, std::string& problem);
     bool WaitForPlay(std::string& problem);
     bool WaitForBoardAtRest(std::string& problem);
-    bool PressNextLevel(std::string& problem);
+    // After a win: closes a rating prompt, then presses whichever button leads on.
+    bool LeadOn(std::string& problem);
+    bool CloseRatePopup(std::string& problem);
+    void TapCentre(const engine::GameObject& object);
     bool Drag(int from, int to, std::string& problem);
     bool TapMove(int from, int to, std::string& problem);
     void Tap(glm::vec2 point, int holdFrames);

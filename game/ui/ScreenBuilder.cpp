@@ -30,6 +30,10 @@ constexpr float CornerButton = 136.0f;
 constexpr float LabelRowY = -206.0f;
 constexpr float ActionY = -330.0f;
 constexpr glm::vec2 ActionSize{640.0f, 176.0f};
+// The gift screen's places under the win screen's title: the gift being worked towards in the
+// middle, its progress bar below it (around y -400) and the way on at the bottom.
+constexpr float GiftY = -130.0f;
+constexpr float GiftContinueY = -620.0f;
 // A deep blue veil: the board stays visible under the win screen but steps back.
 constexpr Color WinDim = Color::FromHex(0x1A2150C4u);
 
@@ -183,10 +187,11 @@ void BuildWinScreen(WinScreen& screen, RectTransform& root, engine::World& world
 }
 
 void BuildGiftScreen(GiftScreen& screen, RectTransform& root) {
+    // No backdrop of its own: the win screen's stars, title and confetti stay in view above it.
     root.GetGameObject().AddComponent<engine::ui::CanvasGroup>();
-    RectTransform* card = S::MakeCard("Card", &root, {0.0f, -110.0f}, {420.0f, 300.0f}, 60.0f);
-    S::AddGiftIcon(*S::Centered("Gift", card, {0.0f, 0.0f}, {250.0f, 250.0f}));
-    RectTransform* next = S::Centered("TapToContinue", &root, {0.0f, ActionY - 90.0f}, ActionSize);
+    RectTransform* card = S::MakeCard("Card", &root, {0.0f, GiftY}, {460.0f, 340.0f}, 60.0f);
+    S::AddGiftIcon(*S::Centered("Gift", card, {0.0f, 0.0f}, {270.0f, 270.0f}));
+    RectTransform* next = S::Centered("TapToContinue", &root, {0.0f, GiftContinueY}, ActionSize);
     screen.TapToContinue =
         S::MakeButton(*next, S::ButtonTone::Go, "Continue", S::ButtonTextSize + 6.0f).Button;
 }

@@ -35,6 +35,21 @@ int CurrentLevel() {
     return manager ? manager->GetCurrentLevel() : 0;
 }
 
+// The slow pulse of the button that leads on, once the screen has faded in.
+void InvitePress(engine::ui::Button& button) {
+    engine::DOScale(button.GetTransform(), 1.06f, 0.7f)
+        .SetEase(engine::Ease::InOutSine)
+        .SetDelay(0.6f)
+        .SetLoops(-1, engine::LoopType::Yoyo);
+}
+
+void StopInvitation(const engine::Handle<engine::ui::Button>& button) {
+    if (button) {
+        engine::DOKill(button->GetTransform());
+        button->GetTransform().SetLocalScale(glm::vec3(1.0f));
+    }
+}
+
 // Reparents a UI element keeping its anchors and offsets, so it sits the same in its new screen.
 void MoveUnder(engine::Transform& element, engine::Transform& parent) {
     if (element.Parent() != &parent) {
@@ -175,17 +190,23 @@ void WinScreen::Show() {
                 .SetDelay(0.15f + 0.15f * static_cast<float>(i));
         }
     }
-    // Gifts are not in this build yet: every win offers the next level, and the gift screen's
-    // place over this one stays empty.
-    if (UIManager* ui = Screens(); ui && ui->GiftScreen) {
-        ui->GiftScreen->Hide();
-    }
-    SetActive(NextLevel, true);
-    if (NextLevel) {
-        engine::DOScale(NextLevel->GetTransform(), 1.06f, 0.7f)
-            .SetEase(engine::Ease::InOutSine)
-            .SetDelay(0.6f)
-            .SetLoops(-1, engine::LoopType::Yoyo);
+    _nextLevelRequested = false;
+    // The level number has already been advanced past the won level.
+    UIManager* ui = Screens();
+    GiftScreen* gift = ui ? ui->GiftScreen.Get() : nullptr;
+    if (CurrentLevel() < FirstGiftLevel) {
+        if (gift) {
+            gift->Hide();
+        }
+        SetActive(NextLevel, true);
+        if (NextLevel) {
+            InvitePress(*NextLevel);
+        }
+    } else {
+        SetActive(NextLevel, false);
+        if (gift) {
+            gift->Show();
+        }
     }
 }
 
@@ -197,10 +218,7 @@ void WinScreen::Hide() {
         ui->GiftScreen->Hide();
     }
     GetGameObject().SetActive(false);
-    if (NextLevel) {
-        engine::DOKill(NextLevel->GetTransform());
-        NextLevel->GetTransform().SetLocalScale(glm::vec3(1.0f));
-    }
+    StopInvitation(NextLevel);
     if (_confetti) {
         engine::Object::Destroy(_confetti.Get());
         _confetti.Reset();
@@ -208,9 +226,17 @@ void WinScreen::Hide() {
 }
 
 void WinScreen::OnNextLevelButtonClicked() {
-    if (GameManager* manager = GameManager::Instance()) {
-        manager->OnCreateLevel();
+    RequestNextLevel();
+}
+
+bool WinScreen::RequestNextLevel() {
+    GameManager* manager = GameManager::Instance();
+    if (!manager || _nextLevelRequested || GameManager::GameState() != State::Won) {
+        return false;
     }
+    _nextLevelRequested = true;
+    manager->OnCreateLevel();
+    return true;
 }
 
 engine::GameObject* WinScreen::PopConfetti() {
@@ -260,20 +286,32 @@ void GiftScreen::Init() {
 }
 
 void GiftScreen::Show() {
+    GetGameObject().SetActive(true);
     if (_canvasGroup) {
         _canvasGroup->SetAlpha(0.0f);
-        engine::DOFade(*_canvasGroup, 1.0f, 0.3f);
+        engine::DOFade(*_canvasGroup, 1.0f, FadeSeconds);
     }
-    GetGameObject().SetActive(true);
+    SetActive(TapToContinue, true);
+    if (TapToContinue) {
+        StopInvitation(TapToContinue);
+        InvitePress(*TapToContinue);
+    }
 }
 
 void GiftScreen::Hide() {
+    if (_canvasGroup) {
+        engine::DOKill(*_canvasGroup);
+        _canvasGroup->SetAlpha(0.0f);
+    }
     GetGameObject().SetActive(false);
+    StopInvitation(TapToContinue);
 }
 
 void GiftScreen::OnTapToContinueButtonClicked() {
-    if (GameManager* manager = GameManager::Instance()) {
-        manager->OnCreateLevel();
+    // The win screen under this one guards the way on, so that its button and this one together
+    // still build one level.
+    if (UIManager* ui = Screens(); ui && ui->WinScreen) {
+        ui->WinScreen->RequestNextLevel();
     }
 }
 

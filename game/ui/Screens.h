@@ -49,10 +49,13 @@ public:
     void OnSkipButtonClicked();
 };
 
-// After a won level: fades in and offers the next level.
+// After a won level: fades in and offers the next level; from the fifth level on the gift screen
+// lies over it and offers the way on instead.
 class WinScreen : public UIScreen {
 public:
     static constexpr float FadeSeconds = 0.3f;
+    // The advanced level number from which the gift screen takes the next-level button's place.
+    static constexpr int FirstGiftLevel = 5;
 
     engine::Handle<engine::ui::Button> NextLevel;
     const engine::Template* ConfettiPrefab = nullptr;
@@ -63,6 +66,11 @@ public:
     void Show() override;
     void Hide() override;
     void OnNextLevelButtonClicked();
+    // The way on from a won level, for the next-level button and the gift screen's continue alike:
+    // asks for the next level once per showing of this screen. A second press while an
+    // interstitial is on its way, or a stale one once the next level is built or started, does
+    // nothing. Returns whether the next level was asked for.
+    bool RequestNextLevel();
     // A new confetti effect, kept until the screen hides; null without a template.
     engine::GameObject* PopConfetti();
 
@@ -71,6 +79,7 @@ public:
 private:
     engine::Handle<engine::GameObject> _confetti;
     engine::Handle<engine::ui::CanvasGroup> _canvasGroup;
+    bool _nextLevelRequested = false;
 };
 
 // The skin collection's screen; for now it holds only its title and the way back.
@@ -87,9 +96,12 @@ public:
     void OnCloseButtonClicked();
 };
 
-// Will lie over the win screen once gifts come; for now it only leads on to the next level.
+// Lies over the win screen from the fifth level on. The gift itself is not in yet: the screen
+// shows a gift card where the gift will be and its continue button leads on to the next level.
 class GiftScreen : public UIScreen {
 public:
+    static constexpr float FadeSeconds = 0.3f;
+
     engine::Handle<engine::ui::Button> TapToContinue;
 
     void Init() override;

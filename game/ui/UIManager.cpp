@@ -71,11 +71,21 @@ void UIManager::SetLoadingScreenVisible(bool status) {
 }
 
 void UIManager::ShowRatePopup(bool userInitiated) {
-    ++_ratePopupRequests;
-    // The prompt (RatePopupPrefab, RatePopup::Open) is built and tested but not yet shown in play:
-    // the players' flow past the win screen does not close it yet.
-    engine::Log().Info(std::string("Rate popup requested (user initiated: ") +
-                       (userInitiated ? "True" : "False") + ")");
+    // A second request while the player still has the prompt in front of them (a user-initiated
+    // one over the one after a win, say) would stack a second prompt under the first.
+    if (OpenRatePopup() || !RatePopupPrefab) {
+        return;
+    }
+    _ratePopup = RatePopup::Open(*RatePopupPrefab, userInitiated);
+}
+
+RatePopup* UIManager::OpenRatePopup() const {
+    RatePopup* popup = _ratePopup.Get();
+    // A closed prompt is inactive until its destruction at the end of the frame.
+    if (!popup || !popup->GetGameObject().ActiveSelf() || popup->GetGameObject().IsDestroyPending()) {
+        return nullptr;
+    }
+    return popup;
 }
 
 }  // namespace zolvane

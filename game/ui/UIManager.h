@@ -6,6 +6,7 @@
 #include "engine/scene/Object.h"
 #include "engine/scene/Template.h"
 #include "engine/ui/Graphic.h"
+#include "game/ui/RatePopup.h"
 #include "game/ui/Screens.h"
 #include "game/ui/UIScreen.h"
 
@@ -32,18 +33,19 @@ public:
     void ShowInfoText(const std::string& info);
     // The blocking overlay with its spinner; the current screen stays what it was.
     void SetLoadingScreenVisible(bool status);
-    // Asks for a rating; counted and logged in this build.
+    // Opens the rating prompt over everything unless the player has answered before ("RatedOnce"
+    // holds anything but -1) or a prompt is already open; the prompt destroys itself when it closes.
     void ShowRatePopup(bool userInitiated);
 
     UIScreens CurrentScreen() const { return _currentlyActiveUiScreen; }
     UIScreen* ScreenFor(UIScreens screen) const;
-    // Times the game asked for the rating prompt (whether or not one was made).
-    int RatePopupRequests() const { return _ratePopupRequests; }
+    // The rating prompt that is open, or null.
+    RatePopup* OpenRatePopup() const;
 
 private:
     UIScreens _currentlyActiveUiScreen = UIScreens::Start;
     std::map<UIScreens, engine::Handle<UIScreen>> _uiScreens;
-    int _ratePopupRequests = 0;
+    engine::Handle<RatePopup> _ratePopup;
 };
 
 }  // namespace zolvane

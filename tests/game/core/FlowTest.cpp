@@ -12,6 +12,7 @@
 #include "game/board/TowerItemMover.h"
 #include "game/board/TutorialManager.h"
 #include "game/framework/Log.h"
+#include "game/ui/RatePopup.h"
 #include "game/ui/UIManager.h"
 #include "tests/game/core/FlowTestSupport.h"
 
@@ -185,9 +186,11 @@ TEST(GameFlow, WinSequenceConfettiAtHalfASecondWinScreenAtOneAndAHalf) {
         int Won;
         bool RatedOnce;
         bool RatePopup;
+        bool Gift;
     };
-    const Case cases[] = {{3, false, true},  {4, false, false}, {24, false, true},
-                          {99, false, true}, {3, true, false},  {0, false, false}};
+    const Case cases[] = {{3, false, true, false}, {4, false, false, true}, {24, false, true, true},
+                          {99, false, true, true}, {3, true, false, false}, {0, false, false, false},
+                          {24, true, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE("won level " + std::to_string(c.Won) + (c.RatedOnce ? ", rated once" : ""));
         FlowGame game(FlowOptions().Stored(c.Won));
@@ -208,21 +211,94 @@ TEST(GameFlow, WinSequenceConfettiAtHalfASecondWinScreenAtOneAndAHalf) {
         game.Step(57);
         EXPECT_EQ(ui.CurrentScreen(), UIScreens::Game);
         EXPECT_FALSE(game.Logged("LevelPassed"));
+        EXPECT_EQ(ui.OpenRatePopup(), nullptr);
         game.Step(3);
         EXPECT_EQ(ui.CurrentScreen(), UIScreens::Win);
-        EXPECT_TRUE(ui.WinScreen->NextLevel->GetGameObject().ActiveSelf());
+        EXPECT_EQ(ui.WinScreen->NextLevel->GetGameObject().ActiveSelf(), !c.Gift);
+        EXPECT_EQ(ui.GiftScreen->GetGameObject().ActiveSelf(), c.Gift);
         EXPECT_TRUE(game.Logged("[Analytics] Sending LevelPassed, [level, " + std::to_string(c.Won) + "]"));
         EXPECT_EQ(game.Ads->Rules().GameCountFromInterstitial(), 1);
-        EXPECT_EQ(ui.RatePopupRequests(), c.RatePopup ? 1 : 0);
-        EXPECT_EQ(game.Manager().CheckForRatePopup(), c.RatePopup);
+        EXPECT_EQ(ui.OpenRatePopup() != nullptr, c.RatePopup);
+        EXPECT_EQ(game.World().FindObjectsOfType<RatePopup>(true).size(), c.RatePopup ? 1u : 0u);
 
         // The next level replaces the confetti and the board.
-        ui.WinScreen->OnNextLevelButtonClicked();
+        if (RatePopup* popup = ui.OpenRatePopup()) {
+            popup->Hide();
+        }
+        if (c.Gift) {
+            ui.GiftScreen->OnTapToContinueButtonClicked();
+        } else {
+            ui.WinScreen->OnNextLevelButtonClicked();
+        }
         game.Step();
         EXPECT_EQ(ui.WinScreen->Confetti(), nullptr);
         EXPECT_EQ(ui.CurrentScreen(), UIScreens::Start);
+        EXPECT_FALSE(ui.GiftScreen->GetGameObject().ActiveSelf());
         EXPECT_EQ(game.Levels().CurrentLevel()->GetGameObject().Name(),
                   "Level #" + std::to_string(c.Won + 1));
+    }
+}
+
+// Pressing the way on again, in the same frame, while an interstitial is on its way or after the
+// next level was built and even started, must neither ask for a second interstitial nor build the
+// level again (which would throw away the board being played).
+TEST(GameFlow, TheWayOnFromTheWinScreenBuildsOneLevelHoweverOftenItIsPressed) {
+    struct Case {
+        const char* Name;
+        int Won;
+        bool Interstitial;
+        bool StartBetween;
+    };
+    const Case cases[] = {
+        {"next level twice in a frame", 2, false, false},
+        {"continue twice in a frame", 6, false, false},
+        {"next level twice with an interstitial on its way", 2, true, false},
+        {"continue twice with an interstitial on its way", 6, true, false},
+        {"next level again in the started level", 2, false, true},
+        {"continue again in the started level", 6, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FlowGame game(FlowOptions().Stored(c.Won));
+        game.Start();
+        game.Manager().OnRatedOnce();
+        game.Manager().StartLevel();
+        game.Manager().OnLevelWin();
+        game.StepSeconds(1.6f);
+        UIManager& ui = Ui(game);
+        ASSERT_EQ(ui.CurrentScreen(), UIScreens::Win);
+        const bool gift = c.Won + 1 >= WinScreen::FirstGiftLevel;
+        engine::ui::Button& wayOn = gift ? *ui.GiftScreen->TapToContinue : *ui.WinScreen->NextLevel;
+        ASSERT_TRUE(wayOn.GetGameObject().ActiveInHierarchy());
+        game.Ads->InterstitialReady = c.Interstitial;
+        game.World().GetLogger().ClearCaptured();
+
+        wayOn.OnClick.Invoke();
+        if (c.StartBetween) {
+            ui.StartScreen->OnTapToStartButtonClicked();
+            ASSERT_EQ(GameManager::GameState(), State::Playing);
+        }
+        const Level* built = game.Levels().CurrentLevel();
+        wayOn.OnClick.Invoke();
+        EXPECT_EQ(game.Ads->InterstitialsShown, c.Interstitial ? 1 : 0);
+        if (c.Interstitial) {
+            EXPECT_EQ(ui.CurrentScreen(), UIScreens::Win) << "the level waits for the interstitial";
+            game.Manager().OnInterstitialFinished();
+            built = game.Levels().CurrentLevel();
+            wayOn.OnClick.Invoke();
+        }
+        EXPECT_EQ(game.Levels().CurrentLevel(), built);
+        game.Step();
+        const std::vector<Level*> boards = game.World().FindObjectsOfType<Level>(true);
+        ASSERT_EQ(boards.size(), 1u);
+        EXPECT_EQ(boards[0]->GetGameObject().Name(), "Level #" + std::to_string(c.Won + 1));
+        const std::vector<std::string> expected =
+            c.StartBetween ? std::vector<std::string>{"Hiding Win Screen, Showing Start Screen",
+                                                      "Hiding Start Screen, Showing Game Screen",
+                                                      "Hiding Game Screen, Showing Game Screen"}
+                           : std::vector<std::string>{"Hiding Win Screen, Showing Start Screen"};
+        EXPECT_EQ(ScreenSwitches(game), expected);
+        EXPECT_EQ(GameManager::GameState(), c.StartBetween ? State::Playing : State::Won);
     }
 }
 

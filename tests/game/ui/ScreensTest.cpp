@@ -7,6 +7,7 @@
 
 #include "engine/prefs/Preferences.h"
 #include "engine/scene/World.h"
+#include "engine/ui/UiSystem.h"
 #include "game/board/Level.h"
 #include "game/core/GameManager.h"
 #include "game/core/LevelManager.h"
@@ -122,15 +123,24 @@ TEST(Screens, RetryFromTheSecondLevelOnAndSkipOnlyWhileAVideoIsOffered) {
     }
 }
 
-TEST(Screens, TheWinScreenFadesInOffersTheNextLevelAndTakesTheConfettiAway) {
-    for (const int won : {0, 3, 4, 9}) {
-        SCOPED_TRACE("won level number " + std::to_string(won));
+// The level number is advanced before the win screen reads it: the first four wins offer the
+// next-level button, every later one lays the gift screen over the win screen with its continue.
+TEST(Screens, TheWinScreenOffersTheNextLevelForFourWinsThenTheGiftScreensContinue) {
+    struct Case {
+        int Advanced;
+        bool Gift;
+    };
+    const Case cases[] = {{1, false}, {2, false}, {4, false}, {5, true}, {6, true}, {10, true}, {26, true}};
+    for (const Case& c : cases) {
+        const int won = c.Advanced - 1;
+        SCOPED_TRACE("advanced level number " + std::to_string(c.Advanced));
         ScreensGame game(Stored(won, 1));
         if (won != 0) {
             TapToStart(game);
         }
         UIManager& ui = game.Ui();
         WinScreen& win = *ui.WinScreen;
+        GiftScreen& gift = *ui.GiftScreen;
         game.Manager().OnLevelWin();
         game.StepSeconds(0.45f);
         EXPECT_EQ(win.Confetti(), nullptr);
@@ -143,16 +153,32 @@ TEST(Screens, TheWinScreenFadesInOffersTheNextLevelAndTakesTheConfettiAway) {
         EXPECT_LT(group->Alpha(), 0.5f) << "fading in";
         game.StepSeconds(0.35f);
         EXPECT_FLOAT_EQ(group->Alpha(), 1.0f);
-        EXPECT_TRUE(win.NextLevel->GetGameObject().ActiveSelf());
-        EXPECT_FALSE(Active(ui.GiftScreen.Get()));
+        EXPECT_TRUE(Active(&win)) << "the win screen stays under the gift screen";
+        EXPECT_TRUE(confetti);
+        EXPECT_EQ(win.NextLevel->GetGameObject().ActiveSelf(), !c.Gift);
+        EXPECT_EQ(Active(&gift), c.Gift);
+        EXPECT_EQ(ui.CurrentScreen(), UIScreens::Win) << "the gift screen is never the current screen";
 
-        testing::Tap(game.World(), win.NextLevel->GetGameObject());
+        engine::ui::Button& wayOn = c.Gift ? *gift.TapToContinue : *win.NextLevel;
+        ASSERT_TRUE(wayOn.GetGameObject().ActiveInHierarchy());
+        if (c.Gift) {
+            EXPECT_FLOAT_EQ(gift.GetGameObject().GetComponent<engine::ui::CanvasGroup>()->Alpha(), 1.0f);
+        }
+        // Nothing lies over the button that leads on: a touch on it reaches it.
+        engine::GameObject* hit =
+            engine::ui::UiSystem::Of(game.World()).Raycast(testing::CentreOf(wayOn.GetGameObject()));
+        ASSERT_NE(hit, nullptr);
+        EXPECT_TRUE(hit->GetTransform().IsChildOf(wayOn.GetTransform())) << hit->Name();
+
+        testing::Tap(game.World(), wayOn.GetGameObject());
         EXPECT_FALSE(confetti) << "hiding the win screen destroys the confetti";
         EXPECT_EQ(win.Confetti(), nullptr);
         EXPECT_FALSE(Active(&win));
-        EXPECT_EQ(win.NextLevel->GetTransform().LocalScale(), glm::vec3(1.0f));
+        EXPECT_FALSE(Active(&gift));
+        EXPECT_EQ(wayOn.GetTransform().LocalScale(), glm::vec3(1.0f)) << "the pulse stops";
         EXPECT_EQ(ui.CurrentScreen(), UIScreens::Start);
-        EXPECT_EQ(BoardName(game), "Level #" + std::to_string(won + 1));
+        EXPECT_EQ(BoardName(game), "Level #" + std::to_string(c.Advanced));
+        EXPECT_EQ(game.Manager().LevelManager->CurrentLevelNo(), c.Advanced);
     }
 
     // Without confetti, hiding the win screen touches nothing else.
@@ -278,7 +304,7 @@ TEST(Screens, ThreeWinsFromTheStartScreenWithTheRealControls) {
         }
     }
     EXPECT_EQ(wins, std::vector<std::string>(3, "Hiding Game Screen, Showing Win Screen"));
-    EXPECT_EQ(game.Ui().RatePopupRequests(), 1) << "asked after the fourth level";
+    EXPECT_NE(game.Ui().OpenRatePopup(), nullptr) << "asked after the fourth level";
 }
 
 }  // namespace

@@ -127,25 +127,38 @@ TEST(ScreenPictures, EveryScreenAndThePromptLookAsTheyDid) {
              g.Ui().SetLoadingScreenVisible(true);
              g.StepSeconds(0.6f);
          }},
+        {"win_gift", Stored(5),
+         [](ScreensGame& g) {
+             TapStart(g);
+             g.Manager().OnLevelWin();
+             g.StepSeconds(3.5f);
+         }},
+        // The prompt the fourth win opens.
         {"rate_stars", Stored(3),
          [](ScreensGame& g) {
              TapStart(g);
              g.Manager().OnLevelWin();
              g.StepSeconds(4.0f);
-             RatePopup* popup = RatePopup::Open(RatePopupTemplate(g.World()), false);
+             RatePopup* popup = g.Ui().OpenRatePopup();
              ASSERT_NE(popup, nullptr);
-             g.Step();
              testing::Tap(g.World(), popup->StarButtons[2]->GetGameObject());
              g.StepSeconds(0.6f);
+         }},
+        // The prompt the twenty-fifth win opens, over the gift screen.
+        {"rate_over_gift", Stored(24),
+         [](ScreensGame& g) {
+             TapStart(g);
+             g.Manager().OnLevelWin();
+             g.StepSeconds(3.5f);
+             ASSERT_NE(g.Ui().OpenRatePopup(), nullptr);
          }},
         {"rate_comment", Stored(3),
          [](ScreensGame& g) {
              TapStart(g);
              g.Manager().OnLevelWin();
              g.StepSeconds(4.0f);
-             RatePopup* popup = RatePopup::Open(RatePopupTemplate(g.World()), false);
+             RatePopup* popup = g.Ui().OpenRatePopup();
              ASSERT_NE(popup, nullptr);
-             g.Step();
              testing::Tap(g.World(), popup->StarButtons[1]->GetGameObject());
              testing::Tap(g.World(), popup->RateButton->GetGameObject());
              testing::Tap(g.World(), popup->CommentText->GetTransform().Parent()->GetGameObject());
