@@ -154,13 +154,11 @@ private:
 
 constexpr int ShardBits = 6;
 constexpr int ShardCount = 1 << ShardBits;
-constexpr int BlockShift = 10;
+constexpr int BlockShift = 8;
 constexpr uint32_t BlockRecords = 1u << BlockShift;
 constexpr int FirstCapacityBits = 4;
 constexpr int MaxCapacityBits = 30;
-// Frontier states expanded per thread between two merges of their successors. Successors of nearby
-// states often meet (two moves made in either order), and a batch this size catches most of those
-// meetings in a table that stays in cache.
+// Frontier states expanded per thread between two merges of their successors.
 constexpr uint64_t BatchPerThread = 2048;
 constexpr int PrefetchDistance = 8;
 // Keys past the end of a block, so that records are read a word at a time.
@@ -182,7 +180,10 @@ struct Shard {
     // Count after each finished move count; LayerEnd[d] ends the states d moves from the start.
     std::vector<uint32_t> LayerEnd;
 
-    uint32_t Fingerprint(uint64_t hash) const { return static_cast<uint32_t>(hash >> 32) >> CapacityBits; }
+    // From the hash bits below the shard's own and above the slot's.
+    uint32_t Fingerprint(uint64_t hash) const {
+        return static_cast<uint32_t>(hash >> (32 - ShardBits)) >> CapacityBits;
+    }
 
     int LayerOf(uint32_t local) const {
         return static_cast<int>(std::upper_bound(LayerEnd.begin(), LayerEnd.end(), local) - LayerEnd.begin());

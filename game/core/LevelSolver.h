@@ -29,7 +29,8 @@ struct LevelSolverOptions {
     // Frontier size from which one move count is searched on several threads; below it the threads
     // would mostly wait for each other.
     uint64_t ParallelFrontier = 16384;
-    // Distinct states after which the search gives up; about 30 bytes each.
+    // Distinct states after which the search gives up. A state takes its towers (2 bytes each up to
+    // height 4, 4 up to height 8, 8 beyond) and about 6 bytes of table.
     uint64_t MaxStates = 150'000'000;
     // Also find the moves of one shortest solution.
     bool WantSolution = false;
