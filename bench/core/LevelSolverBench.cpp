@@ -120,8 +120,15 @@ BENCHMARK_CAPTURE(BM_Check, small, Small())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Check, medium, Medium())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CheckDepthRandom, small, Small())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CheckDepthRandom, medium, Medium())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Solve, large, Large())->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_CAPTURE(BM_Solve, small, Small())->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Solve, medium, Medium())->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+// Wall time: with several threads the calling thread's own time would overstate the rate.
+BENCHMARK_CAPTURE(BM_Solve, large, Large())
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Solve, small, Small())->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Solve, medium, Medium())->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

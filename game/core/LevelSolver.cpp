@@ -697,7 +697,7 @@ private:
     int WantedThreads() const {
         int threads = _options.Threads;
         if (threads <= 0) {
-            threads = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+            threads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
         }
         return std::clamp(threads, 1, 64);
     }

@@ -23,7 +23,7 @@ struct LevelSolverOptions {
     static constexpr int DefaultMoveLimit = 50;
 
     int MoveLimit = DefaultMoveLimit;
-    // 0 picks one thread per hardware thread, at most 4. Small searches stay on the calling thread
+    // 0 picks one thread per hardware thread, at most 8. Small searches stay on the calling thread
     // whatever this says; the results never depend on it.
     int Threads = 0;
     // Frontier size from which one move count is searched on several threads; below it the threads
