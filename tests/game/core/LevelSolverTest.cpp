@@ -247,6 +247,37 @@ TEST(LevelSolverTest, ShortestSolutionReplaysOnTheLevelsOwnTowers) {
     }
 }
 
+// A tower is one integer of 4 bits a slot, 16, 32 or 64 bits wide by height; the top slot of a
+// tall tower sits at the far end of its word, where a wrong shift loses it.
+TEST(LevelSolverTest, EveryTowerHeightMatchesTheReferenceSearch) {
+    struct Case {
+        int Height;
+        // Hoops of the other kind on top of each of the two mixed towers.
+        int Swapped;
+    };
+    const Case cases[] = {{2, 1}, {4, 1}, {4, 2}, {5, 2}, {8, 2}, {9, 1}, {9, 3}, {12, 2}, {15, 2}, {15, 3}};
+    LevelSolverOptions options;
+    options.WantSolution = true;
+    const LevelSolver solver(options);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("height " + std::to_string(c.Height) + ", " + std::to_string(c.Swapped) + " swapped");
+        const auto size = static_cast<size_t>(c.Height);
+        Towers towers(3, std::vector<int32_t>(size, 0));
+        for (size_t slot = 0; slot < size; ++slot) {
+            const bool swapped = slot >= size - static_cast<size_t>(c.Swapped);
+            towers[0][slot] = swapped ? 7 : 3;
+            towers[1][slot] = swapped ? 3 : 7;
+        }
+        const LevelData level = MakeLevel(towers);
+        const Reference reference = ReferenceSearch(level, LevelSolverOptions::DefaultMoveLimit);
+        ASSERT_TRUE(reference.Winnable);
+        const LevelSolveResult result = solver.Solve(level);
+        EXPECT_EQ(result.FewestMoves, reference.FewestMoves);
+        EXPECT_EQ(result.StatesExplored, reference.States);
+        ExpectSolutionReplays(level, result);
+    }
+}
+
 TEST(LevelSolverTest, ThreadsChangeNothingInTheResult) {
     Dealer dealer(3);
     std::vector<LevelData> levels = {dealer.Deal(8, 4, 5, 3), dealer.Deal(10, 4, 8, 2),
