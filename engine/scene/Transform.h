@@ -8,6 +8,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/scene/Component.h"
+#include "engine/scene/Euler.h"
 
 namespace engine {
 
@@ -109,11 +110,5 @@ private:
     mutable glm::mat4 _localToWorld{1.0f};
     mutable bool _dirty = true;
 };
-
-// Rotation helpers in degrees, with the order used by Transform's Euler angles.
-glm::quat EulerToQuat(const glm::vec3& degrees);
-// Each angle in [0, 360).
-glm::vec3 QuatToEuler(const glm::quat& rotation);
-glm::quat AngleAxis(float degrees, const glm::vec3& axis);
 
 }  // namespace engine

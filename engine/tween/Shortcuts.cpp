@@ -4,8 +4,6 @@ namespace engine {
 
 namespace {
 
-constexpr EulerConvention SceneEuler{&EulerToQuat, &QuatToEuler};
-
 Tween Own(Tween tween, Transform& transform) {
     return TweenOf(tween, transform);
 }
@@ -68,16 +66,15 @@ Tween DOLocalMoveZ(Transform& transform, float end, float duration) {
 Tween DORotate(Transform& transform, const glm::vec3& endDegrees, float duration, RotateMode mode) {
     Transform* t = &transform;
     return Own(Tweens().Rotate([t] { return t->Rotation(); }, [t](glm::quat q) { t->SetRotation(q); },
-                               endDegrees, duration, mode, SceneEuler),
+                               endDegrees, duration, mode),
                transform);
 }
 
 Tween DOLocalRotate(Transform& transform, const glm::vec3& endDegrees, float duration, RotateMode mode) {
     Transform* t = &transform;
-    return Own(
-        Tweens().Rotate([t] { return t->LocalRotation(); }, [t](glm::quat q) { t->SetLocalRotation(q); },
-                        endDegrees, duration, mode, SceneEuler),
-        transform);
+    return Own(Tweens().Rotate([t] { return t->LocalRotation(); },
+                               [t](glm::quat q) { t->SetLocalRotation(q); }, endDegrees, duration, mode),
+               transform);
 }
 
 Tween DOScale(Transform& transform, const glm::vec3& end, float duration) {
@@ -104,7 +101,7 @@ Tween DOShakeRotation(Transform& transform, float duration, const glm::vec3& str
     Transform* t = &transform;
     return Own(Tweens().ShakeRotation([t] { return t->LocalRotation(); },
                                       [t](glm::quat q) { t->SetLocalRotation(q); }, duration, strength,
-                                      vibrato, randomness, fadeOut, SceneEuler),
+                                      vibrato, randomness, fadeOut),
                transform);
 }
 

@@ -5,50 +5,14 @@
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
-#include <glm/mat3x3.hpp>
 
+#include "engine/scene/Euler.h"
 #include "engine/tween/TweenCore.h"
 
 namespace engine {
 
 using detail::SequenceCore;
 using detail::TweenCore;
-
-// Euler angles.
-
-glm::quat EulerToRotation(const glm::vec3& degrees) {
-    const glm::vec3 r = glm::radians(degrees);
-    return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
-           glm::angleAxis(r.z, glm::vec3(0, 0, 1));
-}
-
-glm::vec3 RotationToEuler(const glm::quat& rotation) {
-    // m = Ry * Rx * Rz; glm indexes m[column][row].
-    const glm::mat3 m = glm::mat3_cast(glm::normalize(rotation));
-    const float sx = std::clamp(-m[2][1], -1.0f, 1.0f);
-    float x = std::asin(sx);
-    float y = 0.0f;
-    float z = 0.0f;
-    if (std::abs(sx) < 0.99999f) {
-        y = std::atan2(m[2][0], m[2][2]);
-        z = std::atan2(m[0][1], m[1][1]);
-    } else {
-        // Looking straight up or down: y and z turn about the same axis, so put it all in y.
-        y = std::atan2(-m[0][2], m[0][0]);
-    }
-    glm::vec3 degrees = glm::degrees(glm::vec3(x, y, z));
-    for (int i = 0; i < 3; ++i) {
-        degrees[i] = std::fmod(degrees[i], 360.0f);
-        if (degrees[i] < 0.0f) {
-            degrees[i] += 360.0f;
-        }
-        if (degrees[i] >= 360.0f - 1e-4f) {
-            degrees[i] = 0.0f;
-        }
-        degrees[i] += 0.0f;  // no -0
-    }
-    return degrees;
-}
 
 namespace {
 
@@ -108,20 +72,16 @@ private:
 class RotateCore final : public TweenCore {
 public:
     RotateCore(std::function<glm::quat()> getter, std::function<void(glm::quat)> setter, glm::vec3 end,
-               RotateMode mode, EulerConvention convention)
-        : _getter(std::move(getter)),
-          _setter(std::move(setter)),
-          _angles(end),
-          _mode(mode),
-          _convention(convention) {}
+               RotateMode mode)
+        : _getter(std::move(getter)), _setter(std::move(setter)), _angles(end), _mode(mode) {}
 
 protected:
     void Startup() override {
         _start = glm::normalize(_getter());
         switch (_mode) {
             case RotateMode::Fast: {
-                const glm::vec3 target = Relative ? _convention.ToEuler(_start) + _angles : _angles;
-                glm::quat end = _convention.ToRotation(target);
+                const glm::vec3 target = Relative ? QuatToEuler(_start) + _angles : _angles;
+                glm::quat end = EulerToQuat(target);
                 if (glm::dot(_start, end) < 0.0f) {
                     end = -end;
                 }
@@ -132,7 +92,7 @@ protected:
                 break;
             }
             case RotateMode::FastBeyond360:
-                _startAngles = _convention.ToEuler(_start);
+                _startAngles = QuatToEuler(_start);
                 _endAngles = Relative ? _startAngles + _angles : _angles;
                 break;
             case RotateMode::WorldAxisAdd:
@@ -160,13 +120,13 @@ protected:
                 _setter(glm::angleAxis(_turn * f, _axis) * _start);
                 break;
             case RotateMode::FastBeyond360:
-                _setter(_convention.ToRotation(_startAngles + (_endAngles - _startAngles) * f));
+                _setter(EulerToQuat(_startAngles + (_endAngles - _startAngles) * f));
                 break;
             case RotateMode::WorldAxisAdd:
-                _setter(_convention.ToRotation(_angles * f) * _start);
+                _setter(EulerToQuat(_angles * f) * _start);
                 break;
             case RotateMode::LocalAxisAdd:
-                _setter(_start * _convention.ToRotation(_angles * f));
+                _setter(_start * EulerToQuat(_angles * f));
                 break;
         }
     }
@@ -176,7 +136,6 @@ private:
     std::function<void(glm::quat)> _setter;
     glm::vec3 _angles;
     RotateMode _mode;
-    EulerConvention _convention;
     glm::quat _start{1, 0, 0, 0};
     float _turn = 0.0f;
     glm::vec3 _axis{0, 1, 0};
@@ -325,23 +284,19 @@ private:
 class RotationSwingCore final : public TweenCore {
 public:
     RotationSwingCore(std::function<glm::quat()> getter, std::function<void(glm::quat)> setter,
-                      std::vector<glm::vec3> keys, EulerConvention convention)
-        : _getter(std::move(getter)),
-          _setter(std::move(setter)),
-          _swings(std::move(keys)),
-          _convention(convention) {}
+                      std::vector<glm::vec3> keys)
+        : _getter(std::move(getter)), _setter(std::move(setter)), _swings(std::move(keys)) {}
 
 protected:
     void Startup() override { _start = _getter(); }
     void Apply(double eased, int, bool) override {
-        _setter(_start * _convention.ToRotation(_swings.At(static_cast<float>(eased))));
+        _setter(_start * EulerToQuat(_swings.At(static_cast<float>(eased))));
     }
 
 private:
     std::function<glm::quat()> _getter;
     std::function<void(glm::quat)> _setter;
     Swings _swings;
-    EulerConvention _convention;
     glm::quat _start{1, 0, 0, 0};
 };
 
@@ -447,10 +402,8 @@ Tween TweenManager::Value(int from, int to, float duration, std::function<void(i
 }
 
 Tween TweenManager::Rotate(std::function<glm::quat()> getter, std::function<void(glm::quat)> setter,
-                           glm::vec3 endDegrees, float duration, RotateMode mode,
-                           EulerConvention convention) {
-    auto core =
-        Add(std::make_shared<RotateCore>(std::move(getter), std::move(setter), endDegrees, mode, convention));
+                           glm::vec3 endDegrees, float duration, RotateMode mode) {
+    auto core = Add(std::make_shared<RotateCore>(std::move(getter), std::move(setter), endDegrees, mode));
     core->LoopDuration = std::max(0.0f, duration);
     return Tween(core);
 }
@@ -482,10 +435,10 @@ Tween TweenManager::Shake(std::function<glm::vec3()> getter, std::function<void(
 
 Tween TweenManager::ShakeRotation(std::function<glm::quat()> getter, std::function<void(glm::quat)> setter,
                                   float duration, glm::vec3 strength, int vibrato, float randomness,
-                                  bool fadeOut, EulerConvention convention) {
+                                  bool fadeOut) {
     auto core = Add(std::make_shared<RotationSwingCore>(
         std::move(getter), std::move(setter),
-        ShakeKeys(strength, duration, vibrato, randomness, fadeOut, _random), convention));
+        ShakeKeys(strength, duration, vibrato, randomness, fadeOut, _random)));
     core->LoopDuration = std::max(0.0f, duration);
     return Tween(core);
 }

@@ -38,16 +38,6 @@ enum class RotateMode {
     LocalAxisAdd,
 };
 
-// Euler degrees and rotations, in the order the scene uses: about z first, then x, then y.
-struct EulerConvention {
-    glm::quat (*ToRotation)(const glm::vec3& degrees);
-    glm::vec3 (*ToEuler)(const glm::quat& rotation);
-};
-glm::quat EulerToRotation(const glm::vec3& degrees);
-// Angles in [0, 360), x taken in [-90, 90] first, so a turn about one axis reads back on that axis.
-glm::vec3 RotationToEuler(const glm::quat& rotation);
-inline constexpr EulerConvention DefaultEulerConvention{&EulerToRotation, &RotationToEuler};
-
 // Runs every tween and sequence. Owned by the World (one per world); a test can make its own.
 // Tweens made during Update take their first step in the next Update. Start values are taken when a
 // tween starts playing, after its delay, not when it is made. Tweens step in the order they were made.
@@ -80,8 +70,7 @@ public:
 
     // A rotation to Euler angles `endDegrees`, read as `mode` says.
     Tween Rotate(std::function<glm::quat()> getter, std::function<void(glm::quat)> setter,
-                 glm::vec3 endDegrees, float duration, RotateMode mode = RotateMode::Fast,
-                 EulerConvention convention = DefaultEulerConvention);
+                 glm::vec3 endDegrees, float duration, RotateMode mode = RotateMode::Fast);
 
     // Along a path from the value at start through `waypoints`.
     Tween Path(std::function<glm::vec3()> getter, std::function<void(glm::vec3)> setter,
@@ -99,7 +88,7 @@ public:
     // The same as a rotation, `strength` in Euler degrees about the object's own axes.
     Tween ShakeRotation(std::function<glm::quat()> getter, std::function<void(glm::quat)> setter,
                         float duration, glm::vec3 strength, int vibrato = 10, float randomness = 90.0f,
-                        bool fadeOut = true, EulerConvention convention = DefaultEulerConvention);
+                        bool fadeOut = true);
 
     Sequence NewSequence();
 

@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/scene/Euler.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/tween/TweenPath.h"
 
@@ -122,7 +123,7 @@ TEST(RotateTest, ModesChooseTheWayRound) {
         const float startZ =
             c.Relative || c.Mode == RotateMode::WorldAxisAdd || c.Mode == RotateMode::LocalAxisAdd ? 10.0f
                                                                                                    : 0.0f;
-        glm::quat rotation = engine::EulerToRotation({0, 0, startZ});
+        glm::quat rotation = engine::EulerToQuat({0, 0, startZ});
         tweens.Rotate([&] { return rotation; }, [&](glm::quat q) { rotation = q; }, c.End, 2.0f, c.Mode)
             .SetEase(Ease::Linear)
             .SetRelative(c.Relative);
@@ -136,8 +137,8 @@ TEST(RotateTest, ModesChooseTheWayRound) {
 TEST(RotateTest, EulerAnglesReadBackOnTheAxisTheyWereSetOn) {
     const glm::vec3 cases[] = {{0, 200, 0}, {0, 0, 300}, {45, 0, 0}, {350, 10, 20}, {30, 120, 250}};
     for (const glm::vec3& e : cases) {
-        const glm::vec3 back = engine::RotationToEuler(engine::EulerToRotation(e));
-        EXPECT_LT(AngleDegrees(engine::EulerToRotation(back), engine::EulerToRotation(e)), 1e-2f);
+        const glm::vec3 back = engine::QuatToEuler(engine::EulerToQuat(e));
+        EXPECT_LT(AngleDegrees(engine::EulerToQuat(back), engine::EulerToQuat(e)), 1e-2f);
         EXPECT_NEAR(glm::distance(back, e), 0.0f, 1e-2f) << e.x << " " << e.y << " " << e.z;
     }
 }
