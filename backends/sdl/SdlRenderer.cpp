@@ -99,15 +99,7 @@ SdlRenderer::~SdlRenderer() {
     if (&engine::CurrentTextMeasurer() == this) {
         engine::SetTextMeasurer(nullptr);
     }
-    for (auto& [id, e] : _textures) {
-        SDL_DestroyTexture(e.Handle);
-    }
-    for (auto& [id, e] : _targets) {
-        SDL_DestroyTexture(e.Handle);
-    }
-    for (auto& [key, e] : _text) {
-        SDL_DestroyTexture(e.Handle);
-    }
+    ForgetDeviceTextures();
     for (auto& [key, font] : _fonts) {
         TTF_CloseFont(font);
     }

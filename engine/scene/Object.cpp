@@ -54,28 +54,32 @@ GameObject* Object::Instantiate(const Template& original, const glm::vec3& posit
     return World::Current().Instantiate(original, position, rotation, parent);
 }
 
-GameObject* Object::Instantiate(std::string_view templateName, Transform* parent,
-                                bool instantiateInWorldSpace) {
-    World& world = World::Current();
+namespace {
+
+// The template of that name in the world; logs and answers null when there is none.
+const Template* FindTemplate(World& world, std::string_view templateName) {
     const Template* original = world.Templates().Find(templateName);
     if (!original) {
         world.GetLogger().Error("Cannot instantiate '" + std::string(templateName) +
                                 "': no template has that name");
-        return nullptr;
     }
-    return world.Instantiate(*original, parent, instantiateInWorldSpace);
+    return original;
+}
+
+}  // namespace
+
+GameObject* Object::Instantiate(std::string_view templateName, Transform* parent,
+                                bool instantiateInWorldSpace) {
+    World& world = World::Current();
+    const Template* original = FindTemplate(world, templateName);
+    return original ? world.Instantiate(*original, parent, instantiateInWorldSpace) : nullptr;
 }
 
 GameObject* Object::Instantiate(std::string_view templateName, const glm::vec3& position,
                                 const glm::quat& rotation, Transform* parent) {
     World& world = World::Current();
-    const Template* original = world.Templates().Find(templateName);
-    if (!original) {
-        world.GetLogger().Error("Cannot instantiate '" + std::string(templateName) +
-                                "': no template has that name");
-        return nullptr;
-    }
-    return world.Instantiate(*original, position, rotation, parent);
+    const Template* original = FindTemplate(world, templateName);
+    return original ? world.Instantiate(*original, position, rotation, parent) : nullptr;
 }
 
 }  // namespace engine
