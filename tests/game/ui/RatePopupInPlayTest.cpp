@@ -26,18 +26,9 @@
 namespace zolvane {
 namespace {
 
+using testing::OpenSpace;
 using testing::ScreensGame;
-using testing::ScreensGameOptions;
-
-// Low in the middle of the start screen, away from its buttons.
-constexpr glm::vec2 OpenSpace{270.0f, 935.0f};
-
-ScreensGameOptions Stored(int level, std::optional<int> ratedOnce = std::nullopt) {
-    ScreensGameOptions options;
-    options.StoredLevel = level;
-    options.RatedOnce = ratedOnce;
-    return options;
-}
+using testing::Stored;
 
 std::optional<int> RatedOnce(ScreensGame& game) {
     engine::Preferences& prefs = game.World().GetPreferences();

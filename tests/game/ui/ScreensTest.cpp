@@ -18,18 +18,10 @@
 namespace zolvane {
 namespace {
 
+using testing::OpenSpace;
 using testing::ScreensGame;
 using testing::ScreensGameOptions;
-
-// A point of the tap-to-start area away from every button: low in the middle of the screen.
-constexpr glm::vec2 OpenSpace{270.0f, 935.0f};
-
-ScreensGameOptions Stored(int level, std::optional<int> ratedOnce = std::nullopt) {
-    ScreensGameOptions options;
-    options.StoredLevel = level;
-    options.RatedOnce = ratedOnce;
-    return options;
-}
+using testing::Stored;
 
 void TapToStart(ScreensGame& game) {
     testing::Tap(game.World(), OpenSpace);

@@ -88,4 +88,14 @@ public:
     engine::Handle<ScreensAds> Ads;
 };
 
+// A point of the tap-to-start area away from every button: low in the middle of the screen.
+constexpr glm::vec2 OpenSpace{270.0f, 935.0f};
+
+inline ScreensGameOptions Stored(int level, std::optional<int> ratedOnce = std::nullopt) {
+    ScreensGameOptions options;
+    options.StoredLevel = level;
+    options.RatedOnce = ratedOnce;
+    return options;
+}
+
 }  // namespace zolvane::testing
