@@ -18,16 +18,17 @@ struct Ticker : engine::Behaviour {
 // Overrides nothing per frame: must cost nothing per frame.
 struct Idle : engine::Behaviour {};
 
-void BM_FrameWithUpdatingComponents(benchmark::State& state) {
+// Frames of a world with `count` components of type C, ten per object, as a scene's managers and
+// widgets would be spread.
+template <class C>
+void RunFrames(benchmark::State& state, int count) {
     engine::World world;
-    const auto count = static_cast<int>(state.range(0));
-    // Ten components per object, as a scene's managers and widgets would be spread.
     engine::GameObject* holder = nullptr;
     for (int i = 0; i < count; ++i) {
         if (i % 10 == 0) {
             holder = engine::GameObject::Create("holder");
         }
-        holder->AddComponent<Ticker>();
+        holder->AddComponent<C>();
     }
     world.Step();
     for (auto _ : state) {
@@ -36,27 +37,17 @@ void BM_FrameWithUpdatingComponents(benchmark::State& state) {
     state.counters["ns_per_component_frame"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * count,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_FrameWithUpdatingComponents(benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    RunFrames<Ticker>(state, count);
     state.counters["updates_per_frame"] = count;
 }
 BENCHMARK(BM_FrameWithUpdatingComponents)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameWithIdleComponents(benchmark::State& state) {
-    engine::World world;
-    const auto count = static_cast<int>(state.range(0));
-    engine::GameObject* holder = nullptr;
-    for (int i = 0; i < count; ++i) {
-        if (i % 10 == 0) {
-            holder = engine::GameObject::Create("holder");
-        }
-        holder->AddComponent<Idle>();
-    }
-    world.Step();
-    for (auto _ : state) {
-        world.Step();
-    }
-    state.counters["ns_per_component_frame"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * count,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    RunFrames<Idle>(state, static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_FrameWithIdleComponents)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

@@ -35,8 +35,9 @@ std::vector<std::string> MakeKeys(int count) {
     return keys;
 }
 
-// One frame: `writes` int writes over a working set of 100 keys, then the end-of-frame commit.
-void BM_IntWritesCommittedPerFrame(benchmark::State& state) {
+// Frames of `writes` writes over a working set of 100 keys, each frame ended by its commit.
+template <class Write>
+void RunCommittedFrames(benchmark::State& state, Write write) {
     const auto writes = static_cast<int>(state.range(0));
     TempFolder folder;
     engine::Preferences prefs;
@@ -45,7 +46,7 @@ void BM_IntWritesCommittedPerFrame(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         for (int w = 0; w < writes; ++w, ++n) {
-            prefs.SetInt(keys[static_cast<size_t>(n % 100)], n);
+            write(prefs, keys[static_cast<size_t>(n % 100)], n);
         }
         if (!prefs.CommitFrame()) {
             state.SkipWithError("commit failed");
@@ -53,25 +54,20 @@ void BM_IntWritesCommittedPerFrame(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * writes);
+}
+
+void BM_IntWritesCommittedPerFrame(benchmark::State& state) {
+    RunCommittedFrames(
+        state, [](engine::Preferences& prefs, const std::string& key, int n) { prefs.SetInt(key, n); });
     state.counters["frames/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_IntWritesCommittedPerFrame)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 void BM_StringWritesCommittedPerFrame(benchmark::State& state) {
-    const auto writes = static_cast<int>(state.range(0));
-    TempFolder folder;
-    engine::Preferences prefs;
-    prefs.Open(folder.Path());
-    const std::vector<std::string> keys = MakeKeys(100);
-    int n = 0;
-    for (auto _ : state) {
-        for (int w = 0; w < writes; ++w, ++n) {
-            prefs.SetString(keys[static_cast<size_t>(n % 100)], "Theme_" + std::to_string(n));
-        }
-        prefs.CommitFrame();
-    }
-    state.SetItemsProcessed(state.iterations() * writes);
+    RunCommittedFrames(state, [](engine::Preferences& prefs, const std::string& key, int n) {
+        prefs.SetString(key, "Theme_" + std::to_string(n));
+    });
 }
 BENCHMARK(BM_StringWritesCommittedPerFrame)->Arg(10)->Unit(benchmark::kMicrosecond);
 
