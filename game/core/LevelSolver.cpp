@@ -217,14 +217,14 @@ public:
           _height(static_cast<int>(level.Towers.front().size())),
           _ops(_height),
           _stride(static_cast<size_t>(_towers)),
-          _entryWords(1 + (static_cast<size_t>(_towers) * sizeof(Key) + 7) / 8),
-          _copyBytes(_stride * sizeof(Key) <= 32   ? 32
-                     : _stride * sizeof(Key) <= 64 ? 64
-                                                   : MaxCopyBytes),
           _recordWords((_stride * sizeof(Key) + 7) / 8),
           _lastWordMask(_stride * sizeof(Key) % 8 == 0
                             ? ~uint64_t{0}
-                            : (uint64_t{1} << (8 * (_stride * sizeof(Key) % 8))) - 1) {
+                            : (uint64_t{1} << (8 * (_stride * sizeof(Key) % 8))) - 1),
+          _entryWords(1 + _recordWords),
+          _copyBytes(_recordWords <= 4   ? 32
+                     : _recordWords <= 8 ? 64
+                                         : MaxCopyBytes) {
         for (const auto& tower : level.Towers) {
             for (const int32_t value : tower) {
                 if (value > 0) {
@@ -365,24 +365,17 @@ private:
     bool Same(const Key* a, const Key* b) const {
         const auto* x = reinterpret_cast<const unsigned char*>(a);
         const auto* y = reinterpret_cast<const unsigned char*>(b);
-        size_t left = _stride * sizeof(Key);
-        for (; left >= 8; left -= 8, x += 8, y += 8) {
+        for (size_t i = 0; i < _recordWords; ++i) {
             uint64_t u;
             uint64_t v;
-            std::memcpy(&u, x, 8);
-            std::memcpy(&v, y, 8);
-            if (u != v) {
+            std::memcpy(&u, x + 8 * i, 8);
+            std::memcpy(&v, y + 8 * i, 8);
+            const uint64_t mask = i + 1 == _recordWords ? _lastWordMask : ~uint64_t{0};
+            if (((u ^ v) & mask) != 0) {
                 return false;
             }
         }
-        if (left == 0) {
-            return true;
-        }
-        uint64_t u;
-        uint64_t v;
-        std::memcpy(&u, x, 8);
-        std::memcpy(&v, y, 8);
-        return ((u ^ v) & ((uint64_t{1} << (8 * left)) - 1)) == 0;
+        return true;
     }
 
     bool Grow(Shard<Key>& shard) {
@@ -798,11 +791,12 @@ private:
     int _height;
     Towers<Key> _ops;
     size_t _stride;
-    size_t _entryWords;
-    size_t _copyBytes;
     // Words that hold a record, and the bits of the last one that belong to it.
     size_t _recordWords;
     uint64_t _lastWordMask;
+    // A candidate: its hash, then its record.
+    size_t _entryWords;
+    size_t _copyBytes;
     int _kinds = 0;
     std::vector<int32_t> _kindValues;
     std::array<int, 16> _kindCounts{};
