@@ -8,6 +8,7 @@
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
 #include "engine/tween/Shortcuts.h"
+#include "game/audio/GameSounds.h"
 #include "game/board/SmoothDamp.h"
 #include "game/board/ThemeManager.h"
 #include "game/board/Tower.h"
@@ -126,10 +127,18 @@ glm::vec3 Level::CalculatePosition(int towerAmount, int index) const {
     return _isLevel3D ? glm::vec3(x, 0.0f, d) : glm::vec3(x, d, 0.0f);
 }
 
+// The tick is where the falling hoop first meets the stack, so the knock of the landing goes with it.
 void Level::ScheduleDropHaptic(float fallDuration) {
     Kestro::KestroCoroutine::RunDelayed(this, fallDuration - HapticLead, [] {
         KestroNative::TapticManager::Impact(KestroNative::ImpactFeedback::Medium);
+        GameSounds::Play(Sound::Land);
     });
+}
+
+void Level::ShowRefusal(Tower& target) {
+    target.ShakeRefused();
+    GameSounds::Play(Sound::Refused);
+    KestroNative::TapticManager::Impact(KestroNative::ImpactFeedback::Light);
 }
 
 void Level::TowerClicked(Tower* tower, bool fromSwipeControl) {
@@ -152,6 +161,9 @@ void Level::TowerClicked(Tower* tower, bool fromSwipeControl) {
             LandOn(*h, *tower, TapSuccessAlligningSpeed, TapSuccessFallingSpeed, "tap succ allignment",
                    "tap succ falling");
         } else {
+            if (tower && tower != selected) {
+                ShowRefusal(*tower);
+            }
             const glm::vec3 slot = selected->EmptyPosition();
             if (!_isLevel3D) {
                 glm::vec3 p = hoop.Position();
@@ -169,6 +181,7 @@ void Level::TowerClicked(Tower* tower, bool fromSwipeControl) {
         engine::Transform& hoop = tower->ItemStack.Peek()->GetTransform();
         engine::DOKill(hoop);
         engine::DOMoveY(hoop, tower->TopPosition().y, TapSelectRiseDuration).SetEase(engine::Ease::OutBack);
+        GameSounds::Play(Sound::PickUp);
     }
 }
 
@@ -197,8 +210,8 @@ void Level::LandOn(TowerItem& h, Tower& target, float alignDuration, float fallD
             engine::DOMove(t, landing, fallDuration)
                 .SetEase(engine::Ease::OutBounce)
                 .OnComplete([self, onto, count] {
-                    if (onto) {
-                        onto->AnimateTowerIfCompleted(count);
+                    if (onto && onto->AnimateTowerIfCompleted(count)) {
+                        GameSounds::Play(Sound::Locked);
                     }
                     if (self) {
                         self->CheckIfLevelCompleted();
@@ -254,6 +267,7 @@ bool Level::OnDragStart(Tower* tower, const glm::vec3& firstGroundHit) {
     // The hoop follows the finger from now on; whatever it was still doing would fight the drag.
     engine::DOKill(tower->ItemStack.Peek()->GetTransform());
     KestroNative::TapticManager::Impact(KestroNative::ImpactFeedback::Medium);
+    GameSounds::Play(Sound::PickUp);
     return true;
 }
 
@@ -289,6 +303,9 @@ void Level::OnDragEnded(Tower* endedOn, bool canceled) {
             LandOn(*h, *endedOn, DragSuccessAllignmentSpeed, DragSuccessFallingSpeed, "drag succ allignment",
                    "drag succ falling");
         } else if (endedOn) {
+            if (endedOn != selected) {
+                ShowRefusal(*endedOn);
+            }
             ReturnToSource(*h, *selected, DragOtherTowerFailAllignmentSpeed, DragOtherTowerFailFallingSpeed,
                            "drag other tower fail allignment", "drag other tower fail falling", true);
         } else {

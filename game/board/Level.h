@@ -78,7 +78,10 @@ private:
     // The landing on a tower that accepted the hoop, then its bounce and the win check.
     void LandOn(TowerItem& hoop, Tower& target, float alignDuration, float fallDuration, const char* alignLog,
                 const char* fallLog);
+    // The drop's haptic tick and landing knock, just before the drop ends.
     void ScheduleDropHaptic(float fallDuration);
+    // A tower turned the hoop away: it shakes, with a soft sound and a light haptic.
+    void ShowRefusal(Tower& target);
 
     std::vector<engine::Handle<Tower>> _towers;
     engine::Handle<Tower> _selectedTower;

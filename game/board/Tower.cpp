@@ -4,6 +4,7 @@
 
 #include "engine/log/Logger.h"
 #include "engine/scene/GameObject.h"
+#include "engine/time/Time.h"
 #include "engine/tween/Shortcuts.h"
 #include "engine/view/SpriteRenderer.h"
 #include "game/board/TowerItem.h"
@@ -12,6 +13,16 @@
 namespace zolvane {
 
 namespace {
+
+// Shakes the object's world position along world x; the tween belongs to the transform, so a new
+// move of the object (a pick-up) stops it.
+void ShakeSideways(engine::Transform& transform) {
+    engine::Tween shake = engine::Tweens().Shake(
+        [&transform] { return transform.Position(); },
+        [&transform](glm::vec3 p) { transform.SetPosition(p); }, Tower::RefusalShakeDuration,
+        glm::vec3(Tower::RefusalShakeStrength, 0.0f, 0.0f), Tower::RefusalShakeVibrato, 0.0f, true);
+    engine::TweenOf(shake, transform);
+}
 
 engine::Transform* Anchor(const std::vector<engine::Handle<engine::Transform>>& anchors, int index) {
     return index >= 0 && index < static_cast<int>(anchors.size())
@@ -216,6 +227,32 @@ glm::vec3 Tower::NextEmptyPosition() const {
 glm::vec3 Tower::TopPosition() const {
     return SlotPosition(Height - 1) +
            glm::vec3(0.0f, 1.0f, 0.0f) * (TopPositionOffset + _horizontalStickPositionDifference);
+}
+
+bool Tower::IsShaking() const {
+    return engine::Time::TimeSinceStart() < _shakeEndsAt;
+}
+
+bool Tower::ShakeRefused() {
+    if (IsShaking()) {
+        return false;
+    }
+    _shakeEndsAt = engine::Time::TimeSinceStart() + RefusalShakeDuration;
+    if (engine::Transform* base = Base.Get()) {
+        ShakeSideways(*base);
+    }
+    for (const auto& stick : Sticks) {
+        if (stick && stick->GetGameObject().ActiveSelf()) {
+            ShakeSideways(*stick);
+        }
+    }
+    for (TowerItem* item : ItemStack.ToArray()) {
+        // A hoop still landing or bouncing keeps its own move; shaking it too would fight that move.
+        if (item && !engine::Tweens().IsTweening(engine::TweenTargetOf(item->GetTransform()))) {
+            ShakeSideways(item->GetTransform());
+        }
+    }
+    return true;
 }
 
 }  // namespace zolvane

@@ -27,6 +27,10 @@ public:
     static constexpr float BounceFallSpeed = 1.0f;
     // Footprint of the collider in the solid look.
     static constexpr float ColliderWidth = 1.1f;
+    // The sideways shake of a tower that refused a hoop: how long, how far, how many swings.
+    static constexpr float RefusalShakeDuration = 0.3f;
+    static constexpr float RefusalShakeStrength = 0.07f;
+    static constexpr int RefusalShakeVibrato = 24;
 
     bool IsLocked = false;
     bool IsAnimating = false;
@@ -55,6 +59,11 @@ public:
     void TryToLockTower();
     // The rise-and-bounce of a tower full of one colour; true when it started.
     bool AnimateTowerIfCompleted(int currentMaxHeight);
+    // A short sideways shake of the base, the sticks and the hoops resting on them: "not here".
+    // Hoops that are on their way somewhere are left alone, and a shake that is still running is
+    // not started again. True when it started.
+    bool ShakeRefused();
+    bool IsShaking() const;
 
     // The slot of the current top hoop (slot 0 when empty).
     glm::vec3 EmptyPosition() const;
@@ -76,6 +85,8 @@ public:
 private:
     engine::Handle<engine::BoxCollider> _col;
     float _horizontalStickPositionDifference = 0.0f;
+    // Game time at which the running refusal shake ends.
+    float _shakeEndsAt = -1.0f;
 };
 
 }  // namespace zolvane

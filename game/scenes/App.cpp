@@ -8,6 +8,7 @@
 
 #include "backends/desktop/DesktopDataFolder.h"
 #include "backends/headless/Headless.h"
+#include "backends/sdl/SdlAudio.h"
 #include "backends/sdl/SdlHaptics.h"
 #include "backends/sdl/SdlWindow.h"
 #include "engine/prefs/DataFolder.h"
@@ -111,6 +112,9 @@ int RunHeadless(const AppOptions& options, SessionOptions sessionOptions, std::o
         }
     }
     sessionOptions.DrawEachFrame = wantsPicture;
+    // Headless sound goes through the real mixer into SDL's silent driver; without it, no sound.
+    std::string audioError;
+    sessionOptions.Audio = backends::SdlAudioDevice::Open({.Driver = "dummy"}, audioError);
     if (options.Demo) {
         sessionOptions.FirstScene = SceneIndex::Demo;
     }
@@ -187,6 +191,11 @@ int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ost
     sessionOptions.Rumble = [&haptics](float intensity, std::uint32_t milliseconds) {
         haptics.Rumble(intensity, milliseconds);
     };
+    std::string audioError;
+    sessionOptions.Audio = backends::SdlAudioDevice::Open({}, audioError);
+    if (!sessionOptions.Audio) {
+        err << "zolvane: playing without sound: " << audioError << '\n';
+    }
     GameSession session(sessionOptions);
     ReportPrefs(session, err);
     bool checked = options.Demo;

@@ -5,6 +5,7 @@
 #include "engine/view/FrameRenderer.h"
 #include "engine/view/PlatformFrame.h"
 #include "engine/view/Screen.h"
+#include "game/audio/GameSounds.h"
 #include "game/board/ThemeManager.h"
 #include "game/core/GameManager.h"
 #include "game/framework/native/NativeServices.h"
@@ -44,6 +45,8 @@ GameSession::GameSession(SessionOptions options)
     }
     InstallScreenSettings(_settings);
     KestroNative::InstallDesktopJavaBridge(*_settings, _options.Rumble);
+    GameSounds::Install(engine::AudioSystem::Of(world));
+    engine::AudioSystem::Of(world).SetDevice(_options.Audio);
     engine::Screen::Of(world).SetSize(_options.Width, _options.Height);
     engine::FrameRenderer::Of(world).SetDrawEachFrame(_options.DrawEachFrame);
     _events.Width = _options.Width;

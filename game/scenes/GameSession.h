@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/PlatformEvents.h"
@@ -39,6 +40,8 @@ struct SessionOptions {
     std::vector<std::pair<std::string, std::string>> SettingOverrides;
     // Plays a vibration on the device (intensity 0..1); none on machines without haptics.
     std::function<void(float intensity, std::uint32_t milliseconds)> Rumble;
+    // Where the game's sounds play; none keeps the game silent.
+    std::shared_ptr<engine::IAudioDevice> Audio;
 };
 
 // One run of the game: a World with the game's scenes, the player's data opened, the boot scene

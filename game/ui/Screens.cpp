@@ -4,6 +4,7 @@
 
 #include "engine/tween/Shortcuts.h"
 #include "game/ads/RewardType.h"
+#include "game/audio/GameSounds.h"
 #include "game/core/GameManager.h"
 #include "game/framework/native/TapticManager.h"
 #include "game/ui/UIManager.h"
@@ -240,6 +241,7 @@ bool WinScreen::RequestNextLevel() {
 }
 
 engine::GameObject* WinScreen::PopConfetti() {
+    GameSounds::Play(Sound::Win);
     if (!ConfettiPrefab) {
         return nullptr;
     }
@@ -286,6 +288,7 @@ void GiftScreen::Init() {
 }
 
 void GiftScreen::Show() {
+    GameSounds::Play(Sound::Gift);
     GetGameObject().SetActive(true);
     if (_canvasGroup) {
         _canvasGroup->SetAlpha(0.0f);

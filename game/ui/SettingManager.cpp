@@ -1,7 +1,11 @@
 #include "game/ui/SettingManager.h"
 
+#include <string>
+
+#include "engine/audio/AudioSystem.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/scene/World.h"
+#include "game/audio/GameSounds.h"
 #include "game/framework/native/TapticManager.h"
 #include "game/ui/UiStyle.h"
 
@@ -11,7 +15,13 @@ void SettingManager::Init() {
     if (Vibration) {
         Vibration->OnValueChanged.AddListener([this](bool value) { OnVibrationToggleChanged(value); });
     }
+    if (Sounds) {
+        Sounds->OnValueChanged.AddListener([this](bool value) { OnSoundToggleChanged(value); });
+    }
+    _applyingStored = true;
     SetVibration();
+    SetSound();
+    _applyingStored = false;
     ShowSettingContext(false);
 }
 
@@ -25,8 +35,14 @@ void SettingManager::SetVibration() {
 }
 
 void SettingManager::ShowSettingContext(bool status) {
-    if (ContextPivot) {
-        ContextPivot->SetActive(status);
+    if (!ContextPivot) {
+        return;
+    }
+    ContextPivot->SetActive(status);
+    // The open panel reaches down past the level label that the start screen borrows: it lies
+    // over it.
+    if (engine::Transform* holder = ContextPivot->GetTransform().Parent(); status && holder) {
+        holder->SetAsLastSibling();
     }
 }
 
@@ -37,6 +53,26 @@ void SettingManager::OnSettingsClicked() {
 void SettingManager::OnVibrationToggleChanged(bool value) {
     GetWorld().GetPreferences().SetInt(TapticKey, value ? 0 : 1);
     KestroNative::TapticManager::SetTapticEnabled(!value);
+    if (!_applyingStored) {
+        GameSounds::Play(Sound::Button);
+    }
+}
+
+void SettingManager::SetSound() {
+    const int value = GetWorld().GetPreferences().GetInt(SoundKey, 1);
+    if (Sounds) {
+        Sounds->SetIsOn(value != 1);
+    }
+    engine::AudioSystem::Of(GetWorld()).SetEnabled(value == 1);
+}
+
+void SettingManager::OnSoundToggleChanged(bool value) {
+    GetWorld().GetPreferences().SetInt(SoundKey, value ? 0 : 1);
+    engine::AudioSystem::Of(GetWorld()).SetEnabled(!value);
+    // Switching sound back on answers with a click; switching it off is silent already.
+    if (!_applyingStored) {
+        GameSounds::Play(Sound::Button);
+    }
 }
 
 bool SettingManager::IsOpen() const {
@@ -56,34 +92,42 @@ SettingManager* BuildSettingsPanel(engine::ui::RectTransform& screen) {
     S::AddGearIcon(*S::Stretched("Gear", parts.FaceRect, 28.0f), S::Ink);
     manager->Settings = parts.Button;
 
-    // The panel slides out to the right of the button, a pill with the vibration switch.
-    constexpr float Height = ButtonSize;
+    // The panel slides out to the right of the button: a card with the vibration switch and,
+    // under it, the sound switch.
+    constexpr float Row = ButtonSize;
+    constexpr float Height = 2.0f * Row;
     RectTransform* pivot = S::Anchored("ContextPivot", holder, {0.0f, 1.0f},
                                        {S::EdgeMargin + ButtonSize + 16.0f, -S::TopMargin}, {420.0f, Height});
     RectTransform* shadow = S::Stretched("Shadow", pivot);
     shadow->SetOffsetMin({0.0f, -10.0f});
     shadow->SetOffsetMax({0.0f, -10.0f});
-    S::AddRounded(*shadow, S::Dim.WithAlpha(0.2f), Height * 0.5f)->SetRaycastTarget(false);
+    S::AddRounded(*shadow, S::Dim.WithAlpha(0.2f), Row * 0.5f)->SetRaycastTarget(false);
     RectTransform* card = S::Stretched("Card", pivot);
-    S::AddRounded(*card, S::Paper, Height * 0.5f);
+    S::AddRounded(*card, S::Paper, Row * 0.5f);
 
-    RectTransform* toggleRect = S::Anchored("Vibration", card, {0.0f, 0.5f}, {12.0f, 0.0f}, {112.0f, 112.0f});
-    S::ButtonParts face = S::MakeButtonLook(*toggleRect, S::ButtonTone::Info, "", 0.0f, 56.0f);
-    S::AddVibrationIcon(*S::Stretched("Icon", face.FaceRect, 14.0f), S::TextLight);
-    // The switch is on when vibration is off: then a red bar crosses the icon out.
-    RectTransform* slash = S::Centered("Off", face.FaceRect, {0.0f, 0.0f}, {16.0f, 112.0f});
-    slash->SetLocalEulerAngles({0.0f, 0.0f, 45.0f});
-    engine::ui::Image* slashImage = S::AddRounded(*slash, S::Danger, 8.0f);
-    slashImage->SetRaycastTarget(false);
-    auto* toggle = toggleRect->GetGameObject().AddComponent<engine::ui::Toggle>();
-    toggle->SetTargetGraphic(face.Face);
-    toggle->SetCheckGraphic(slashImage);
-    toggle->SetPressedScale(0.92f);
-    manager->Vibration = toggle;
-
-    RectTransform* label = S::Anchored("Label", card, {1.0f, 0.5f}, {-26.0f, 0.0f}, {268.0f, 100.0f});
-    S::AddLabel(*label, "Vibration", S::CaptionSize, S::Ink, false, engine::ui::TextAnchor::MiddleLeft)
-        ->SetWrap(engine::ui::HorizontalWrap::Overflow);
+    // One switch with its icon and label; on means that feedback is off, and a red bar crosses the
+    // icon out.
+    auto addSwitch = [&](const char* name, float top, void (*icon)(RectTransform&, const engine::Color&)) {
+        RectTransform* row =
+            S::Anchored(std::string(name) + "Row", card, {0.0f, 1.0f}, {0.0f, -top}, {420.0f, Row});
+        RectTransform* toggleRect = S::Anchored(name, row, {0.0f, 0.5f}, {12.0f, 0.0f}, {112.0f, 112.0f});
+        S::ButtonParts face = S::MakeButtonLook(*toggleRect, S::ButtonTone::Info, "", 0.0f, 56.0f);
+        icon(*S::Stretched("Icon", face.FaceRect, 14.0f), S::TextLight);
+        RectTransform* slash = S::Centered("Off", face.FaceRect, {0.0f, 0.0f}, {16.0f, 112.0f});
+        slash->SetLocalEulerAngles({0.0f, 0.0f, 45.0f});
+        engine::ui::Image* slashImage = S::AddRounded(*slash, S::Danger, 8.0f);
+        slashImage->SetRaycastTarget(false);
+        auto* toggle = toggleRect->GetGameObject().AddComponent<engine::ui::Toggle>();
+        toggle->SetTargetGraphic(face.Face);
+        toggle->SetCheckGraphic(slashImage);
+        toggle->SetPressedScale(0.92f);
+        RectTransform* label = S::Anchored("Label", row, {1.0f, 0.5f}, {-26.0f, 0.0f}, {268.0f, 100.0f});
+        S::AddLabel(*label, name, S::CaptionSize, S::Ink, false, engine::ui::TextAnchor::MiddleLeft)
+            ->SetWrap(engine::ui::HorizontalWrap::Overflow);
+        return toggle;
+    };
+    manager->Vibration = addSwitch("Vibration", 0.0f, S::AddVibrationIcon);
+    manager->Sounds = addSwitch("Sound", Row, S::AddSoundIcon);
     manager->ContextPivot = &pivot->GetGameObject();
     return manager;
 }

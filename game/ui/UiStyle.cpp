@@ -4,6 +4,7 @@
 
 #include "engine/render/SpriteShapes.h"
 #include "engine/tween/Shortcuts.h"
+#include "game/audio/GameSounds.h"
 
 namespace zolvane::UiStyle {
 
@@ -244,6 +245,7 @@ ButtonParts MakeButton(RectTransform& rect, ButtonTone tone, const std::string& 
     parts.Button = rect.GetGameObject().AddComponent<engine::ui::Button>();
     parts.Button->SetTargetGraphic(parts.Face);
     parts.Button->SetPressedScale(0.93f);
+    parts.Button->OnClick.AddListener([] { GameSounds::Play(Sound::Button); });
     return parts;
 }
 
@@ -348,6 +350,14 @@ void AddVibrationIcon(RectTransform& rect, const Color& color) {
         Shape(*IconPart("Wave", rect, {side * 0.3f, 0.0f}, {0.06f, 0.36f}), RoundedSprite(), color);
         Shape(*IconPart("Wave", rect, {side * 0.41f, 0.0f}, {0.06f, 0.22f}), RoundedSprite(), color);
     }
+}
+
+// A loudspeaker: a box, its cone pointing left, and two arcs of sound.
+void AddSoundIcon(RectTransform& rect, const Color& color) {
+    Shape(*IconPart("Box", rect, {-0.24f, 0.0f}, {0.18f, 0.28f}), RoundedSprite(), color);
+    Shape(*IconPart("Cone", rect, {-0.1f, 0.0f}, {0.56f, 0.3f}, 90.0f), TriangleSprite(), color);
+    Shape(*IconPart("Wave", rect, {0.16f, 0.0f}, {0.06f, 0.26f}), RoundedSprite(), color);
+    Shape(*IconPart("Wave", rect, {0.28f, 0.0f}, {0.06f, 0.42f}), RoundedSprite(), color);
 }
 
 void AddGiftIcon(RectTransform& rect) {

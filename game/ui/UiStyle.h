@@ -160,6 +160,7 @@ void AddPlayIcon(engine::ui::RectTransform& rect, const Color& color);
 void AddCloseIcon(engine::ui::RectTransform& rect, const Color& color);
 void AddHoopsIcon(engine::ui::RectTransform& rect);
 void AddVibrationIcon(engine::ui::RectTransform& rect, const Color& color);
+void AddSoundIcon(engine::ui::RectTransform& rect, const Color& color);
 void AddGiftIcon(engine::ui::RectTransform& rect);
 
 }  // namespace zolvane::UiStyle
