@@ -118,7 +118,8 @@ std::vector<short> SdlAudioDevice::Convert(const engine::AudioClip& clip, int to
         const auto i = std::min(static_cast<std::size_t>(at), count - 1);
         const float next = i + 1 < count ? clip.Samples[i + 1] : clip.Samples[i];
         const float frac = static_cast<float>(at - static_cast<double>(i));
-        float value = clip.Samples[i] + (next - clip.Samples[i]) * frac;
+        // On a sample exactly, that sample alone: a broken neighbour must not spoil it.
+        float value = frac > 0.0f ? clip.Samples[i] + (next - clip.Samples[i]) * frac : clip.Samples[i];
         value = std::isnan(value) ? 0.0f : std::clamp(value, -1.0f, 1.0f);
         const auto sample = static_cast<short>(std::lround(value * 32767.0f));
         for (int c = 0; c < channels; ++c) {

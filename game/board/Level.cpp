@@ -181,7 +181,10 @@ void Level::TowerClicked(Tower* tower, bool fromSwipeControl) {
         engine::Transform& hoop = tower->ItemStack.Peek()->GetTransform();
         engine::DOKill(hoop);
         engine::DOMoveY(hoop, tower->TopPosition().y, TapSelectRiseDuration).SetEase(engine::Ease::OutBack);
-        GameSounds::Play(Sound::PickUp);
+        // A short press that turned into this selection sounded its pick-up when it went down.
+        if (!fromSwipeControl) {
+            GameSounds::Play(Sound::PickUp);
+        }
     }
 }
 

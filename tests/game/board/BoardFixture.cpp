@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/RecordingAudioDevice.h"
 #include "engine/input/Input.h"
 #include "engine/log/Logger.h"
 #include "engine/physics/Physics.h"
@@ -9,6 +10,7 @@
 #include "engine/time/Time.h"
 #include "engine/view/Camera.h"
 #include "engine/view/Screen.h"
+#include "game/audio/GameSounds.h"
 #include "game/board/BoardContent.h"
 #include "game/board/ThemeManager.h"
 #include "game/board/Tower.h"
@@ -46,6 +48,9 @@ BoardFixture::BoardFixture() : _world(std::make_unique<engine::World>()) {
         [times](float, std::uint32_t) { times->push_back(engine::Time::TimeSinceStart()); });
     KestroNative::InstallJavaBridge(_bridge);
     KestroNative::TapticManager::SetTapticEnabled(true);
+    _audio = std::make_shared<engine::RecordingAudioDevice>();
+    GameSounds::Install(engine::AudioSystem::Of(*_world));
+    engine::AudioSystem::Of(*_world).SetDevice(_audio);
 }
 
 BoardFixture::~BoardFixture() = default;
@@ -148,12 +153,28 @@ std::vector<std::string> BoardFixture::TakeLog() {
     return lines;
 }
 
-int BoardFixture::MediumHaptics() const {
+namespace {
+
+int VibrationsOfStrength(const sdk::android::DesktopJavaBridge& bridge, int strength) {
     int count = 0;
-    for (const auto& call : _bridge->CallsOf(sdk::android::JavaCallKind::CallMethod, "vibrate")) {
-        count += std::get<int>(call.Args.at(0)) == 128 ? 1 : 0;
+    for (const auto& call : bridge.CallsOf(sdk::android::JavaCallKind::CallMethod, "vibrate")) {
+        count += std::get<int>(call.Args.at(0)) == strength ? 1 : 0;
     }
     return count;
+}
+
+}  // namespace
+
+int BoardFixture::MediumHaptics() const {
+    return VibrationsOfStrength(*_bridge, 128);
+}
+
+int BoardFixture::LightHaptics() const {
+    return VibrationsOfStrength(*_bridge, 1);
+}
+
+std::vector<std::string> BoardFixture::Sounds() const {
+    return _audio->PlayedNames();
 }
 
 ThemeDataPtr ShippedTheme(engine::World& world, const std::string& name) {

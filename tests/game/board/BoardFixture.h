@@ -17,6 +17,10 @@
 #include "game/board/Level.h"
 #include "game/board/ThemeData.h"
 
+namespace engine {
+class RecordingAudioDevice;
+}
+
 namespace sdk::android {
 class DesktopJavaBridge;
 }
@@ -68,8 +72,11 @@ protected:
 
     // Engine log lines (information level) written since the last call.
     std::vector<std::string> TakeLog();
-    // Medium (strength 128) vibrations so far.
+    // Medium (strength 128) and light (strength 1) vibrations so far.
     int MediumHaptics() const;
+    int LightHaptics() const;
+    // The game's sounds played so far, in order.
+    std::vector<std::string> Sounds() const;
     // Game times of every vibration so far.
     const std::vector<float>& HapticTimes() const { return *_hapticTimes; }
 
@@ -80,6 +87,7 @@ protected:
     TowerItemMover* _mover = nullptr;
     BoardStage _stage;
     std::shared_ptr<sdk::android::DesktopJavaBridge> _bridge;
+    std::shared_ptr<engine::RecordingAudioDevice> _audio;
     std::shared_ptr<std::vector<float>> _hapticTimes = std::make_shared<std::vector<float>>();
     std::size_t _logRead = 0;
 };
