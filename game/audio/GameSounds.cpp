@@ -105,7 +105,7 @@ engine::AudioClip MakeGift() {
     return Finished(MixDown(parts), 0.38f);
 }
 
-engine::AudioClip Make(Sound sound) {
+engine::AudioClip Render(Sound sound) {
     switch (sound) {
         case Sound::PickUp:
             return MakePickUp();
@@ -129,7 +129,7 @@ struct Bank {
     std::array<std::shared_ptr<const engine::AudioClip>, GameSounds::All.size()> Clips;
     Bank() {
         for (const Sound sound : GameSounds::All) {
-            Clips[static_cast<std::size_t>(sound)] = std::make_shared<const engine::AudioClip>(Make(sound));
+            Clips[static_cast<std::size_t>(sound)] = std::make_shared<const engine::AudioClip>(Render(sound));
         }
     }
 };
@@ -160,6 +160,10 @@ const char* GameSounds::Name(Sound sound) {
             return "gift";
     }
     return "";
+}
+
+engine::AudioClip GameSounds::Make(Sound sound) {
+    return Render(sound);
 }
 
 const engine::AudioClip& GameSounds::Clip(Sound sound) {

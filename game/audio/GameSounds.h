@@ -21,7 +21,10 @@ public:
 
     // The clip's name in the audio system.
     static const char* Name(Sound sound);
+    // The bank's clip, made on first use.
     static const engine::AudioClip& Clip(Sound sound);
+    // Renders the sound afresh (what the bank does once; for measuring).
+    static engine::AudioClip Make(Sound sound);
     // Adds every sound to the audio system.
     static void Install(engine::AudioSystem& audio);
     // Plays the sound in the current world; nothing while sound is off or there is no device.
