@@ -27,30 +27,50 @@ engine::AudioClip Synthesize(const ToneSpec& tone, int sampleRate) {
     const float glide = std::log(std::max(tone.EndHz, 1.0f) / startHz);
     constexpr float TwoPi = 2.0f * std::numbers::pi_v<float>;
 
-    // Phases are accumulated sample by sample so that a gliding pitch stays continuous.
-    std::vector<double> phases(tone.Partials.size(), 0.0);
+    // Phases are accumulated sample by sample so that a gliding pitch stays continuous. The glide
+    // and the exponential decays advance by a constant factor per sample: one multiplication
+    // each, where exp() per sample would cost most of the time of making the sounds.
+    const std::size_t partials = tone.Partials.size();
+    std::vector<double> phases(partials, 0.0);
+    std::vector<double> decays(partials, 1.0);
+    std::vector<double> decaySteps(partials, 1.0);
+    for (std::size_t p = 0; p < partials; ++p) {
+        // With the tone's own envelope below, this partial dies DecayFactor times as fast.
+        decaySteps[p] =
+            std::exp(-static_cast<double>(tone.DecayPerSecond * (tone.Partials[p].DecayFactor - 1.0f)) /
+                     static_cast<double>(rate));
+    }
+    const double glideStep = std::exp(static_cast<double>(glide) / static_cast<double>(count));
+    const double envelopeStep =
+        std::exp(-static_cast<double>(tone.DecayPerSecond) / static_cast<double>(rate));
+    const double noiseStep =
+        std::exp(-static_cast<double>(tone.NoiseDecayPerSecond) / static_cast<double>(rate));
+    double glideHz = startHz;
+    double envelope = 1.0;
+    double noiseEnvelope = 1.0;
     // A fixed-seed generator: the same sound every start, on every machine.
     std::uint32_t noiseState = 0x2545F491u;
     float noiseLow = 0.0f;
     for (std::size_t i = 0; i < count; ++i) {
         const float t = static_cast<float>(i) / rate;
-        float hz = startHz * std::exp(glide * t / seconds);
+        float hz = static_cast<float>(glideHz);
         if (tone.VibratoHz > 0.0f) {
             hz *= 1.0f + tone.VibratoDepth * std::sin(TwoPi * tone.VibratoHz * t);
         }
         float value = 0.0f;
-        for (std::size_t p = 0; p < tone.Partials.size(); ++p) {
+        for (std::size_t p = 0; p < partials; ++p) {
             const Partial& partial = tone.Partials[p];
             const float partialHz = hz * partial.Ratio;
+            const double decay = decays[p];
+            decays[p] *= decaySteps[p];
             // Partials above what the sample rate can carry would fold back as noise.
             if (partialHz >= rate * 0.5f) {
                 continue;
             }
             phases[p] += static_cast<double>(partialHz / rate);
             phases[p] -= std::floor(phases[p]);
-            // With the tone's own envelope below, this partial dies DecayFactor times as fast.
-            const float decay = std::exp(-tone.DecayPerSecond * (partial.DecayFactor - 1.0f) * t);
-            value += partial.Gain * decay * std::sin(TwoPi * static_cast<float>(phases[p]));
+            value +=
+                partial.Gain * static_cast<float>(decay) * std::sin(TwoPi * static_cast<float>(phases[p]));
         }
         if (tone.Noise > 0.0f) {
             noiseState = noiseState * 1664525u + 1013904223u;
@@ -58,11 +78,14 @@ engine::AudioClip Synthesize(const ToneSpec& tone, int sampleRate) {
                 static_cast<float>(noiseState >> 8) / static_cast<float>(1u << 24) * 2.0f - 1.0f;
             // A one-pole low-pass turns the hiss into a soft knock.
             noiseLow += 0.18f * (white - noiseLow);
-            value += tone.Noise * noiseLow * std::exp(-tone.NoiseDecayPerSecond * t);
+            value += tone.Noise * noiseLow * static_cast<float>(noiseEnvelope);
+            noiseEnvelope *= noiseStep;
         }
         const float attack = tone.AttackSeconds > 0.0f ? std::min(1.0f, t / tone.AttackSeconds) : 1.0f;
         const float release = std::min(1.0f, (seconds - t) / EndFadeSeconds);
-        clip.Samples[i] = tone.Gain * value * attack * std::exp(-tone.DecayPerSecond * t) * release;
+        clip.Samples[i] = tone.Gain * value * attack * static_cast<float>(envelope) * release;
+        envelope *= envelopeStep;
+        glideHz *= glideStep;
     }
     return clip;
 }
