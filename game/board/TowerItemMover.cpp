@@ -18,8 +18,8 @@
 #include "game/board/Tower.h"
 #include "game/board/TowerItem.h"
 #include "game/board/TutorialManager.h"
-#include "game/core/GameManager.h"
-#include "game/core/LevelManager.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/LevelManager.h"
 
 namespace zolvane {
 

@@ -6,7 +6,7 @@
 #include "engine/render/Color.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
-#include "game/core/GameTypes.h"
+#include "game/flow/GameTypes.h"
 
 namespace engine {
 class Camera;

@@ -6,7 +6,7 @@
 #include "engine/view/PlatformFrame.h"
 #include "engine/view/Screen.h"
 #include "game/board/ThemeManager.h"
-#include "game/core/GameManager.h"
+#include "game/flow/GameManager.h"
 #include "game/framework/native/NativeServices.h"
 #include "game/scenes/BootScene.h"
 #include "game/scenes/DemoScene.h"
@@ -43,7 +43,10 @@ GameSession::GameSession(SessionOptions options)
         _settings->SetOverride(key, value);
     }
     InstallScreenSettings(_settings);
-    KestroNative::InstallDesktopJavaBridge(*_settings, _options.Rumble);
+    if (_options.MakeJavaBridge) {
+        KestroNative::InstallJavaBridge(_options.MakeJavaBridge(world, *_settings),
+                                        _settings->Get("ProductName", ""));
+    }
     engine::Screen::Of(world).SetSize(_options.Width, _options.Height);
     engine::FrameRenderer::Of(world).SetDrawEachFrame(_options.DrawEachFrame);
     _events.Width = _options.Width;

@@ -4,7 +4,7 @@
 
 #include "engine/tween/Shortcuts.h"
 #include "game/ads/RewardType.h"
-#include "game/core/GameManager.h"
+#include "game/flow/GameManager.h"
 #include "game/framework/native/TapticManager.h"
 #include "game/ui/UIManager.h"
 

@@ -7,7 +7,7 @@
 #include "engine/scene/World.h"
 #include "engine/tween/Shortcuts.h"
 #include "engine/ui/InputField.h"
-#include "game/core/GameManager.h"
+#include "game/flow/GameManager.h"
 #include "game/ui/RatePopup.h"
 #include "tests/game/ui/UiTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "game/core/LevelManager.h"
+#include "game/flow/LevelManager.h"
 
 #include <cstdint>
 #include <string>
@@ -13,8 +13,8 @@
 #include "game/board/Tower.h"
 #include "game/board/TowerItemMover.h"
 #include "game/board/TutorialManager.h"
-#include "game/core/GameManager.h"
 #include "game/core/LevelFile.h"
+#include "game/flow/GameManager.h"
 
 namespace zolvane {
 
