@@ -117,7 +117,6 @@ public:
     // Presses that went down in this input frame or before reach no element: they belonged to what
     // was showing then (a screen that has been replaced since). Later calls only move it forward.
     void IgnorePressesUpTo(std::uint64_t inputFrame);
-    std::uint64_t IgnoredPressesUpTo() const { return _ignorePressesUpTo; }
 
     float DragThreshold() const { return _dragThreshold; }
     // Pixels; 0 or less restores the default (a fraction of the short screen side, at least 10).
