@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,18 @@
 #include "game/scenes/GameSession.h"
 #include "game/ui/UIManager.h"
 #include "tests/game/ui/UiTestSupport.h"
+
+namespace zolvane {
+
+// Failed comparisons of screens and game states name them instead of printing their bytes.
+inline void PrintTo(UIScreens screen, std::ostream* out) {
+    *out << ToString(screen);
+}
+inline void PrintTo(State state, std::ostream* out) {
+    *out << ToString(state);
+}
+
+}  // namespace zolvane
 
 namespace zolvane::testing {
 
