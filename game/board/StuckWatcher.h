@@ -53,6 +53,8 @@ public:
     StuckReason Reason() const { return _reason; }
     // A search for the position on the board is under way.
     bool IsProving() const { return _proof != nullptr; }
+    // The search has ended on its worker; its answer reaches the watcher at the next frame.
+    bool IsAnswerOnItsWay() const { return _proof && _proof->IsFinished(); }
     // The verdict of the last search whose answer was taken.
     std::optional<SolveVerdict> LastVerdict() const { return _lastVerdict; }
     // Searches whose answer was dropped because the board had moved on.

@@ -150,26 +150,45 @@ INSTANTIATE_TEST_SUITE_P(
                   1'000'000, 30.0f, false}),
     [](const ::testing::TestParamInfo<StuckCase>& param) { return std::string(param.param.Name); });
 
+// Stale answers come two ways: the move is seen while the search still runs, or the answer comes
+// in at the start of a frame, before that frame sees the move made since.
 TEST_F(StuckWatcherTest, AMoveWhileTheSearchRunsDropsItsAnswer) {
-    Build(NoWinWithMoves);
-    StuckWatcher& watcher = Watcher();
-    Move(0, 1);
-    for (int frame = 0; frame < 120 && !watcher.IsProving(); ++frame) {
+    for (const bool answered : {false, true}) {
+        SCOPED_TRACE(answered ? "answer on its way" : "still searching");
+        // The big board's search outlasts the test; the small one ends in a moment.
+        Build(answered ? NoWinWithMoves : BigBoard);
+        StuckWatcher& watcher = Watcher();
+        watcher.MaxProofSeconds = 60.0f;
+        watcher.MaxProofStates = 50'000'000;
+        Move(0, answered ? 1 : 12);
+        for (int frame = 0; frame < 120 && !watcher.IsProving(); ++frame) {
+            Step();
+        }
+        ASSERT_TRUE(watcher.IsProving());
+        if (answered) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!watcher.IsAnswerOnItsWay() && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_TRUE(watcher.IsAnswerOnItsWay());
+        }
+        answered ? Move(1, 2) : Move(1, 13);
         Step();
-    }
-    ASSERT_TRUE(watcher.IsProving());
-    // Before the next frame can bring the answer in: whatever the worker has done by now is stale.
-    Move(1, 2);
-    Step();
-    EXPECT_EQ(watcher.DroppedProofs(), 1);
-    EXPECT_EQ(watcher.Reason(), StuckReason::None);
-    EXPECT_FALSE(watcher.LastVerdict().has_value());
+        EXPECT_EQ(watcher.DroppedProofs(), 1);
+        EXPECT_EQ(watcher.Reason(), StuckReason::None);
+        EXPECT_FALSE(watcher.LastVerdict().has_value());
+        EXPECT_FALSE(watcher.IsProving());
 
-    // The new position is judged in its turn.
-    Settle();
-    ASSERT_TRUE(AwaitAnswer());
-    EXPECT_EQ(watcher.Reason(), StuckReason::NoWin);
-    EXPECT_EQ(watcher.DroppedProofs(), 1);
+        // The new position is judged in its turn.
+        Settle();
+        if (answered) {
+            ASSERT_TRUE(AwaitAnswer());
+            EXPECT_EQ(watcher.Reason(), StuckReason::NoWin);
+        } else {
+            EXPECT_TRUE(watcher.IsProving());
+        }
+        EXPECT_EQ(watcher.DroppedProofs(), 1);
+    }
 }
 
 TEST_F(StuckWatcherTest, TheBoardCanGoWhileItsSearchRuns) {
