@@ -9,6 +9,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "game/board/Level.h"
+#include "game/board/StuckWatcher.h"
 #include "game/board/ThemeManager.h"
 #include "game/board/Tower.h"
 #include "game/board/TowerItemMover.h"
@@ -127,6 +128,7 @@ void LevelManager::CreateLevel(int levelNo) {
     engine::GameObject* board = engine::GameObject::Create("Level #" + std::to_string(levelNo));
     _currentLevel = board->AddComponent<Level>();
     _currentLevel->Init(*levelData);
+    board->AddComponent<StuckWatcher>();
 }
 
 void LevelManager::StartLevel() {
