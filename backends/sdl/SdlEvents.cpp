@@ -1,5 +1,7 @@
 #include "backends/sdl/SdlEvents.h"
 
+#include <algorithm>
+
 #include <SDL.h>
 
 namespace backends {
@@ -95,7 +97,8 @@ void SdlEventTranslator::Translate(const SDL_Event& event, engine::PlatformEvent
             _mouseDown = down;
             out.Pointers.push_back({PointerEvent::MouseId,
                                     down ? PointerPhase::Began : PointerPhase::Ended,
-                                    {static_cast<float>(b.x) * _scaleX, static_cast<float>(b.y) * _scaleY}});
+                                    {static_cast<float>(b.x) * _scaleX, static_cast<float>(b.y) * _scaleY},
+                                    down ? std::max(1, static_cast<int>(b.clicks)) : 1});
             break;
         }
         case SDL_MOUSEMOTION: {

@@ -9,6 +9,8 @@ namespace backends {
 std::unique_ptr<SdlWindow> SdlWindow::Open(const SdlWindowOptions& options, std::string& error) {
     std::unique_ptr<SdlWindow> w(new SdlWindow());
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
+    // The phone's Back key closes the game's own popups and panels; it must reach the game as a key.
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("SDL video failed to start: ") + SDL_GetError();
         return nullptr;

@@ -16,9 +16,10 @@
 #include "game/board/Level.h"
 #include "game/board/Tower.h"
 #include "game/board/TowerItemMover.h"
-#include "game/core/GameManager.h"
-#include "game/core/LevelManager.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/LevelManager.h"
 #include "game/scenes/GameSession.h"
+#include "sdk/android/DesktopJavaBridge.h"
 
 namespace {
 
@@ -58,6 +59,10 @@ struct DragScene {
         SessionOptions options;
         options.Theme = theme;
         options.Seed = 3;
+        options.MakeJavaBridge = [](engine::World& world, const engine::BuildSettings& settings) {
+            return std::shared_ptr<sdk::android::IJavaBridge>(
+                sdk::android::MakeDesktopJavaBridge(world.GetApplication(), settings));
+        };
         Session = std::make_unique<GameSession>(options);
         Session->World().GetLogger().SetEcho(false);
         Session->World().GetPreferences().SetInt(LevelManager::LevelKey, 1);

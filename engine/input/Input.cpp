@@ -120,6 +120,7 @@ void Input::SetPointerOverUIProvider(std::function<bool(int pointerId, glm::vec2
 void Input::Feed(const PlatformEvents& events) {
     for (const PointerEvent& pointer : events.Pointers) {
         Event e = PointerEventOf(EventKind::Press, Source{false, pointer.Id}, &pointer.Position);
+        e.Clicks = pointer.Clicks;
         switch (pointer.Phase) {
             case PointerPhase::Began:
                 e.Kind = EventKind::Press;
@@ -273,7 +274,11 @@ void Input::Apply(Event& event, std::deque<Event>& later, std::vector<Source>& w
                     FreeFingerId(event.From.Scripted ? static_cast<int>(event.From.Id) : -1);
                 fresh.State.Position = event.Position;
                 fresh.State.Phase = TouchPhase::Began;
+                fresh.State.PressFrame =
+                    event.Clicks > 1 && _lastPressFrom == event.From ? _lastPressFrame : event.Frame;
                 fresh.Blocked = true;
+                _lastPressFrom = event.From;
+                _lastPressFrame = fresh.State.PressFrame;
                 _live.push_back(fresh);
                 return;
             }
@@ -360,7 +365,21 @@ void Input::ApplyKey(Event& event, std::deque<Event>& later, std::vector<HeldKey
     }
 }
 
+void Input::UseTouch(int fingerId) {
+    for (LiveTouch& live : _live) {
+        if (live.State.FingerId == fingerId) {
+            live.State.Used = true;
+        }
+    }
+    for (Touch& touch : _touches) {
+        if (touch.FingerId == fingerId) {
+            touch.Used = true;
+        }
+    }
+}
+
 void Input::Update() {
+    ++_frame;
     // Last frame's ends are gone; what stays down starts the frame still.
     std::erase_if(_live, [](const LiveTouch& t) { return IsOver(t.State.Phase); });
     for (LiveTouch& t : _live) {

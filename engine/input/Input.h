@@ -22,6 +22,12 @@ struct Touch {
     glm::vec2 Position{0.0f};       // pixels, origin top-left, y down
     glm::vec2 DeltaPosition{0.0f};  // since the previous frame
     TouchPhase Phase = TouchPhase::Canceled;
+    // The input frame in which the press went down (see Input::FrameCount), even when the press is
+    // seen a frame later; the later clicks of a double-click keep the frame of the first.
+    std::uint64_t PressFrame = 0;
+    // Something took the press already (it went down on the interface, or on a screen that was
+    // gone by the time it was seen); readers of fresh presses leave the touch alone until it ends.
+    bool Used = false;
 };
 
 // Touches, the mouse and keys as one frame sees them. One per World: the back end feeds it the
@@ -52,6 +58,12 @@ public:
     const std::vector<Touch>& Touches() const { return _touches; }
     // The touch with this finger id, or null.
     const Touch* FindTouch(int fingerId) const;
+
+    // The input frame being read: 1 in the first Input step, one more in each. Events that arrive
+    // after an Input step belong to the next frame.
+    std::uint64_t FrameCount() const { return _frame; }
+    // Marks the touch with this finger id as used for the rest of its life; no-op without one.
+    void UseTouch(int fingerId);
 
     // Button 0 only; other buttons never press.
     bool GetMouseButtonDown(int button) const;
@@ -118,6 +130,8 @@ private:
         Key Code = Key::Unknown;
         char32_t Character = 0;
         std::string Text;
+        std::uint64_t Frame = 0;  // the input frame it arrived for
+        int Clicks = 1;
     };
     struct LiveTouch {
         Touch State;
@@ -127,7 +141,10 @@ private:
 
     static Event PointerEventOf(EventKind kind, Source from, const glm::vec2* position);
     void Attach(World& world);
-    void Enqueue(Event event) { _pending.push_back(std::move(event)); }
+    void Enqueue(Event event) {
+        event.Frame = _frame + 1;
+        _pending.push_back(std::move(event));
+    }
     LiveTouch* Find(const Source& source);
     int FreeFingerId(int preferred) const;
     // Applies one event or, when it has to wait, keeps it for the next frame.
@@ -145,6 +162,10 @@ private:
     std::vector<HeldKey> _keysUp;
     std::string _inputString;
     std::function<bool(int, glm::vec2)> _overUI;
+    std::uint64_t _frame = 0;
+    // The last press, which a following click of the same double-click continues.
+    Source _lastPressFrom;
+    std::uint64_t _lastPressFrame = 0;
 };
 
 }  // namespace engine

@@ -25,6 +25,8 @@ struct PointerEvent {
     std::int64_t Id = MouseId;  // a finger's id for as long as it touches, or MouseId
     PointerPhase Phase = PointerPhase::Began;
     glm::vec2 Position{0.0f};
+    // For a press: 2 for the second click of a double-click and so on, as the platform counts them.
+    int Clicks = 1;
 };
 
 enum class Key { Unknown, Escape, Back, Enter, Space, Backspace, Tab, Left, Right, Up, Down, Character };

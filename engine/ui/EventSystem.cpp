@@ -42,12 +42,16 @@ void EventSystem::SetSelected(GameObject* object) {
     }
 }
 
-void EventSystem::Process(const std::optional<PointerSample>& sample) {
+void EventSystem::IgnorePressesUpTo(std::uint64_t inputFrame) {
+    _ignorePressesUpTo = std::max(_ignorePressesUpTo, inputFrame);
+}
+
+bool EventSystem::Process(const std::optional<PointerSample>& sample) {
     if (!sample) {
         if (_down) {
             Release(true);
         }
-        return;
+        return false;
     }
     using Phase = PointerSample::Phase;
     switch (sample->State) {
@@ -55,8 +59,10 @@ void EventSystem::Process(const std::optional<PointerSample>& sample) {
             if (_down) {
                 Release(true);
             }
-            Press(*sample);
-            break;
+            if (sample->PressFrame <= _ignorePressesUpTo) {
+                return true;
+            }
+            return Press(*sample);
         case Phase::Moved:
         case Phase::Stationary:
             if (_down) {
@@ -75,16 +81,21 @@ void EventSystem::Process(const std::optional<PointerSample>& sample) {
             }
             break;
     }
+    return false;
 }
 
-void EventSystem::Press(const PointerSample& sample) {
+bool EventSystem::Press(const PointerSample& sample) {
     _data = PointerEventData{};
     _data.PointerId = sample.PointerId;
     _data.Position = sample.Position;
     _data.PressPosition = sample.Position;
+    _data.PressFrame = sample.PressFrame;
     _down = true;
 
     GameObject* hit = _ui->Raycast(sample.Position);
+    // Handlers may hide or destroy what was hit; whether the press went down on the interface
+    // is decided here.
+    const bool onElement = hit != nullptr;
     _data.PointerCurrentRaycast = hit;
     UpdateHover(hit);
 
@@ -112,6 +123,7 @@ void EventSystem::Press(const PointerSample& sample) {
         Execute<IInitializePotentialDragHandler>(drag, _data,
                                                  &IInitializePotentialDragHandler::OnInitializePotentialDrag);
     }
+    return onElement;
 }
 
 void EventSystem::Move(const PointerSample& sample) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -28,6 +29,8 @@ struct PointerEventData {
     bool Dragging = false;
     // A press ends in a click unless a drag took it over or it was cancelled.
     bool EligibleForClick = false;
+    // The input frame in which the press went down (Touch::PressFrame).
+    std::uint64_t PressFrame = 0;
     // Handlers may mark the event used; the event system does not look at it.
     bool Used = false;
 };
@@ -88,6 +91,7 @@ struct PointerSample {
     int PointerId = 0;
     glm::vec2 Position{0.0f};
     Phase State = Phase::Began;
+    std::uint64_t PressFrame = 0;  // Touch::PressFrame
 };
 
 class UiSystem;
@@ -106,8 +110,13 @@ public:
     explicit EventSystem(UiSystem& ui) : _ui(&ui) {}
 
     // One frame of the first pointer; nullopt when no pointer is down (a pointer that vanished
-    // without an end counts as cancelled).
-    void Process(const std::optional<PointerSample>& sample);
+    // without an end counts as cancelled). Returns whether the interface takes this sample's press:
+    // it went down on an element, or it is stale (see IgnorePressesUpTo) and goes nowhere.
+    bool Process(const std::optional<PointerSample>& sample);
+
+    // Presses that went down in this input frame or before reach no element: they belonged to what
+    // was showing then (a screen that has been replaced since). Later calls only move it forward.
+    void IgnorePressesUpTo(std::uint64_t inputFrame);
 
     float DragThreshold() const { return _dragThreshold; }
     // Pixels; 0 or less restores the default (a fraction of the short screen side, at least 10).
@@ -132,7 +141,8 @@ public:
                                         void (Handler::*method)(PointerEventData&));
 
 private:
-    void Press(const PointerSample& sample);
+    // Whether the press went down on an element.
+    bool Press(const PointerSample& sample);
     void Move(const PointerSample& sample);
     void Release(bool cancelled);
     void UpdateHover(GameObject* hit);
@@ -144,6 +154,7 @@ private:
     std::vector<Handle<GameObject>> _hovered;
     Handle<GameObject> _selected;
     float _dragThreshold = 0.0f;
+    std::uint64_t _ignorePressesUpTo = 0;
 };
 
 namespace detail {

@@ -167,6 +167,7 @@ void UiSystem::Frame() {
         PointerSample s;
         s.PointerId = touch->FingerId;
         s.Position = touch->Position;
+        s.PressFrame = touch->PressFrame;
         switch (touch->Phase) {
             case TouchPhase::Began:
                 s.State = PointerSample::Phase::Began;
@@ -191,7 +192,11 @@ void UiSystem::Frame() {
     } else {
         _trackedFinger = -1;
     }
-    _events.Process(sample);
+    // A press the interface takes never reaches the game world behind it, even once the element
+    // it went down on has gone.
+    if (_events.Process(sample) && sample) {
+        input.UseTouch(sample->PointerId);
+    }
 
     if (GameObject* selected = _events.Selected()) {
         if (auto* field = selected->GetComponent<InputField>(); field && field->IsFocused()) {

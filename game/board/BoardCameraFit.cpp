@@ -20,9 +20,9 @@
 #include "game/board/Level.h"
 #include "game/board/Tower.h"
 #include "game/board/TowerItem.h"
-#include "game/core/GameManager.h"
-#include "game/core/GameTypes.h"
-#include "game/core/LevelManager.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/GameTypes.h"
+#include "game/flow/LevelManager.h"
 
 namespace zolvane {
 

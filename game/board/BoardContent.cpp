@@ -31,7 +31,7 @@
 #include "game/board/Tower.h"
 #include "game/board/TutorialHand.h"
 #include "game/board/TutorialManager.h"
-#include "game/core/GameTypes.h"
+#include "game/flow/GameTypes.h"
 
 namespace zolvane {
 

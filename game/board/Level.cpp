@@ -13,7 +13,7 @@
 #include "game/board/ThemeManager.h"
 #include "game/board/Tower.h"
 #include "game/board/TowerItem.h"
-#include "game/core/GameManager.h"
+#include "game/flow/GameManager.h"
 #include "game/framework/KestroCoroutine.h"
 #include "game/framework/native/TapticManager.h"
 

@@ -7,8 +7,8 @@
 #include "engine/scene/World.h"
 #include "engine/view/Camera.h"
 #include "engine/view/SpriteRenderer.h"
-#include "game/core/GameManager.h"
-#include "game/core/LevelManager.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/LevelManager.h"
 
 namespace zolvane {
 

@@ -8,7 +8,7 @@
 #include "engine/tween/Shortcuts.h"
 #include "engine/view/SpriteRenderer.h"
 #include "game/board/TowerItem.h"
-#include "game/core/GameManager.h"
+#include "game/flow/GameManager.h"
 
 namespace zolvane {
 

@@ -18,8 +18,8 @@
 #include "game/board/Tower.h"
 #include "game/board/TowerItem.h"
 #include "game/board/TutorialManager.h"
-#include "game/core/GameManager.h"
-#include "game/core/LevelManager.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/LevelManager.h"
 
 namespace zolvane {
 
@@ -28,6 +28,12 @@ namespace {
 const engine::Touch* FirstTouch() {
     const engine::Input& input = engine::Input::Current();
     return input.TouchCount() > 0 ? &input.GetTouch(0) : nullptr;
+}
+
+// A touch the interface took (the tap that started the level, a press on a screen that has gone
+// since) is not the board's, for as long as it stays down.
+bool BoardsTouch(const engine::Touch* touch) {
+    return touch && !touch->Used;
 }
 
 // The interface is asked about the finger this controller reads, which on a phone need not be
@@ -115,19 +121,19 @@ glm::vec2 TowerItemMover::RawInputPosition() const {
 
 bool TowerItemMover::IsInputStarted() const {
     const engine::Touch* touch = FirstTouch();
-    return touch && touch->Phase == engine::TouchPhase::Began && !OverUI(*touch);
+    return BoardsTouch(touch) && touch->Phase == engine::TouchPhase::Began && !OverUI(*touch);
 }
 
 bool TowerItemMover::IsInputHold() const {
     const engine::Touch* touch = FirstTouch();
-    return touch &&
+    return BoardsTouch(touch) &&
            (touch->Phase == engine::TouchPhase::Moved || touch->Phase == engine::TouchPhase::Stationary) &&
            !OverUI(*touch);
 }
 
 bool TowerItemMover::IsInputEnded() const {
     const engine::Touch* touch = FirstTouch();
-    return touch && touch->Phase == engine::TouchPhase::Ended && !OverUI(*touch);
+    return BoardsTouch(touch) && touch->Phase == engine::TouchPhase::Ended && !OverUI(*touch);
 }
 
 void TowerItemMover::Update() {
@@ -181,8 +187,12 @@ void TowerItemMover::SwipeControl(bool forceUp) {
         }
     }
 
-    if (IsInputStarted() || ForceStart) {
+    // A forced start takes a touch that began earlier, but never the one that started the level.
+    const bool forced = ForceStart && BoardsTouch(FirstTouch());
+    if (!NoInputExists()) {
         ForceStart = false;
+    }
+    if (IsInputStarted() || forced) {
         // A drag whose release fell on the interface stays open until this press; it ends first.
         if (_dragging) {
             Release(false);

@@ -6,7 +6,7 @@
 #include "engine/render/Color.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
-#include "game/core/GameTypes.h"
+#include "game/flow/GameTypes.h"
 
 namespace engine {
 class Camera;
@@ -40,7 +40,8 @@ public:
     engine::LayerMask GroundLayer = engine::LayerMask::FromLayer(GameConstants::GroundLayer);
     bool IsTutorialActive = false;
     engine::Handle<zolvane::TutorialManager> TutorialManager;
-    // The next frame with a touch is taken as a press even if the touch began earlier.
+    // The next frame with a touch is taken as a press even if the touch began earlier, unless the
+    // interface took that touch (the tap that started the level is used up by it).
     bool ForceStart = false;
 
     // Readies the controller for the board just built: camera, board, a new preview hoop, swipe
@@ -48,7 +49,8 @@ public:
     void Init();
     void Init(Level& level);
 
-    // The first touch.
+    // The first touch; the Started, Hold and Ended phases count only for a touch the interface did
+    // not take.
     bool NoInputExists() const;
     glm::vec2 RawInputPosition() const;
     bool IsInputStarted() const;

@@ -8,7 +8,8 @@ namespace zolvane {
 class GiftManager : public engine::Behaviour {
 public:
     void Init();
-    void ClaimGift();
+    // Virtual so that the game manager's callers can be shown to claim, until gifts carry rewards.
+    virtual void ClaimGift();
 };
 
 }  // namespace zolvane

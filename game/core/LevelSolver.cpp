@@ -276,6 +276,11 @@ public:
 
         result.StatesExplored = StoredStates();
         result.MemoryBytes = MemoryBytes();
+        if (_stopped) {
+            result.Verdict = SolveVerdict::Stopped;
+            result.Problem = "the search was called off or passed its deadline";
+            return result;
+        }
         if (_failure) {
             result.Verdict = SolveVerdict::StateLimitReached;
             result.Problem = "the search passed " + std::to_string(_options.MaxStates) + " states";
@@ -663,8 +668,16 @@ private:
                     Merge(list);
                     list.Size = 0;
                 }
+                // One thread decides, before the barrier, so that all of them stop at the same batch.
+                if (index == 0 && ShouldStop()) {
+                    _stopped = true;
+                }
                 if (threads > 1) {
                     sync.arrive_and_wait();
+                }
+                if (_stopped) {
+                    _failure = true;
+                    return;
                 }
                 if (_failure || StoredStates() > _options.MaxStates) {
                     _failure = true;
@@ -677,6 +690,11 @@ private:
         } else {
             job(0);
         }
+    }
+
+    bool ShouldStop() const {
+        return (_options.Cancel && _options.Cancel->load(std::memory_order_relaxed)) ||
+               (_options.Deadline && std::chrono::steady_clock::now() >= *_options.Deadline);
     }
 
     uint64_t StoredStates() const {
@@ -808,6 +826,7 @@ private:
 
     std::unique_ptr<WorkerPool> _pool;
     std::atomic<bool> _failure = false;
+    std::atomic<bool> _stopped = false;
 };
 
 template <class Key>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +19,9 @@ enum class SolveVerdict {
     Unsupported,
     // The search met MaxStates before it could decide; nothing is known.
     StateLimitReached,
+    // The search was called off (Cancel) or passed its Deadline before it could decide; nothing is
+    // known.
+    Stopped,
 };
 
 struct LevelSolverOptions {
@@ -34,6 +39,10 @@ struct LevelSolverOptions {
     uint64_t MaxStates = 150'000'000;
     // Also find the moves of one shortest solution.
     bool WantSolution = false;
+    // Looked at between batches of states, so that a search on a worker thread can be called off
+    // at once or kept to a time budget; either ends it with Stopped.
+    const std::atomic<bool>* Cancel = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> Deadline;
 };
 
 struct LevelSolveResult {

@@ -7,7 +7,7 @@
 #include "game/ads/Analytics.h"
 #include "game/ads/KestroAB.h"
 #include "game/ads/VideoAdsMoPub.h"
-#include "game/core/GameManager.h"
+#include "game/flow/GameManager.h"
 #include "game/framework/KestroCoroutine.h"
 
 namespace zolvane {

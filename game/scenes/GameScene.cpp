@@ -8,8 +8,8 @@
 #include "game/board/TowerItemMover.h"
 #include "game/collection/GiftManager.h"
 #include "game/collection/SkinManager.h"
-#include "game/core/GameTypes.h"
-#include "game/core/LevelManager.h"
+#include "game/flow/GameTypes.h"
+#include "game/flow/LevelManager.h"
 #include "game/ui/ScreenBuilder.h"
 
 namespace zolvane {

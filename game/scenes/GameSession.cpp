@@ -7,7 +7,7 @@
 #include "engine/view/Screen.h"
 #include "game/audio/GameSounds.h"
 #include "game/board/ThemeManager.h"
-#include "game/core/GameManager.h"
+#include "game/flow/GameManager.h"
 #include "game/framework/native/NativeServices.h"
 #include "game/scenes/BootScene.h"
 #include "game/scenes/DemoScene.h"
@@ -44,7 +44,10 @@ GameSession::GameSession(SessionOptions options)
         _settings->SetOverride(key, value);
     }
     InstallScreenSettings(_settings);
-    KestroNative::InstallDesktopJavaBridge(*_settings, _options.Rumble);
+    if (_options.MakeJavaBridge) {
+        KestroNative::InstallJavaBridge(_options.MakeJavaBridge(world, *_settings),
+                                        _settings->Get("ProductName", ""));
+    }
     GameSounds::Install(engine::AudioSystem::Of(world));
     engine::AudioSystem::Of(world).SetDevice(_options.Audio);
     engine::Screen::Of(world).SetSize(_options.Width, _options.Height);

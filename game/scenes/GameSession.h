@@ -15,6 +15,7 @@
 #include "engine/render/PlatformEvents.h"
 #include "engine/scene/World.h"
 #include "engine/settings/BuildSettings.h"
+#include "sdk/android/IJavaBridge.h"
 
 namespace zolvane {
 
@@ -38,8 +39,12 @@ struct SessionOptions {
     // Build settings given on the command line (`--set key=value`); they beat the environment and
     // assets/settings.json.
     std::vector<std::pair<std::string, std::string>> SettingOverrides;
-    // Plays a vibration on the device (intensity 0..1); none on machines without haptics.
-    std::function<void(float intensity, std::uint32_t milliseconds)> Rumble;
+    // Makes the platform's Java bridge for the session's world, once its settings are loaded. The
+    // composition root chooses it (the desktop's, a test's recording one); without one the native
+    // calls report that none was installed.
+    std::function<std::shared_ptr<sdk::android::IJavaBridge>(engine::World& world,
+                                                             const engine::BuildSettings& settings)>
+        MakeJavaBridge;
     // Where the game's sounds play; none keeps the game silent.
     std::shared_ptr<engine::IAudioDevice> Audio;
 };

@@ -13,8 +13,8 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
-#include "game/core/GameManager.h"
-#include "game/core/LevelManager.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/LevelManager.h"
 #include "game/framework/native/Mail.h"
 #include "game/ui/ResolutionFixer.h"
 #include "game/ui/ScreenSettings.h"
@@ -193,12 +193,21 @@ void RatePopup::CommentButtonClicked() {
     try {
         Mail::SendMail(address, subject, body);
     } catch (const sdk::android::JavaException& failure) {
-        // No mail app, or the plugin failed: the comment stays in the box for another try.
+        // No mail app, or the plugin failed: the comment stays in the box for another try, and the
+        // player learns where to write instead of staring at a popup that did nothing.
         engine::Log().Warning(std::string("Rate popup: the feedback mail could not be sent: ") +
                               failure.what());
+        if (MailProblemText) {
+            MailProblemText->SetText(MailProblemMessage(address));
+            MailProblemText->GetGameObject().SetActive(true);
+        }
         return;
     }
     Hide();
+}
+
+std::string RatePopup::MailProblemMessage(const std::string& supportAddress) {
+    return "No mail app could open your message. Please write to " + supportAddress;
 }
 
 // ---- template ------------------------------------------------------------------------------------
@@ -274,6 +283,15 @@ void BuildCommentPanel(RatePopup& popup, RectTransform& panel) {
     RectTransform* send =
         S::Centered("CommentSubmitButton", &panel, {0.0f, -280.0f}, {560.0f, S::ButtonHeight + 10.0f});
     popup.CommentSubmitButton = S::MakeButton(*send, S::ButtonTone::Go, "Send").Button;
+
+    // On the dimmer below the card, where it cannot cover the comment or the button.
+    RectTransform* problem =
+        S::Centered("MailProblem", &panel, {0.0f, -CardSize.y * 0.5f - 130.0f}, {CardSize.x, 200.0f});
+    engine::ui::Text* problemText = S::AddLabel(*problem, "", S::CaptionSize, S::TextLight, true,
+                                                engine::ui::TextAnchor::MiddleCenter, false);
+    problemText->SetWrap(engine::ui::HorizontalWrap::Wrap);
+    problem->GetGameObject().SetActive(false);
+    popup.MailProblemText = problemText;
 }
 
 }  // namespace

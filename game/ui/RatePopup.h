@@ -37,6 +37,9 @@ public:
     std::array<engine::Handle<engine::ui::Button>, StarCount> StarButtons;
     engine::Handle<engine::ui::Button> CommentSubmitButton;
     engine::Handle<engine::ui::Text> CommentText;
+    // Under the comment card, hidden until the mail could not go out: tells the player so and
+    // where to write instead.
+    engine::Handle<engine::ui::Text> MailProblemText;
 
     // Makes a popup from `prefab` unless the player has answered before ("RatedOnce" is set):
     // it destroys itself when it closes. Returns the popup, or null when none was made.
@@ -56,6 +59,8 @@ public:
 
     // The feedback mail's subject for a ticket number and a star count.
     static std::string FeedbackSubject(int ticket, int stars);
+    // What the player reads when no mail app could take the feedback mail.
+    static std::string MailProblemMessage(const std::string& supportAddress);
 
     // Wires the buttons and lights all five stars.
     void Awake() override;

@@ -5,7 +5,7 @@
 #include "engine/tween/Shortcuts.h"
 #include "game/ads/RewardType.h"
 #include "game/audio/GameSounds.h"
-#include "game/core/GameManager.h"
+#include "game/flow/GameManager.h"
 #include "game/framework/native/TapticManager.h"
 #include "game/ui/UIManager.h"
 
@@ -142,6 +142,7 @@ void GameScreen::Init() {
 }
 
 void GameScreen::Show() {
+    SetRetryPulsing(false);
     // There is nothing to retry on the very first level.
     SetActive(Retry, CurrentLevel() != 0);
     GetGameObject().SetActive(true);
@@ -156,6 +157,17 @@ void GameScreen::OnRetryButtonClicked() {
         manager->OnLevelRetry();
     }
     KestroNative::TapticManager::Impact(KestroNative::ImpactFeedback::Medium);
+}
+
+void GameScreen::SetRetryPulsing(bool pulsing) {
+    _retryPulsing = pulsing;
+    StopInvitation(Retry);
+    if (pulsing && Retry) {
+        SetActive(Retry, true);
+        engine::DOScale(Retry->GetTransform(), 1.18f, 0.35f)
+            .SetEase(engine::Ease::InOutSine)
+            .SetLoops(-1, engine::LoopType::Yoyo);
+    }
 }
 
 void GameScreen::OnSkipButtonClicked() {

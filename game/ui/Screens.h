@@ -47,6 +47,13 @@ public:
     void Hide() override;
     void OnRetryButtonClicked();
     void OnSkipButtonClicked();
+    // The board can no longer be won: retry, the way out, shows (also on the first level) and
+    // pulses until this is called with false or the screen shows again.
+    void SetRetryPulsing(bool pulsing);
+    bool IsRetryPulsing() const { return _retryPulsing; }
+
+private:
+    bool _retryPulsing = false;
 };
 
 // After a won level: fades in and offers the next level; from the fifth level on the gift screen

@@ -1,6 +1,8 @@
 #include "game/ui/UIManager.h"
 
+#include "engine/input/Input.h"
 #include "engine/log/Logger.h"
+#include "engine/ui/UiSystem.h"
 #include "game/ui/InfoText.h"
 
 namespace zolvane {
@@ -55,6 +57,32 @@ void UIManager::ChangeScreen(UIScreens uiScreen) {
     _currentlyActiveUiScreen = uiScreen;
     if (UIScreen* next = ScreenFor(uiScreen)) {
         next->Show();
+    }
+    engine::World& world = GetWorld();
+    engine::ui::UiSystem::Of(world).Events().IgnorePressesUpTo(engine::Input::Of(world).FrameCount());
+}
+
+bool UIManager::OnBack() {
+    if (RatePopup* popup = OpenRatePopup()) {
+        popup->Hide();
+        return true;
+    }
+    if (_currentlyActiveUiScreen == UIScreens::Start && StartScreen && StartScreen->SettingManager &&
+        StartScreen->SettingManager->IsOpen()) {
+        StartScreen->SettingManager->ShowSettingContext(false);
+        return true;
+    }
+    if (_currentlyActiveUiScreen == UIScreens::Skins && SkinScreen) {
+        SkinScreen->OnCloseButtonClicked();
+        return true;
+    }
+    return false;
+}
+
+void UIManager::Update() {
+    const engine::Input& input = engine::Input::Of(GetWorld());
+    if (input.GetKeyDown(engine::Key::Escape) || input.GetKeyDown(engine::Key::Back)) {
+        OnBack();
     }
 }
 

@@ -28,7 +28,14 @@ public:
     // Wires every screen once, then shows the start screen (hiding it first: it is the current one).
     void Init();
     // Logs the switch, hides the current screen and shows `uiScreen`, even when it is the current one.
+    // A press belongs to the screen that was showing when it went down: presses that went down
+    // before the switch (the second click of a double-click on "Next level") reach no element of
+    // the new screen, nor the board.
     void ChangeScreen(UIScreens uiScreen);
+    // Escape or the phone's Back key: closes the topmost of the rate popup, the settings panel and
+    // the skin screen. Returns whether something closed; on the board and the other screens nothing
+    // does.
+    bool OnBack();
     // A message that fades in, stays a second and fades out; a new one replaces it.
     void ShowInfoText(const std::string& info);
     // The blocking overlay with its spinner; the current screen stays what it was.
@@ -41,6 +48,8 @@ public:
     UIScreen* ScreenFor(UIScreens screen) const;
     // The rating prompt that is open, or null.
     RatePopup* OpenRatePopup() const;
+
+    void Update() override;
 
 private:
     UIScreens _currentlyActiveUiScreen = UIScreens::Start;

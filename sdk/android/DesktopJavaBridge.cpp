@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/app/Application.h"
 #include "engine/log/Logger.h"
 #include "engine/settings/BuildSettings.h"
 #include "sdk/android/MailtoUrl.h"
@@ -234,6 +235,16 @@ void DesktopJavaBridge::Release(JavaRef ref) noexcept {
     } catch (...) {
         // Only an allocation can throw here; losing one record beats ending the program.
     }
+}
+
+std::shared_ptr<DesktopJavaBridge> MakeDesktopJavaBridge(engine::Application& application,
+                                                         const engine::BuildSettings& settings,
+                                                         DesktopJavaBridge::RumbleHandler rumble) {
+    auto bridge = std::make_shared<DesktopJavaBridge>();
+    bridge->SetUrlOpener([&application](std::string_view url) { return application.OpenURL(url); });
+    bridge->UseSettings(settings);
+    bridge->SetRumbleHandler(std::move(rumble));
+    return bridge;
 }
 
 }  // namespace sdk::android

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,8 +12,9 @@
 #include "sdk/android/IJavaBridge.h"
 
 namespace engine {
+class Application;
 class BuildSettings;
-}
+}  // namespace engine
 
 namespace sdk::android {
 
@@ -124,5 +126,11 @@ private:
     std::vector<std::string> _openedUrls;
     int _badReleases = 0;
 };
+
+// The desktop's bridge as a platform installs it: URLs open through `application`, the store page
+// and the like come from `settings` (both must outlive the bridge), vibrations go to `rumble`.
+std::shared_ptr<DesktopJavaBridge> MakeDesktopJavaBridge(engine::Application& application,
+                                                         const engine::BuildSettings& settings,
+                                                         DesktopJavaBridge::RumbleHandler rumble = {});
 
 }  // namespace sdk::android

@@ -106,6 +106,23 @@ TEST_F(TranslatorTest, AMouseClickArrivesOnceEvenWhenSdlMirrorsItAsATouch) {
     EXPECT_EQ(out.Pointers[2].Phase, PointerPhase::Ended);
 }
 
+// The press of a double-click's second click says so; Input stamps it with the first click's
+// frame, so it belongs to the same screen as the first.
+TEST_F(TranslatorTest, ADoubleClicksSecondPressCarriesItsClickCount) {
+    auto press = [](Uint8 clicks) {
+        SDL_Event e = MouseButton(SDL_MOUSEBUTTONDOWN, 0, 100, 200);
+        e.button.clicks = clicks;
+        return e;
+    };
+    const PlatformEvents out = Feed({press(1), MouseButton(SDL_MOUSEBUTTONUP, 0, 100, 200), press(2),
+                                     MouseButton(SDL_MOUSEBUTTONUP, 0, 100, 200), press(0)});
+    ASSERT_EQ(out.Pointers.size(), 5u);
+    EXPECT_EQ(out.Pointers[0].Clicks, 1);
+    EXPECT_EQ(out.Pointers[2].Phase, PointerPhase::Began);
+    EXPECT_EQ(out.Pointers[2].Clicks, 2);
+    EXPECT_EQ(out.Pointers[4].Clicks, 1) << "a count SDL left out is one click";
+}
+
 TEST_F(TranslatorTest, PauseAndFocusAreReportedOncePerChange) {
     const PlatformEvents out = Feed({
         MouseButton(SDL_MOUSEBUTTONDOWN, 0, 5, 5),

@@ -197,6 +197,7 @@ std::string LevelTool::FormatCheck(const LevelCheck& check, int moveLimit) {
         case SolveVerdict::Unsupported:
             return line + "cannot be judged: " + result.Problem;
         case SolveVerdict::StateLimitReached:
+        case SolveVerdict::Stopped:
             return line + "undecided: " + result.Problem + ", " + states;
     }
     return line;

@@ -1,9 +1,8 @@
 #include "game/framework/native/NativeServices.h"
 
 #include "engine/app/Application.h"
-#include "engine/settings/BuildSettings.h"
+#include "engine/log/Logger.h"
 #include "game/framework/native/WorldStatics.h"
-#include "sdk/android/DesktopJavaBridge.h"
 
 namespace KestroNative {
 
@@ -13,37 +12,61 @@ NativeServices& Services() {
 
 namespace {
 
-std::shared_ptr<sdk::android::DesktopJavaBridge> MakeDesktopBridge() {
-    auto desktop = std::make_shared<sdk::android::DesktopJavaBridge>();
-    // The world owns both the Application and (through its statics) this bridge.
-    engine::Application& application = engine::World::Current().GetApplication();
-    desktop->SetUrlOpener([&application](std::string_view url) { return application.OpenURL(url); });
-    return desktop;
-}
+// Stands in while no bridge was installed, so that a missing platform choice is an error at the
+// call that needed it rather than a silent default.
+class MissingJavaBridge final : public sdk::android::IJavaBridge {
+public:
+    sdk::android::JavaRef NewObject(std::string_view className,
+                                    const std::vector<sdk::android::JavaValue>&) override {
+        Fail("new " + std::string(className));
+    }
+    sdk::android::JavaValue CallMethod(sdk::android::JavaRef, std::string_view method,
+                                       const std::vector<sdk::android::JavaValue>&,
+                                       sdk::android::JavaType) override {
+        Fail(std::string(method));
+    }
+    sdk::android::JavaRef FindClass(std::string_view className) override { Fail(std::string(className)); }
+    sdk::android::JavaValue CallStaticMethod(sdk::android::JavaRef, std::string_view method,
+                                             const std::vector<sdk::android::JavaValue>&,
+                                             sdk::android::JavaType) override {
+        Fail(std::string(method));
+    }
+    sdk::android::JavaRef GetStaticObjectField(sdk::android::JavaRef, std::string_view field) override {
+        Fail(std::string(field));
+    }
+    void Release(sdk::android::JavaRef) noexcept override {}
+
+private:
+    [[noreturn]] static void Fail(const std::string& what) {
+        throw sdk::android::JavaException("java.lang.IllegalStateException",
+                                          "no Java bridge was installed (asked for " + what + ")");
+    }
+};
+
+struct MissingBridgeReport {
+    bool Logged = false;
+};
 
 }  // namespace
 
 sdk::android::IJavaBridge& JavaBridge() {
     NativeServices& services = Services();
-    if (!services.Bridge) {
-        services.Bridge = MakeDesktopBridge();
+    if (services.Bridge) {
+        return *services.Bridge;
     }
-    return *services.Bridge;
+    MissingBridgeReport& report = WorldStatics<MissingBridgeReport>();
+    if (!report.Logged) {
+        report.Logged = true;
+        engine::Log().Error("Native bridges: no Java bridge was installed; the platform must install one");
+    }
+    static MissingJavaBridge missing;
+    return missing;
 }
 
-sdk::android::DesktopJavaBridge& InstallDesktopJavaBridge(
-    const engine::BuildSettings& settings, sdk::android::DesktopJavaBridge::RumbleHandler rumble) {
-    std::shared_ptr<sdk::android::DesktopJavaBridge> desktop = MakeDesktopBridge();
-    desktop->UseSettings(settings);
-    desktop->SetRumbleHandler(std::move(rumble));
+void InstallJavaBridge(std::shared_ptr<sdk::android::IJavaBridge> bridge, std::string productName) {
     NativeServices& services = Services();
-    services.Bridge = desktop;
-    services.ProductName = settings.Get("ProductName", "");
-    return *desktop;
-}
-
-void InstallJavaBridge(std::shared_ptr<sdk::android::IJavaBridge> bridge) {
-    Services().Bridge = std::move(bridge);
+    services.Bridge = std::move(bridge);
+    services.ProductName = std::move(productName);
 }
 
 bool IsAndroid() {

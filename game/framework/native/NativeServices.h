@@ -3,18 +3,13 @@
 #include <memory>
 #include <string>
 
-#include "sdk/android/DesktopJavaBridge.h"
 #include "sdk/android/IJavaBridge.h"
-
-namespace engine {
-class BuildSettings;
-}
 
 namespace KestroNative {
 
-// What the native bridges of the running world talk through. The boot wiring installs a bridge
-// (on a desktop a DesktopJavaBridge tied to the URL opener, settings and rumble); each world has
-// its own, so tests start from a fresh one.
+// What the native bridges of the running world talk through. The composition root installs the
+// platform's bridge (on a desktop one tied to the URL opener, settings and rumble; in tests a
+// recording one); each world has its own, so tests start from a fresh one.
 struct NativeServices {
     std::shared_ptr<sdk::android::IJavaBridge> Bridge;
     // Shown by the rating dialog; the build's "ProductName" setting.
@@ -23,15 +18,11 @@ struct NativeServices {
 
 // The running world's services.
 NativeServices& Services();
-// The bridge in use. Without an installed one, a plain DesktopJavaBridge that opens URLs through
-// the world's Application is made on first use.
+// The bridge that was installed. Without one every call throws a JavaException that says no
+// bridge was installed, and the first such use logs an error: the platform forgot to choose one.
 sdk::android::IJavaBridge& JavaBridge();
-void InstallJavaBridge(std::shared_ptr<sdk::android::IJavaBridge> bridge);
-// The desktop wiring: a DesktopJavaBridge that opens URLs through the world's Application, reads
-// the store page from `settings` (which must outlive the world) and rumbles through `rumble`; the
-// product name comes from the "ProductName" setting.
-sdk::android::DesktopJavaBridge& InstallDesktopJavaBridge(
-    const engine::BuildSettings& settings, sdk::android::DesktopJavaBridge::RumbleHandler rumble);
+// Installs the running world's bridge and the product name the rating dialog shows.
+void InstallJavaBridge(std::shared_ptr<sdk::android::IJavaBridge> bridge, std::string productName = {});
 // Whether the app runs on Android, by the Application's platform name.
 bool IsAndroid();
 

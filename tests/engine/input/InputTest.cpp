@@ -297,4 +297,87 @@ TEST(Input, PointerOverUIAsksTheProviderWithThePointerPosition) {
     EXPECT_FALSE(input.IsPointerOverUI(1));
 }
 
+// A press is stamped with the input frame it arrived for, even when the one-change-a-frame rule
+// shows it a frame later; the following click of a double-click keeps the first click's frame, so
+// whatever owned the first click owns the second.
+TEST(Input, APressKeepsTheFrameItWentDownInAndADoubleClickKeepsItsFirst) {
+    World world;
+    Input& input = Input::Of(world);
+    auto mouse = [](PointerPhase phase, glm::vec2 at, int clicks = 1) {
+        PlatformEvents events;
+        events.Pointers.push_back({PointerEvent::MouseId, phase, at, clicks});
+        return events;
+    };
+    world.Step();
+    world.Step();
+    ASSERT_EQ(input.FrameCount(), 2u);
+
+    // Press, release and a second press all arrive before frame 3.
+    input.ScriptPress(0, {10, 10});
+    input.ScriptRelease(0, {10, 10});
+    input.ScriptPress(0, {10, 10});
+    world.Step();
+    ASSERT_EQ(input.TouchCount(), 1);
+    EXPECT_EQ(input.GetTouch(0).Phase, TouchPhase::Began);
+    EXPECT_EQ(input.GetTouch(0).PressFrame, 3u);
+    world.Step();
+    EXPECT_EQ(input.GetTouch(0).Phase, TouchPhase::Ended);
+    world.Step();
+    ASSERT_EQ(input.TouchCount(), 1);
+    EXPECT_EQ(input.GetTouch(0).Phase, TouchPhase::Began) << "the held-back press, seen in frame 5";
+    EXPECT_EQ(input.GetTouch(0).PressFrame, 3u) << "it went down before frame 3";
+    input.ScriptRelease(0);
+    world.Step();
+    world.Step();
+
+    // The platform's double-click: the second click is stamped with the frame of the first.
+    input.Feed(mouse(PointerPhase::Began, {40, 40}));
+    world.Step();
+    const std::uint64_t first = input.GetTouch(0).PressFrame;
+    EXPECT_EQ(first, input.FrameCount());
+    input.Feed(mouse(PointerPhase::Ended, {40, 40}));
+    world.Step();
+    world.Step();
+    world.Step();
+    input.Feed(mouse(PointerPhase::Began, {40, 40}, 2));
+    world.Step();
+    EXPECT_EQ(input.GetTouch(0).PressFrame, first);
+    input.Feed(mouse(PointerPhase::Ended, {40, 40}));
+    world.Step();
+    world.Step();
+    // A single click later is a press of its own.
+    input.Feed(mouse(PointerPhase::Began, {40, 40}));
+    world.Step();
+    EXPECT_EQ(input.GetTouch(0).PressFrame, input.FrameCount());
+}
+
+// A touch marked used stays used while it is held and moved; the next press starts fresh.
+TEST(Input, AUsedTouchStaysUsedUntilItEnds) {
+    World world;
+    Input& input = Input::Of(world);
+    input.ScriptPress(0, {10, 10});
+    input.ScriptPress(1, {90, 90});
+    world.Step();
+    input.UseTouch(0);
+    input.UseTouch(7);  // no such finger: nothing happens
+    ASSERT_NE(input.FindTouch(0), nullptr);
+    EXPECT_TRUE(input.FindTouch(0)->Used) << "at once, for readers later in the same frame";
+    EXPECT_FALSE(input.FindTouch(1)->Used);
+    input.ScriptMove(0, {20, 10});
+    world.Step();
+    EXPECT_TRUE(input.FindTouch(0)->Used);
+    world.Step();
+    EXPECT_EQ(input.FindTouch(0)->Phase, TouchPhase::Stationary);
+    EXPECT_TRUE(input.FindTouch(0)->Used);
+    input.ScriptRelease(0);
+    world.Step();
+    EXPECT_TRUE(input.FindTouch(0)->Used) << "its release too";
+    input.ScriptPress(0, {10, 10});
+    world.Step();
+    ASSERT_NE(input.FindTouch(0), nullptr);
+    EXPECT_EQ(input.FindTouch(0)->Phase, TouchPhase::Began);
+    EXPECT_FALSE(input.FindTouch(0)->Used);
+    EXPECT_FALSE(input.FindTouch(1)->Used);
+}
+
 }  // namespace

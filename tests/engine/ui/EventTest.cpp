@@ -222,6 +222,47 @@ TEST(EventTriggerTest, PointerDownFiresOnThePressItselfThenUpAndClickOnRelease) 
     EXPECT_TRUE(seen.empty());
 }
 
+// A press that went down before the interface changed under it belongs to what was there: it
+// clicks nothing, and the touch is marked used so the world behind the interface leaves it alone
+// too. A press on an element is used; one on empty space is not.
+TEST_F(ButtonFixture, PressesFromBeforeAChangeReachNothingAndPressesOnTheInterfaceAreUsed) {
+    Input& input = ui.Touch();
+    EventSystem& events = UiSystem::Of(ui.World).Events();
+    ui.World.Step();
+
+    // Press, release and the next press arrive together; the change comes while the first
+    // release is seen.
+    button->OnClick.AddListener([&] { events.IgnorePressesUpTo(input.FrameCount()); });
+    input.ScriptPress(0, OnButton);
+    input.ScriptRelease(0, OnButton);
+    input.ScriptPress(0, OnButton);
+    input.ScriptRelease(0, OnButton);
+    ui.World.Step();
+    EXPECT_TRUE(input.FindTouch(0)->Used) << "down on the button";
+    ui.World.Step();
+    EXPECT_EQ(clicks, 1);
+    ui.World.Step();
+    ASSERT_NE(input.FindTouch(0), nullptr);
+    EXPECT_EQ(input.FindTouch(0)->Phase, TouchPhase::Began);
+    EXPECT_TRUE(input.FindTouch(0)->Used) << "a stale press is nobody's";
+    EXPECT_FALSE(events.IsPointerDown());
+    ui.World.Step();
+    ui.World.Step();
+    EXPECT_EQ(clicks, 1) << "the second press went down before the change";
+
+    // A press after the change is the button's again.
+    ui.Tap(OnButton);
+    EXPECT_EQ(clicks, 2);
+
+    // Off every element the press is left to the world.
+    input.ScriptPress(0, {20.0f, 20.0f});
+    ui.World.Step();
+    ASSERT_NE(input.FindTouch(0), nullptr);
+    EXPECT_FALSE(input.FindTouch(0)->Used);
+    input.ScriptRelease(0);
+    ui.World.Step();
+}
+
 struct OverCase {
     const char* Name;
     glm::vec2 Point;

@@ -21,7 +21,7 @@
 #include "game/board/Tower.h"
 #include "game/board/TowerItem.h"
 #include "game/board/TowerItemMover.h"
-#include "game/core/GameManager.h"
+#include "game/flow/GameManager.h"
 #include "tests/game/board/BoardFixture.h"
 
 namespace zolvane::testing_board {

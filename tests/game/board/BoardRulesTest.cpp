@@ -16,8 +16,8 @@
 #include "game/board/ThemeManager.h"
 #include "game/board/Tower.h"
 #include "game/board/TowerItem.h"
-#include "game/core/GameManager.h"
-#include "game/core/LevelManager.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/LevelManager.h"
 #include "tests/game/board/BoardFixture.h"
 
 namespace zolvane::testing_board {

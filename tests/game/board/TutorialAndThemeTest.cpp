@@ -19,7 +19,7 @@
 #include "game/board/TowerItem.h"
 #include "game/board/TowerItemMover.h"
 #include "game/board/TutorialManager.h"
-#include "game/core/LevelManager.h"
+#include "game/flow/LevelManager.h"
 #include "tests/game/board/BoardFixture.h"
 
 namespace zolvane::testing_board {

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "game/core/LevelWinnableChecker.h"
 
@@ -378,6 +382,50 @@ TEST(LevelSolverTest, GivesUpAtTheStateLimit) {
     EXPECT_EQ(result.FewestMoves, -1);
     EXPECT_GT(result.StatesExplored, options.MaxStates);
     EXPECT_TRUE(LevelSolver().Solve(level).IsWinnable());
+}
+
+// A search on a worker is called off by a flag or kept to a deadline; on several threads all of
+// them stop at the same batch, so none waits for the others for ever.
+TEST(LevelSolverTest, StopsWhenCalledOffOrPastItsDeadline) {
+    const LevelData level = Dealer(9).Deal(7, 4, 5, 2);
+    const LevelSolveResult free = LevelSolver().Solve(level);
+    ASSERT_TRUE(free.IsWinnable());
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        LevelSolverOptions options;
+        options.Threads = threads;
+        options.ParallelFrontier = 1;
+
+        std::atomic<bool> cancel = true;
+        options.Cancel = &cancel;
+        LevelSolveResult result = LevelSolver(options).Solve(level);
+        EXPECT_EQ(result.Verdict, SolveVerdict::Stopped);
+        EXPECT_EQ(result.FewestMoves, -1);
+
+        cancel = false;
+        options.Deadline = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+        result = LevelSolver(options).Solve(level);
+        EXPECT_EQ(result.Verdict, SolveVerdict::Stopped);
+
+        options.Deadline = std::chrono::steady_clock::now() + std::chrono::hours(1);
+        result = LevelSolver(options).Solve(level);
+        EXPECT_EQ(result.Verdict, SolveVerdict::Winnable);
+        EXPECT_EQ(result.FewestMoves, free.FewestMoves);
+        EXPECT_EQ(result.StatesExplored, free.StatesExplored);
+
+        // Raised from another thread in the middle of a search far too big to finish first.
+        const LevelData big = Dealer(4).Deal(15, 4, 12, 3);
+        options.Deadline.reset();
+        options.MaxStates = std::numeric_limits<uint64_t>::max();
+        std::thread caller([&cancel] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            cancel = true;
+        });
+        result = LevelSolver(options).Solve(big);
+        caller.join();
+        EXPECT_EQ(result.Verdict, SolveVerdict::Stopped);
+        EXPECT_GT(result.StatesExplored, 0u);
+    }
 }
 
 }  // namespace

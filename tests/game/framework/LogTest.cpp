@@ -96,15 +96,34 @@ TEST(LogSettingsTest, EveryWorldStartsWithTheDefaults) {
     EXPECT_EQ(Log::TimestampFormat(), "HH:mm:ss:mm.ffff");
 }
 
-TEST(LogSettingsTest, TheSystemClockGivesAPlausibleTime) {
+// The stamp of a line comes from the clock in use: a fixed one set for the world, and after it is
+// cleared the system clock again.
+TEST(LogSettingsTest, LinesAreStampedByTheInstalledClock) {
     World world;
-    const LocalTime now = Log::Now();
-    EXPECT_GE(now.Hour, 0);
-    EXPECT_LT(now.Hour, 24);
-    EXPECT_LT(now.Minute, 60);
-    EXPECT_LT(now.Second, 61);
-    EXPECT_GE(now.Ticks, 0);
-    EXPECT_LT(now.Ticks, 10000000);
+    world.GetLogger().SetEcho(false);
+    world.GetLogger().SetCapture(true);
+    Log::SetIsDebug(true);
+    Log::SetClock([] { return LocalTime{23, 59, 58, 1234567}; });
+    Log::D("Clock", "fixed");
+    Log::SetTimestampFormat("HH-mm-ss.fff");
+    Log::D("Clock", "formatted");
+    Log::SetClock({});
+    const LocalTime system = Log::Now();
+    Log::D("Clock", "system");
+
+    const auto& lines = world.GetLogger().Captured();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].Text, "[23:59:58:59.1234] [Clock] fixed");
+    EXPECT_EQ(lines[1].Text, "[23-59-58.123] [Clock] formatted");
+    // The system clock's line has the format's shape, whatever the time.
+    const std::string& last = lines[2].Text;
+    ASSERT_EQ(last.size(), std::string("[00-00-00.000] [Clock] system").size()) << last;
+    for (const std::size_t digit : {1u, 2u, 4u, 5u, 7u, 8u, 10u, 11u, 12u}) {
+        EXPECT_TRUE(last[digit] >= '0' && last[digit] <= '9') << last;
+    }
+    EXPECT_EQ(last.substr(13), "] [Clock] system");
+    EXPECT_LT(system.Hour, 24);
+    EXPECT_LT(system.Ticks, 10000000);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "game/board/ThemeManager.h"
 #include "game/core/LevelSolver.h"
 #include "game/scenes/Autoplay.h"
-#include "tests/game/core/FlowTestSupport.h"
+#include "tests/game/flow/FlowTestSupport.h"
 
 namespace zolvane {
 namespace {

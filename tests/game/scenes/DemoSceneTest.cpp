@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "backends/headless/Png.h"
-#include "game/scenes/App.h"
-#include "tests/game/core/FlowTestSupport.h"
+#include "game/app/App.h"
+#include "tests/game/flow/FlowTestSupport.h"
 
 namespace zolvane {
 namespace {

@@ -15,7 +15,7 @@
 #include "game/board/Tower.h"
 #include "game/scenes/Autoplay.h"
 #include "game/ui/SettingManager.h"
-#include "tests/game/core/FlowTestSupport.h"
+#include "tests/game/flow/FlowTestSupport.h"
 
 namespace zolvane {
 namespace {

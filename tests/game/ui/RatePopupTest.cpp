@@ -1,5 +1,7 @@
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -7,7 +9,7 @@
 #include "engine/scene/World.h"
 #include "engine/tween/Shortcuts.h"
 #include "engine/ui/InputField.h"
-#include "game/core/GameManager.h"
+#include "game/flow/GameManager.h"
 #include "game/ui/RatePopup.h"
 #include "tests/game/ui/UiTestSupport.h"
 
@@ -248,23 +250,54 @@ TEST(RatePopup, TheMailCarriesTheCommentAndTheSessionAndReachesTheLinkEncoded) {
     EXPECT_EQ(sent.rfind("Too hard & slow?\r\nbody=x&cc=evil@example.com %0A#100\r\n", 0), 0u) << sent;
 }
 
-TEST(RatePopup, AFailingMailKeepsThePopupOpenWithTheAnswerStored) {
-    PopupWorld w;
-    w.bridge->FailNext(JavaCallKind::CallStatic,
-                       std::string(sdk::android::DesktopJavaBridge::MailPluginClassName), "sendMail");
-    w.TapStar(2);
-    w.TapRate();
-    w.WriteComment("No mail app here");
-    w.TapSend();
-    EXPECT_TRUE(w.Alive());
-    EXPECT_TRUE(w.root->ActiveSelf());
-    EXPECT_EQ(w.RatedOnce(), 1);
-    EXPECT_TRUE(testing::LogHas(w.world, "could not be sent"));
+// When the mail cannot go out (the plugin fails on a phone; on a desktop nothing opens mailto:
+// links) the popup stays open with the comment, the answer is stored, and the player reads on the
+// screen where to write instead. A second try that goes through closes it.
+TEST(RatePopup, AMailThatCannotGoOutSaysWhereToWriteAndKeepsThePopupOpen) {
+    enum class Failure { PluginFails, NothingOpensMailLinks };
+    for (const Failure failure : {Failure::PluginFails, Failure::NothingOpensMailLinks}) {
+        SCOPED_TRACE(failure == Failure::PluginFails ? "the plugin fails" : "nothing opens mailto: links");
+        // Declared before the world whose URL opener refers to them.
+        std::vector<std::string> offered;
+        bool opens = true;
+        PopupWorld w;
+        if (failure == Failure::PluginFails) {
+            w.bridge->FailNext(JavaCallKind::CallStatic,
+                               std::string(sdk::android::DesktopJavaBridge::MailPluginClassName), "sendMail");
+        } else {
+            opens = false;
+            w.world.GetApplication().SetUrlOpener([&](std::string_view url) {
+                offered.emplace_back(url);
+                return opens;
+            });
+        }
+        w.TapStar(2);
+        w.TapRate();
+        ASSERT_TRUE(w.popup->MailProblemText);
+        EXPECT_FALSE(w.popup->MailProblemText->GetGameObject().ActiveInHierarchy()) << "hidden at first";
+        w.WriteComment("No mail app here");
+        w.TapSend();
+        EXPECT_TRUE(w.Alive());
+        EXPECT_TRUE(w.root->ActiveSelf());
+        EXPECT_EQ(w.RatedOnce(), 1);
+        EXPECT_TRUE(testing::LogHas(w.world, "could not be sent"));
+        if (failure == Failure::NothingOpensMailLinks) {
+            ASSERT_EQ(offered.size(), 1u) << "the desktop hands the link to the URL opener";
+            EXPECT_EQ(offered[0].rfind("mailto:", 0), 0u);
+        }
+        const engine::ui::Text& notice = *w.popup->MailProblemText;
+        EXPECT_TRUE(notice.GetGameObject().ActiveInHierarchy());
+        EXPECT_NE(notice.GetText().find(testing::SupportAddress), std::string::npos) << notice.GetText();
+        const engine::RectF area = engine::ui::RectOf(notice.GetGameObject())->ScreenRect();
+        EXPECT_GE(area.Y, 0.0f);
+        EXPECT_LE(area.Y + area.Height, 960.0f) << "on the screen";
+        EXPECT_EQ(w.popup->CommentText->GetText(), "No mail app here") << "kept for another try";
 
-    // A second try that goes through closes it.
-    w.TapSend();
-    EXPECT_FALSE(w.Alive());
-    EXPECT_EQ(w.Mails().size(), 2u);
+        opens = true;
+        w.TapSend();
+        EXPECT_FALSE(w.Alive());
+        EXPECT_EQ(w.Mails().size(), 2u);
+    }
 }
 
 }  // namespace

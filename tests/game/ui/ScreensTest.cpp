@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/physics/Collider.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/scene/World.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/view/Camera.h"
 #include "game/board/Level.h"
-#include "game/core/GameManager.h"
-#include "game/core/LevelManager.h"
+#include "game/board/Tower.h"
+#include "game/board/TowerItem.h"
+#include "game/board/TowerItemMover.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/LevelManager.h"
 #include "game/scenes/Autoplay.h"
 #include "game/ui/UIManager.h"
 #include "tests/game/ui/ScreensTestSupport.h"
@@ -278,6 +283,193 @@ TEST(Screens, TheSkinsButtonOpensTheSkinScreenAndItsCloseButtonComesBack) {
     ASSERT_GE(switches.size(), 2u);
     EXPECT_EQ(switches[switches.size() - 2], "Hiding Start Screen, Showing Skins Screen");
     EXPECT_EQ(switches.back(), "Hiding Skins Screen, Showing Start Screen");
+}
+
+// Every tower's hoops, bottom up, to see that nothing moved.
+std::vector<std::vector<int>> Stacks(const Level& board) {
+    std::vector<std::vector<int>> stacks;
+    for (const auto& tower : board.Towers()) {
+        std::vector<int> kinds;
+        for (int slot = 0; tower && slot < tower->ItemStack.Count(); ++slot) {
+            kinds.push_back(tower->ItemStack.AtSlot(slot)->Type());
+        }
+        stacks.push_back(kinds);
+    }
+    return stacks;
+}
+
+// The highest tower on the screen (one of the top row) and a pixel on its collider.
+std::pair<Tower*, glm::vec2> TopRowTower(ScreensGame& game) {
+    Level& board = *game.Manager().LevelManager->CurrentLevel();
+    engine::Camera* camera = engine::Camera::MainOf(game.World());
+    std::pair<Tower*, glm::vec2> best{nullptr, glm::vec2(0.0f, 1e9f)};
+    for (const auto& handle : board.Towers()) {
+        Tower* tower = handle.Get();
+        if (!tower || !tower->Collider() || tower->ItemStack.Count() == 0) {
+            continue;
+        }
+        const engine::Bounds bounds = tower->Collider()->WorldBounds();
+        const glm::vec3 on = camera->WorldToScreenPoint(
+            {bounds.Center.x, bounds.Min().y + 0.7f * bounds.Size.y, bounds.Center.z});
+        if (on.y < best.second.y) {
+            best = {tower, glm::vec2(on.x, on.y)};
+        }
+    }
+    return best;
+}
+
+// The start screen covers the board, so a tap on a tower there starts the level and is used up
+// by it: it neither lifts the hoop under it nor, held and dragged, moves one. The next press is
+// the board's.
+TEST(Screens, TheTapThatStartsALevelDoesNotLandOnTheBoard) {
+    ScreensGame game(Stored(8));
+    ASSERT_EQ(game.Ui().GameScreen->LevelNoText->GetText(), "Level 9");
+    Level& board = *game.Manager().LevelManager->CurrentLevel();
+    TowerItemMover& mover = *game.Manager().LevelManager->TowerItemMover;
+    const auto [tower, pixel] = TopRowTower(game);
+    ASSERT_NE(tower, nullptr);
+    const std::vector<std::vector<int>> before = Stacks(board);
+    engine::Input& input = engine::Input::Of(game.World());
+
+    input.ScriptPress(0, pixel);
+    game.Step();
+    EXPECT_EQ(GameManager::GameState(), State::Playing);
+    EXPECT_FALSE(mover.IsDragging());
+    EXPECT_EQ(board.SelectedTower(), nullptr) << "no hoop lifted";
+    // Held, then dragged over to the next tower and let go there.
+    game.Step(40);
+    input.ScriptMove(0, pixel + glm::vec2(150.0f, 0.0f));
+    game.Step(5);
+    input.ScriptRelease(0, pixel + glm::vec2(150.0f, 0.0f));
+    game.StepSeconds(1.0f);
+    EXPECT_FALSE(mover.IsDragging());
+    EXPECT_EQ(board.SelectedTower(), nullptr);
+    EXPECT_EQ(Stacks(board), before);
+    EXPECT_EQ(mover.ControlType, ControlType::Swipe);
+
+    input.ScriptPress(0, pixel);
+    game.Step();
+    EXPECT_TRUE(mover.IsDragging()) << "a press during play lifts the hoop";
+    EXPECT_EQ(board.SelectedTower(), tower);
+    input.ScriptRelease(0, pixel);
+    game.Step(2);
+}
+
+// A press belongs to the screen that was showing when it went down: the second click of a
+// double-click on "Next level" goes down on the win screen, so it cannot start the level that the
+// first click created. A tap once the start screen is up does.
+TEST(Screens, ADoubleClickOnNextLevelLeavesTheNextStartScreenUp) {
+    enum class Second { QueuedWithTheFirst, PlatformDoubleClick, TapAfterTheStartScreen };
+    struct Case {
+        const char* Name;
+        Second How;
+        bool Starts;
+    };
+    const Case cases[] = {
+        {"both clicks arrive before the start screen shows", Second::QueuedWithTheFirst, false},
+        {"the platform counts the second press as a double-click", Second::PlatformDoubleClick, false},
+        {"a new tap on the start screen", Second::TapAfterTheStartScreen, true},
+    };
+    auto mouse = [](engine::PointerPhase phase, glm::vec2 at, int clicks) {
+        engine::PlatformEvents events;
+        events.Pointers.push_back({engine::PointerEvent::MouseId, phase, at, clicks});
+        return events;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScreensGame game(Stored(1));
+        TapToStart(game);
+        game.WinAndWait();
+        ASSERT_EQ(game.Ui().CurrentScreen(), UIScreens::Win);
+        const glm::vec2 next = testing::CentreOf(game.Ui().WinScreen->NextLevel->GetGameObject());
+        const std::string wonBoard = BoardName(game);
+        engine::Input& input = engine::Input::Of(game.World());
+        switch (c.How) {
+            case Second::QueuedWithTheFirst:
+                input.ScriptPress(0, next);
+                input.ScriptRelease(0, next);
+                input.ScriptPress(0, next);
+                input.ScriptRelease(0, next);
+                break;
+            case Second::PlatformDoubleClick:
+                input.Feed(mouse(engine::PointerPhase::Began, next, 1));
+                input.Feed(mouse(engine::PointerPhase::Ended, next, 1));
+                game.Step(6);
+                ASSERT_EQ(game.Ui().CurrentScreen(), UIScreens::Start);
+                input.Feed(mouse(engine::PointerPhase::Began, next, 2));
+                input.Feed(mouse(engine::PointerPhase::Ended, next, 1));
+                break;
+            case Second::TapAfterTheStartScreen:
+                testing::Tap(game.World(), next);
+                ASSERT_EQ(game.Ui().CurrentScreen(), UIScreens::Start);
+                testing::Tap(game.World(), next);
+                break;
+        }
+        game.Step(10);
+        EXPECT_NE(BoardName(game), wonBoard) << "the first click made the next level";
+        EXPECT_EQ(game.Ui().GameScreen->LevelNoText->GetText(), "Level 3");
+        EXPECT_EQ(GameManager::GameState() == State::Playing, c.Starts);
+        EXPECT_EQ(game.Ui().CurrentScreen(), c.Starts ? UIScreens::Game : UIScreens::Start);
+    }
+}
+
+// Escape and the phone's Back key close the topmost of the rate popup, the settings panel and
+// the skin screen, one per press; on the board they do nothing.
+TEST(Screens, EscapeAndBackCloseTheTopmostPopupPanelOrScreenAndNothingOnTheBoard) {
+    for (const engine::Key key : {engine::Key::Escape, engine::Key::Back}) {
+        SCOPED_TRACE(key == engine::Key::Escape ? "Escape" : "Back");
+        auto press = [key](ScreensGame& game) {
+            engine::Input& input = engine::Input::Of(game.World());
+            input.ScriptKeyDown(key);
+            game.Step();
+            input.ScriptKeyUp(key);
+            game.Step();
+        };
+        ScreensGame game(Stored(2));
+        UIManager& ui = game.Ui();
+        SettingManager& settings = *ui.StartScreen->SettingManager;
+
+        // The popup over the open settings panel: first the popup, then the panel.
+        testing::Tap(game.World(), ui.StartScreen->Settings->GetGameObject());
+        ASSERT_TRUE(settings.IsOpen());
+        ui.ShowRatePopup(true);
+        game.Step();
+        ASSERT_NE(ui.OpenRatePopup(), nullptr);
+        press(game);
+        EXPECT_EQ(ui.OpenRatePopup(), nullptr);
+        EXPECT_FALSE(game.World().GetPreferences().HasKey(GameManager::RatedOnceKey)) << "closed unanswered";
+        EXPECT_TRUE(settings.IsOpen());
+        press(game);
+        EXPECT_FALSE(settings.IsOpen());
+        EXPECT_EQ(ui.CurrentScreen(), UIScreens::Start);
+        // Nothing left to close: the start screen stays and the level does not start.
+        press(game);
+        EXPECT_EQ(ui.CurrentScreen(), UIScreens::Start);
+        EXPECT_TRUE(Active(ui.StartScreen.Get()));
+        EXPECT_NE(GameManager::GameState(), State::Playing);
+
+        testing::Tap(game.World(), ui.StartScreen->HoopSkins->GetGameObject());
+        ASSERT_EQ(ui.CurrentScreen(), UIScreens::Skins);
+        press(game);
+        EXPECT_EQ(ui.CurrentScreen(), UIScreens::Start);
+        EXPECT_TRUE(Active(ui.StartScreen.Get()));
+        EXPECT_FALSE(Active(ui.SkinScreen.Get()));
+
+        // On the board, with a hoop lifted by a tap.
+        TapToStart(game);
+        ASSERT_EQ(GameManager::GameState(), State::Playing);
+        Level& board = *game.Manager().LevelManager->CurrentLevel();
+        const auto [tower, pixel] = TopRowTower(game);
+        ASSERT_NE(tower, nullptr);
+        testing::Tap(game.World(), pixel);
+        ASSERT_EQ(board.SelectedTower(), tower);
+        const std::vector<std::string> switches = game.Switches();
+        press(game);
+        EXPECT_EQ(game.Switches(), switches);
+        EXPECT_EQ(ui.CurrentScreen(), UIScreens::Game);
+        EXPECT_EQ(GameManager::GameState(), State::Playing);
+        EXPECT_EQ(board.SelectedTower(), tower) << "the lifted hoop stays lifted";
+    }
 }
 
 TEST(Screens, ThreeWinsFromTheStartScreenWithTheRealControls) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,23 @@
 #include "engine/prefs/Preferences.h"
 #include "engine/scene/World.h"
 #include "game/ads/VideoAdsMoPub.h"
-#include "game/core/GameManager.h"
-#include "game/core/LevelManager.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/LevelManager.h"
 #include "game/scenes/GameSession.h"
 #include "game/ui/UIManager.h"
 #include "tests/game/ui/UiTestSupport.h"
+
+namespace zolvane {
+
+// Failed comparisons of screens and game states name them instead of printing their bytes.
+inline void PrintTo(UIScreens screen, std::ostream* out) {
+    *out << ToString(screen);
+}
+inline void PrintTo(State state, std::ostream* out) {
+    *out << ToString(state);
+}
+
+}  // namespace zolvane
 
 namespace zolvane::testing {
 

@@ -165,6 +165,23 @@ TEST(ScreenPictures, EveryScreenAndThePromptLookAsTheyDid) {
              testing::Type(g.World(), "The levels after ten feel too easy");
              g.StepSeconds(0.6f);
          }},
+        // Nothing could take the mail: the notice below the card says where to write.
+        {"rate_mail_failed", Stored(3),
+         [](ScreensGame& g) {
+             TapStart(g);
+             g.Manager().OnLevelWin();
+             g.StepSeconds(4.0f);
+             RatePopup* popup = g.Ui().OpenRatePopup();
+             ASSERT_NE(popup, nullptr);
+             testing::Tap(g.World(), popup->StarButtons[1]->GetGameObject());
+             testing::Tap(g.World(), popup->RateButton->GetGameObject());
+             testing::Tap(g.World(), popup->CommentText->GetTransform().Parent()->GetGameObject());
+             testing::Type(g.World(), "The levels after ten feel too easy");
+             g.World().GetApplication().SetUrlOpener([](std::string_view) { return false; });
+             testing::Tap(g.World(), popup->CommentSubmitButton->GetGameObject());
+             ASSERT_TRUE(popup->MailProblemText->GetGameObject().ActiveInHierarchy());
+             g.StepSeconds(0.6f);
+         }},
     };
     for (const Shot& shot : shots) {
         ExpectLooksLikeTheReference(shot);

@@ -44,7 +44,10 @@ inline sdk::android::DesktopJavaBridge& InstallTestServices(
     world.GetLogger().SetCapture(true);
     world.GetApplication().RecordUrls();
     InstallScreenSettings(settings);
-    return KestroNative::InstallDesktopJavaBridge(*settings, [](float, std::uint32_t) {});
+    std::shared_ptr<sdk::android::DesktopJavaBridge> bridge =
+        sdk::android::MakeDesktopJavaBridge(world.GetApplication(), *settings);
+    KestroNative::InstallJavaBridge(bridge, settings->Get("ProductName", ""));
+    return *bridge;
 }
 
 inline bool LogHas(engine::World& world, std::string_view part) {

@@ -13,6 +13,7 @@
 #include "game/framework/native/Mail.h"
 #include "game/framework/native/NativeServices.h"
 #include "game/framework/native/TapticManager.h"
+#include "sdk/android/DesktopJavaBridge.h"
 
 namespace {
 
@@ -42,8 +43,11 @@ protected:
         _settings.SetOverride("ProductName", "Zolvane");
         _settings.SetOverride("StorePageUrl",
                               "https://play.google.com/store/apps/details?id=com.corvellan.zolvane");
-        _bridge = &KestroNative::InstallDesktopJavaBridge(
-            _settings, [this](float intensity, std::uint32_t) { _rumbles.push_back(intensity); });
+        std::shared_ptr<DesktopJavaBridge> bridge = sdk::android::MakeDesktopJavaBridge(
+            _world.GetApplication(), _settings,
+            [this](float intensity, std::uint32_t) { _rumbles.push_back(intensity); });
+        _bridge = bridge.get();
+        KestroNative::InstallJavaBridge(bridge, _settings.Get("ProductName", ""));
     }
 
     std::vector<int> Vibrations() const {
@@ -295,6 +299,34 @@ TEST_F(NativeBridgesTest, SendMailFailureReachesTheCallerAndTheClassIsReleased) 
     EXPECT_THROW(Mail::SendMail("a@b.example", "s", "b"), JavaException);
     EXPECT_EQ(_bridge->LiveClassRefs(), 0u);
     EXPECT_EQ(_bridge->BadReleases(), 0);
+}
+
+// Choosing the platform's bridge is the composition root's job: a world given none does not fall
+// back to the desktop's, and says so once.
+TEST(NativeServicesTest, WithoutAnInstalledBridgeNativeCallsFailAndSaySo) {
+    engine::World world;
+    world.GetLogger().SetEcho(false);
+    world.GetLogger().SetCapture(true);
+    world.GetApplication().RecordUrls();
+
+    try {
+        Mail::SendMail("a@b.example", "s", "b");
+        ADD_FAILURE() << "sending mail without a bridge did not fail";
+    } catch (const JavaException& e) {
+        EXPECT_NE(std::string(e.what()).find("no Java bridge was installed"), std::string::npos) << e.what();
+    }
+    TapticManager::SetTapticEnabled(true);
+    EXPECT_FALSE(TapticManager::Impact(ImpactFeedback::Heavy));
+    EXPECT_TRUE(world.GetApplication().RecordedUrls().empty());
+
+    std::size_t errors = 0;
+    for (const auto& entry : world.GetLogger().Captured()) {
+        if (entry.Level == engine::LogLevel::Error) {
+            ++errors;
+            EXPECT_NE(entry.Text.find("no Java bridge was installed"), std::string::npos) << entry.Text;
+        }
+    }
+    EXPECT_EQ(errors, 1u);
 }
 
 }  // namespace

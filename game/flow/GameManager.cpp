@@ -1,4 +1,4 @@
-#include "game/core/GameManager.h"
+#include "game/flow/GameManager.h"
 
 #include <string>
 
@@ -14,7 +14,7 @@
 #include "game/board/ThemeManager.h"
 #include "game/collection/GiftManager.h"
 #include "game/collection/SkinManager.h"
-#include "game/core/LevelManager.h"
+#include "game/flow/LevelManager.h"
 #include "game/framework/KestroCoroutine.h"
 #include "game/framework/native/TapticManager.h"
 #include "game/ui/UIManager.h"

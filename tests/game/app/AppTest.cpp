@@ -10,10 +10,10 @@
 
 #include "backends/headless/Png.h"
 #include "engine/app/Application.h"
+#include "game/app/App.h"
 #include "game/framework/native/KestroRatePopup.h"
-#include "game/scenes/App.h"
 #include "game/scenes/GameSession.h"
-#include "tests/game/core/FlowTestSupport.h"
+#include "tests/game/flow/FlowTestSupport.h"
 
 namespace zolvane {
 namespace {
@@ -133,7 +133,7 @@ TEST_F(AppTest, CommandLineMistakesAreRefused) {
 
 TEST_F(AppTest, ASettingFromTheCommandLineReachesTheNativeBridge) {
     ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
-    SessionOptions options;
+    SessionOptions options = DesktopSessionOptions(AppOptions{});
     options.SettingOverrides = {{"StorePageUrl", "https://example.org/zolvane"}};
     GameSession session(options);
     session.World().GetApplication().RecordUrls();

@@ -4,7 +4,7 @@
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
-#include "game/core/GameTypes.h"
+#include "game/flow/GameTypes.h"
 
 namespace Kestro {
 class KestroAB;

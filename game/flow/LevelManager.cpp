@@ -1,4 +1,4 @@
-#include "game/core/LevelManager.h"
+#include "game/flow/LevelManager.h"
 
 #include <cstdint>
 #include <string>
@@ -9,12 +9,13 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "game/board/Level.h"
+#include "game/board/StuckWatcher.h"
 #include "game/board/ThemeManager.h"
 #include "game/board/Tower.h"
 #include "game/board/TowerItemMover.h"
 #include "game/board/TutorialManager.h"
-#include "game/core/GameManager.h"
 #include "game/core/LevelFile.h"
+#include "game/flow/GameManager.h"
 
 namespace zolvane {
 
@@ -127,6 +128,7 @@ void LevelManager::CreateLevel(int levelNo) {
     engine::GameObject* board = engine::GameObject::Create("Level #" + std::to_string(levelNo));
     _currentLevel = board->AddComponent<Level>();
     _currentLevel->Init(*levelData);
+    board->AddComponent<StuckWatcher>();
 }
 
 void LevelManager::StartLevel() {

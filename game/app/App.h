@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "game/scenes/GameSession.h"
+
 namespace zolvane {
 
 struct AppOptions {
@@ -23,6 +25,10 @@ struct AppOptions {
     // `--set key=value` build settings.
     std::vector<std::string> Settings;
 };
+
+// The session a desktop run of these options plays: the desktop's Java bridge (without rumble:
+// a window run adds it), the theme, size and seed.
+SessionOptions DesktopSessionOptions(const AppOptions& options);
 
 // The zolvane executable: parses the command line and runs the game in a window or headless.
 // Returns the process exit code: 0 on success, 1 when the game could not run, 2 for a bad

@@ -1,4 +1,4 @@
-#include "game/scenes/App.h"
+#include "game/app/App.h"
 
 #include <cstdlib>
 #include <iomanip>
@@ -15,12 +15,13 @@
 #include "engine/settings/BuildSettings.h"
 #include "engine/time/Time.h"
 #include "engine/view/FrameRenderer.h"
-#include "game/core/GameManager.h"
+#include "game/flow/GameManager.h"
 #include "game/scenes/Autoplay.h"
 #include "game/scenes/BootScene.h"
 #include "game/scenes/FatalMessage.h"
 #include "game/scenes/GameSession.h"
 #include "game/ui/UIManager.h"
+#include "sdk/android/DesktopJavaBridge.h"
 
 namespace zolvane {
 
@@ -59,15 +60,12 @@ bool ResolveData(const AppOptions& options, SessionOptions& session, std::ostrea
     return true;
 }
 
-SessionOptions SessionFor(const AppOptions& options) {
-    SessionOptions session;
-    session.Theme = options.Theme;
-    session.Width = options.Width;
-    session.Height = options.Height;
-    if (options.Seed) {
-        session.Seed = *options.Seed;
-    }
-    return session;
+// The desktop platform's stand-in for the phone's Java side.
+auto DesktopBridge(sdk::android::DesktopJavaBridge::RumbleHandler rumble) {
+    return [rumble = std::move(rumble)](engine::World& world, const engine::BuildSettings& settings) {
+        return std::shared_ptr<sdk::android::IJavaBridge>(
+            sdk::android::MakeDesktopJavaBridge(world.GetApplication(), settings, rumble));
+    };
 }
 
 void ReportPrefs(GameSession& session, std::ostream& err) {
@@ -188,9 +186,8 @@ int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ost
         sessionOptions.FirstScene = SceneIndex::Demo;
     }
     backends::SdlHaptics haptics;
-    sessionOptions.Rumble = [&haptics](float intensity, std::uint32_t milliseconds) {
-        haptics.Rumble(intensity, milliseconds);
-    };
+    sessionOptions.MakeJavaBridge = DesktopBridge(
+        [&haptics](float intensity, std::uint32_t milliseconds) { haptics.Rumble(intensity, milliseconds); });
     std::string audioError;
     sessionOptions.Audio = backends::SdlAudioDevice::Open({}, audioError);
     if (!sessionOptions.Audio) {
@@ -227,8 +224,21 @@ int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ost
 
 }  // namespace
 
+SessionOptions DesktopSessionOptions(const AppOptions& options) {
+    SessionOptions session;
+    // The desktop's bridge; a window run hands it the SDL rumble (RunWindow).
+    session.MakeJavaBridge = DesktopBridge({});
+    session.Theme = options.Theme;
+    session.Width = options.Width;
+    session.Height = options.Height;
+    if (options.Seed) {
+        session.Seed = *options.Seed;
+    }
+    return session;
+}
+
 int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
-    SessionOptions session = SessionFor(options);
+    SessionOptions session = DesktopSessionOptions(options);
     for (const std::string& assignment : options.Settings) {
         std::string problem;
         std::optional<std::pair<std::string, std::string>> setting =

@@ -14,9 +14,10 @@
 #include "engine/resources/Resources.h"
 #include "engine/scene/World.h"
 #include "game/ads/VideoAdsMoPub.h"
-#include "game/core/GameManager.h"
-#include "game/core/LevelManager.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/LevelManager.h"
 #include "game/scenes/GameSession.h"
+#include "sdk/android/DesktopJavaBridge.h"
 
 namespace zolvane::testing {
 
@@ -105,6 +106,11 @@ public:
         session.DrawEachFrame = false;
         session.Seed = 7;
         session.Theme = options.Theme;
+        session.MakeJavaBridge = [this](engine::World& world, const engine::BuildSettings& settings) {
+            auto bridge = sdk::android::MakeDesktopJavaBridge(world.GetApplication(), settings);
+            Bridge = bridge.get();
+            return std::shared_ptr<sdk::android::IJavaBridge>(bridge);
+        };
         Session = std::make_unique<GameSession>(session);
         engine::World& world = Session->World();
         world.GetLogger().SetEcho(false);
@@ -152,6 +158,8 @@ public:
 
     AssetCopy Assets;
     std::unique_ptr<GameSession> Session;
+    // The recording desktop bridge the session installed.
+    sdk::android::DesktopJavaBridge* Bridge = nullptr;
     engine::Handle<ScriptedAds> Ads;
 };
 

@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "game/scenes/App.h"
+#include "game/app/App.h"
 
 int main(int argc, char** argv) {
     return zolvane::RunApp(argc, argv, std::cout, std::cerr);

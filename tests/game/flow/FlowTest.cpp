@@ -11,10 +11,11 @@
 #include "game/board/Tower.h"
 #include "game/board/TowerItemMover.h"
 #include "game/board/TutorialManager.h"
+#include "game/collection/GiftManager.h"
 #include "game/framework/Log.h"
 #include "game/ui/RatePopup.h"
 #include "game/ui/UIManager.h"
-#include "tests/game/core/FlowTestSupport.h"
+#include "tests/game/flow/FlowTestSupport.h"
 
 namespace zolvane {
 namespace {
@@ -324,22 +325,34 @@ TEST(GameFlow, RetryReportsTheFailureAndRebuildsTheSameLevelAsTheOnlyBoard) {
 
 // ---- rewards -------------------------------------------------------------------------------------
 
+// Counts the gifts the game manager claims.
+class RecordingGiftManager final : public GiftManager {
+public:
+    void ClaimGift() override { ++Claims; }
+    int Claims = 0;
+};
+
 TEST(GameFlow, RewardsGrantWhatTheirTypeSays) {
     struct Case {
         RewardType Type;
         int Gems;
+        int Claims;
     };
-    const Case cases[] = {{RewardType::Gem, 250},
-                          {RewardType::Unknown, 0},
-                          {RewardType::RewardGift, 0},
-                          {RewardType::RewardSkin, 0},
-                          {static_cast<RewardType>(99), 0}};
+    const Case cases[] = {{RewardType::Gem, 250, 0},
+                          {RewardType::Unknown, 0, 0},
+                          {RewardType::RewardGift, 0, 1},
+                          {RewardType::RewardSkin, 0, 1},
+                          {static_cast<RewardType>(99), 0, 0}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Type));
         FlowGame game(FlowOptions().Stored(1));
         game.Start();
+        auto* gifts = game.Manager().GetGameObject().AddComponent<RecordingGiftManager>();
+        game.Manager().GiftManager = gifts;
         game.Manager().OnRewardedFinished(c.Type);
         game.Manager().OnRewardedFinished(c.Type);
-        EXPECT_EQ(game.Manager().CollectedGemCount(), 2 * c.Gems) << static_cast<int>(c.Type);
+        EXPECT_EQ(gifts->Claims, 2 * c.Claims);
+        EXPECT_EQ(game.Manager().CollectedGemCount(), 2 * c.Gems);
         EXPECT_EQ(game.World().GetPreferences().GetInt(GameManager::GemKey), 2 * c.Gems);
         if (c.Gems > 0) {
             EXPECT_EQ(Ui(game).StartScreen->GemCountText->GetText(), std::to_string(2 * c.Gems));

@@ -1,4 +1,4 @@
-#include "game/core/GameTypes.h"
+#include "game/flow/GameTypes.h"
 
 namespace zolvane {
 

@@ -1,0 +1,71 @@
+// What the player sees when the board can no longer be won, in the real game: the information
+// text names the reason and retry, the way out, shows and pulses until the board is built anew.
+
+#include <algorithm>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/ui/Graphic.h"
+#include "game/board/Level.h"
+#include "game/board/StuckWatcher.h"
+#include "game/board/Tower.h"
+#include "game/ui/InfoText.h"
+#include "game/ui/Screens.h"
+#include "game/ui/UIManager.h"
+#include "tests/game/flow/FlowTestSupport.h"
+
+namespace zolvane {
+namespace {
+
+using testing::FlowGame;
+using testing::FlowOptions;
+
+// Both levels go dead after tower 1's top hoop moves onto tower 0.
+constexpr const char* DeadEndLevels = R"([{"no":1,"data":[[3,3,0,0],[2,3,0,0],[2,2,1,1],[1,3,2,1]]},)"
+                                      R"({"no":2,"data":[[3,3,0,0],[2,3,0,0],[2,2,1,1],[1,3,2,1]]}])";
+
+TEST(StuckNotice, SaysSoAndPulsesRetryUntilTheBoardIsBuiltAgain) {
+    // The first level plays at once and hides retry; the second waits for its start screen.
+    for (const int stored : {0, 1}) {
+        SCOPED_TRACE("stored level " + std::to_string(stored));
+        FlowGame game(FlowOptions().Levels(DeadEndLevels).Stored(stored));
+        game.Start();
+        UIManager& ui = *game.Manager().UIManager;
+        if (stored > 0) {
+            ui.StartScreen->OnTapToStartButtonClicked();
+        }
+        game.Step();
+        ASSERT_EQ(GameManager::GameState(), State::Playing);
+        GameScreen& screen = *ui.GameScreen;
+        engine::ui::Button& retry = *screen.Retry;
+        EXPECT_EQ(retry.GetGameObject().ActiveSelf(), stored > 0);
+
+        Level& board = *game.Levels().CurrentLevel();
+        board.TowerClicked(board.Towers()[1].Get());
+        board.TowerClicked(board.Towers()[0].Get());
+        game.StepSeconds(StuckWatcher::SettleSeconds + InfoFadeSeconds);
+        EXPECT_EQ(ui.InfoText->GetText(), StuckWatcher::NoMovesText);
+        EXPECT_GT(ui.InfoText->GetColor().A, 0.9f) << "the notice has faded in";
+        EXPECT_TRUE(screen.IsRetryPulsing());
+        EXPECT_TRUE(retry.GetGameObject().ActiveSelf()) << "the way out is always on offer";
+        float widest = 1.0f;
+        for (int frame = 0; frame < 60; ++frame) {
+            game.Step();
+            widest = std::max(widest, retry.GetTransform().LocalScale().x);
+        }
+        EXPECT_GT(widest, 1.1f) << "retry pulses";
+
+        screen.OnRetryButtonClicked();
+        game.Step(2);
+        EXPECT_FALSE(screen.IsRetryPulsing());
+        EXPECT_EQ(retry.GetTransform().LocalScale().x, 1.0f);
+        Level* rebuilt = game.Levels().CurrentLevel();
+        ASSERT_NE(rebuilt, nullptr);
+        EXPECT_NE(rebuilt, &board);
+        EXPECT_EQ(rebuilt->GetGameObject().GetComponent<StuckWatcher>()->Reason(), StuckReason::None);
+    }
+}
+
+}  // namespace
+}  // namespace zolvane
