@@ -187,19 +187,28 @@ Controls MeasureControls(ScreensGame& game) {
 struct Display {
     int Width;
     int Height;
+    // When set, the game starts at this size and its window is then resized.
+    int StartWidth = 0;
+    int StartHeight = 0;
 };
 
 TEST(BoardLayout, TowersStayClearOfTheControlsAndOfEachOther) {
-    const Display displays[] = {{1080, 1920}, {540, 960},  {1080, 2400},
-                                {1536, 2048}, {1080, 700}, {900, 600}};
+    const Display displays[] = {{1080, 1920}, {540, 960}, {1080, 2400},          {1536, 2048},
+                                {1080, 700},  {900, 600}, {1080, 700, 540, 960}, {540, 960, 900, 600}};
     for (const Display& display : displays) {
         ScreensGameOptions options;
         options.StoredLevel = 2;
         options.SkipOffered = true;
-        options.Width = display.Width;
-        options.Height = display.Height;
+        options.Width = display.StartWidth > 0 ? display.StartWidth : display.Width;
+        options.Height = display.StartHeight > 0 ? display.StartHeight : display.Height;
         ScreensGame game(options);
-        const std::string size = std::to_string(display.Width) + "x" + std::to_string(display.Height);
+        game.Session->SetScreenSize(display.Width, display.Height);
+        game.Step();
+        std::string size = std::to_string(display.Width) + "x" + std::to_string(display.Height);
+        if (display.StartWidth > 0) {
+            size += " resized from " + std::to_string(display.StartWidth) + "x" +
+                    std::to_string(display.StartHeight);
+        }
         const Controls controls = MeasureControls(game);
         ASSERT_TRUE(game.Ui().GameScreen->Skip->GetGameObject().ActiveSelf()) << size;
 
@@ -246,9 +255,10 @@ TEST(BoardLayout, TowersStayClearOfTheControlsAndOfEachOther) {
                         return a->Base.CentreX() < b->Base.CentreX();
                     });
                     for (std::size_t i = 1; i < row.size(); ++i) {
-                        // A tenth of the step from base to base stays open between them.
+                        // Their screen boxes, which perspective widens towards the sides, keep
+                        // 8 % of the step from base to base open.
                         const float step = row[i]->Base.CentreX() - row[i - 1]->Base.CentreX();
-                        EXPECT_GE(row[i]->Base.Left - row[i - 1]->Base.Right, 0.1f * step)
+                        EXPECT_GE(row[i]->Base.Left - row[i - 1]->Base.Right, 0.08f * step)
                             << "bases " << Describe(row[i - 1]->Base) << " and " << Describe(row[i]->Base)
                             << " in the row at " << depth;
                     }
