@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,9 +66,10 @@ Box BoxOf(const engine::RectF& r) {
 }
 
 std::string Describe(const Box& b) {
-    return "[" + std::to_string(static_cast<int>(b.Left)) + ", " + std::to_string(static_cast<int>(b.Top)) +
-           " .. " + std::to_string(static_cast<int>(b.Right)) + ", " +
-           std::to_string(static_cast<int>(b.Bottom)) + "]";
+    std::ostringstream out;
+    out << "[" << static_cast<int>(b.Left) << ", " << static_cast<int>(b.Top) << " .. "
+        << static_cast<int>(b.Right) << ", " << static_cast<int>(b.Bottom) << "]";
+    return out.str();
 }
 
 // The screen box of every mesh and sprite drawn under `t`, each shifted by `shift` in the world.
