@@ -41,6 +41,20 @@ constexpr float InfoHeight = 220.0f;
 constexpr float WideLabelY = -(S::TopMargin + CornerButton * 0.5f - LabelHeight * 0.5f);
 constexpr float WidePromptY = 96.0f;
 constexpr glm::vec2 WideHandSpot{410.0f, -90.0f};
+// The skins button in the bottom-left corner.
+constexpr float SkinsY = 96.0f;
+constexpr glm::vec2 SkinsSize{200.0f, 210.0f};
+// The hand's spot holds it from this height up, and it rises by the travel and back.
+constexpr float HandY = 150.0f;
+constexpr float HandTravel = 40.0f;
+constexpr float HandSize = 170.0f;
+// Every control of the rows stays inside them, in either shape.
+static_assert(-WideLabelY + LabelHeight <= ScreenRows::WideTop);
+static_assert(S::TopMargin + CornerButton <= ScreenRows::WideTop);
+static_assert(SkinsY + SkinsSize.y <= ScreenRows::WideBottom && ScreenRows::WideBottom <= ScreenRows::Bottom);
+static_assert(HandY + HandTravel + HandSize <= ScreenRows::Bottom);
+static_assert(WideHandSpot.y + HandY + HandTravel + HandSize <= ScreenRows::WideBottom);
+static_assert(WidePromptY + PromptHeight <= ScreenRows::WideBottom);
 
 // Puts the level label, the prompt and its hand in the rows that suit the screen's shape, again
 // whenever the shape changes.
@@ -76,6 +90,7 @@ private:
     bool _applied = false;
     bool _wide = false;
 };
+
 constexpr float ActionY = -330.0f;
 constexpr glm::vec2 ActionSize{640.0f, 176.0f};
 // The gift screen's places under the win screen's title: the gift being worked towards in the
@@ -166,8 +181,7 @@ void BuildStartScreen(StartScreen& screen, RectTransform& root, ScreenRowsLayout
     screen.GemCountText = S::AddLabel(*count, "0", 68.0f, S::Ink, false, engine::ui::TextAnchor::MiddleRight);
     screen.GemCountWrapper = &wrapper->GetGameObject();
 
-    RectTransform* skins =
-        S::Anchored("HoopSkins", &root, {0.0f, 0.0f}, {S::EdgeMargin, 96.0f}, {200.0f, 210.0f});
+    RectTransform* skins = S::Anchored("HoopSkins", &root, {0.0f, 0.0f}, {S::EdgeMargin, SkinsY}, SkinsSize);
     S::ButtonParts skinParts = S::MakeButton(*skins, S::ButtonTone::Plain, "", 0.0f, 54.0f);
     RectTransform* hoops = S::Stretched("Icon", skinParts.FaceRect);
     hoops->SetAnchors({0.14f, 0.3f}, {0.86f, 0.96f});
@@ -183,10 +197,11 @@ void BuildStartScreen(StartScreen& screen, RectTransform& root, ScreenRowsLayout
     S::Pulse(*prompt, 1.07f, 0.75f);
     rows.Prompt = prompt;
     // The hand moves inside its spot, which the wide layout moves beside the prompt.
-    RectTransform* handSpot = S::Anchored("HandSpot", &root, {0.5f, 0.0f}, {0.0f, 0.0f}, {170.0f, 170.0f});
-    RectTransform* hand = S::Anchored("Hand", handSpot, {0.5f, 0.0f}, {40.0f, 150.0f}, {170.0f, 170.0f});
+    RectTransform* handSpot =
+        S::Anchored("HandSpot", &root, {0.5f, 0.0f}, {0.0f, 0.0f}, {HandSize, HandSize});
+    RectTransform* hand = S::Anchored("Hand", handSpot, {0.5f, 0.0f}, {40.0f, HandY}, {HandSize, HandSize});
     S::AddShape(*hand, HandSprite(), S::Paper);
-    engine::DOAnchorPos(*hand, {40.0f, 190.0f}, 0.75f)
+    engine::DOAnchorPos(*hand, {40.0f, HandY + HandTravel}, 0.75f)
         .SetEase(engine::Ease::InOutSine)
         .SetLoops(-1, engine::LoopType::Yoyo);
     rows.HandSpot = handSpot;

@@ -25,6 +25,8 @@ UIManager* BuildScreens(engine::World& world);
 namespace ScreenRows {
 inline constexpr float Top = 356.0f;
 inline constexpr float Bottom = 480.0f;
+// On a wide screen the label sits between the corner buttons (whose lips reach 212 units down) and
+// the prompt beside the skins button.
 inline constexpr float WideTop = 212.0f;
 inline constexpr float WideBottom = 306.0f;
 inline constexpr float BoardGap = 28.0f;
