@@ -37,7 +37,7 @@ public:
     // and of the width (each side) it always stays out of.
     float TopMargin = 0.17f;
     float BottomMargin = 0.14f;
-    float SideMargin = 0.04f;
+    float SideMargin = 0.03f;
     // The rows of a screen of the given pixel size that the interface leaves to the board, in
     // pixels from the top edge (y down); only Y and Height are used. Set by the scene that builds
     // the interface.
