@@ -28,8 +28,9 @@ namespace zolvane {
 
 namespace {
 
-// Room around a hover point for the hoop that hovers there.
-constexpr glm::vec3 HoverPadding{0.62f, 0.22f, 0.62f};
+// Room around a hover point for the hoop that hovers there (the hoops of both looks are about
+// 1.0 across).
+constexpr glm::vec3 HoverPadding{0.52f, 0.22f, 0.52f};
 // The ground reaches far beyond any board, so drags never run off it.
 constexpr float GroundExtent = 400.0f;
 constexpr float GroundThickness = 0.02f;
@@ -136,6 +137,25 @@ void BoardCameraFit::FitMainCamera() {
     }
 }
 
+engine::RectF BoardCameraFit::FrameArea(int width, int height) const {
+    const float w = static_cast<float>(std::max(width, 1));
+    const float h = static_cast<float>(std::max(height, 1));
+    engine::RectF area{SideMargin * w, TopMargin * h, (1.0f - 2.0f * SideMargin) * w,
+                       (1.0f - TopMargin - BottomMargin) * h};
+    if (FreeArea) {
+        const engine::RectF rows = FreeArea(width, height);
+        area.Y = std::clamp(rows.Y, 0.0f, h);
+        area.Height = std::clamp(rows.Height, 0.0f, h - area.Y);
+    }
+    // However much the interface takes, the board keeps a band to be played in.
+    const float minimum = MinimumFrameHeight * h;
+    if (area.Height < minimum) {
+        area.Y = std::clamp(area.Y - (minimum - area.Height) * 0.5f, 0.0f, h - minimum);
+        area.Height = minimum;
+    }
+    return area;
+}
+
 void BoardCameraFit::Fit(const Level& level) {
     auto* camera = GetComponent<engine::Camera>();
     if (!camera) {
@@ -151,19 +171,29 @@ void BoardCameraFit::Fit(const Level& level) {
     const std::vector<glm::vec3> points = BoardPoints(level);
     const engine::Bounds bounds = BoardBounds(level);
     const float aspect = std::max(0.1f, camera->Aspect());
-    const float usableWidth = std::max(0.1f, 1.0f - 2.0f * SideMargin);
-    const float usableHeight = std::max(0.1f, 1.0f - TopMargin - BottomMargin);
+    // The free area as normalised device coordinates, y up: [left, right] x [bottom, top].
+    const engine::RectF area = FrameArea(_fittedWidth, _fittedHeight);
+    const float w = static_cast<float>(std::max(_fittedWidth, 1));
+    const float h = static_cast<float>(std::max(_fittedHeight, 1));
+    const float ndcLeft = 2.0f * area.X / w - 1.0f;
+    const float ndcRight = 2.0f * (area.X + area.Width) / w - 1.0f;
+    const float ndcTop = 1.0f - 2.0f * area.Y / h;
+    const float ndcBottom = 1.0f - 2.0f * (area.Y + area.Height) / h;
+    const float ndcWidth = std::max(0.05f, ndcRight - ndcLeft);
+    const float ndcHeight = std::max(0.05f, ndcTop - ndcBottom);
     engine::Transform& transform = GetTransform();
 
     if (!level.IsLevel3D()) {
         camera->SetOrthographic(true);
         const glm::vec3 min = bounds.Min();
         const glm::vec3 max = bounds.Max();
-        const float half = std::max(
-            {(max.y - min.y) / (2.0f * usableHeight), (max.x - min.x) / (2.0f * aspect * usableWidth), 0.5f});
+        const float half = std::max({2.0f * (max.y - min.y) / ndcHeight,
+                                     2.0f * (max.x - min.x) / (aspect * ndcWidth), 1.0f}) *
+                           0.5f;
         camera->SetOrthographicSize(half);
-        const float centreY = bounds.Center.y - half * (BottomMargin - TopMargin);
-        transform.SetPositionAndRotation({bounds.Center.x, centreY, min.z - FlatCameraDistance},
+        const float centreX = bounds.Center.x - half * aspect * (ndcLeft + ndcRight) * 0.5f;
+        const float centreY = bounds.Center.y - half * (ndcTop + ndcBottom) * 0.5f;
+        transform.SetPositionAndRotation({centreX, centreY, min.z - FlatCameraDistance},
                                          glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
         PlaceGround(level, bounds);
         return;
@@ -177,13 +207,14 @@ void BoardCameraFit::Fit(const Level& level) {
     const glm::vec3 up = rotation * glm::vec3(0.0f, 1.0f, 0.0f);
     const glm::vec3 forward = rotation * glm::vec3(0.0f, 0.0f, 1.0f);
 
-    // Every point must show inside the free part of the picture. For a camera at
-    // centre + sx right + sy up - D forward, each point gives linear bounds on sx, sy and D; the
-    // nearest D that leaves a feasible sx and sy frames the board as large as it can be.
+    // Every point must show inside the free area. For a camera at centre + sx right + sy up
+    // - D forward, each point gives linear bounds on sx, sy and D; the nearest D that leaves a
+    // feasible sx and sy frames the board as large as it can be.
     const float tanV = std::tan(glm::radians(FieldOfView) * 0.5f);
-    const float a = tanV * aspect * usableWidth;
-    const float tTop = tanV * (1.0f - 2.0f * TopMargin);
-    const float tBottom = tanV * (1.0f - 2.0f * BottomMargin);
+    const float aLeft = -tanV * aspect * ndcLeft;
+    const float aRight = tanV * aspect * ndcRight;
+    const float tTop = tanV * ndcTop;
+    const float tBottom = -tanV * ndcBottom;
     float maxXL = std::numeric_limits<float>::lowest();
     float minXR = std::numeric_limits<float>::max();
     float maxYT = std::numeric_limits<float>::lowest();
@@ -193,18 +224,21 @@ void BoardCameraFit::Fit(const Level& level) {
         const float x = glm::dot(d, right);
         const float y = glm::dot(d, up);
         const float z = glm::dot(d, forward);
-        maxXL = std::max(maxXL, x - a * z);
-        minXR = std::min(minXR, x + a * z);
+        maxXL = std::max(maxXL, x - aRight * z);
+        minXR = std::min(minXR, x + aLeft * z);
         maxYT = std::max(maxYT, y - tTop * z);
         minYB = std::min(minYB, y + tBottom * z);
     }
-    const float distanceX = (maxXL - minXR) / (2.0f * a);
-    const float distanceY = (maxYT - minYB) / (tTop + tBottom);
+    const float spanX = std::max(0.01f, aLeft + aRight);
+    const float spanY = std::max(0.01f, tTop + tBottom);
+    const float distanceX = (maxXL - minXR) / spanX;
+    const float distanceY = (maxYT - minYB) / spanY;
     const float distance = std::max({distanceX, distanceY, camera->NearClipPlane() + 1.0f});
-    const float sx = (maxXL + minXR) * 0.5f;
+    const float sx = ((maxXL - aRight * distance) + (minXR + aLeft * distance)) * 0.5f;
     const float sy = ((maxYT - tTop * distance) + (minYB + tBottom * distance)) * 0.5f;
     transform.SetPositionAndRotation(bounds.Center + sx * right + sy * up - distance * forward, rotation);
     PlaceGround(level, bounds);
+    PlaceFloor(*camera, bounds.Min().y);
 }
 
 void BoardCameraFit::PlaceGround(const Level& level, const engine::Bounds& bounds) {
@@ -214,7 +248,8 @@ void BoardCameraFit::PlaceGround(const Level& level, const engine::Bounds& bound
     }
     engine::Transform& t = ground->GetTransform();
     auto* collider = ground->GetComponent<engine::BoxCollider>();
-    auto* renderer = ground->GetComponent<engine::MeshRenderer>();
+    engine::GameObject* floor = Floor.Get();
+    auto* renderer = floor ? floor->GetComponent<engine::MeshRenderer>() : nullptr;
     if (level.IsLevel3D()) {
         t.SetPositionAndRotation({bounds.Center.x, bounds.Min().y, bounds.Center.z},
                                  glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
@@ -241,6 +276,63 @@ void BoardCameraFit::PlaceGround(const Level& level, const engine::Bounds& bound
     }
 }
 
+void BoardCameraFit::PlaceFloor(const engine::Camera& camera, float groundY) {
+    engine::GameObject* floor = Floor.Get();
+    if (!floor) {
+        return;
+    }
+    // The floor covers exactly the ground the picture shows, and a little more: with no part of
+    // it behind the camera or beyond the far plane, every renderer draws all of it, so it fills
+    // the screen below the horizon at any window shape.
+    const engine::Transform& pose = GetTransform();
+    const glm::vec3 eye = pose.Position();
+    const glm::quat rotation = pose.Rotation();
+    const glm::vec3 right = rotation * glm::vec3(1.0f, 0.0f, 0.0f);
+    const glm::vec3 up = rotation * glm::vec3(0.0f, 1.0f, 0.0f);
+    const glm::vec3 forward = rotation * glm::vec3(0.0f, 0.0f, 1.0f);
+    const float tanV = std::tan(glm::radians(camera.FieldOfView()) * 0.5f);
+    const float tanH = tanV * std::max(0.1f, camera.Aspect());
+    const float height = eye.y - groundY;
+    // The farthest depth the floor may reach (with the far edge's room, still short of the far
+    // plane); a ray above the horizon meets the floor there.
+    const float farDepth = camera.FarClipPlane() * 0.8f;
+    float nearestDepth = farDepth;
+    glm::vec2 min(std::numeric_limits<float>::max());
+    glm::vec2 max(std::numeric_limits<float>::lowest());
+    for (const glm::vec2 corner : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(-1, 1), glm::vec2(1, 1)}) {
+        // Depth along `forward` is the ray parameter, as the ray's forward part is 1.
+        const glm::vec3 ray = forward + corner.x * tanH * right + corner.y * tanV * up;
+        float depth = farDepth;
+        if (ray.y < 0.0f && height > 0.0f) {
+            depth = std::min(farDepth, height / -ray.y);
+        }
+        nearestDepth = std::min(nearestDepth, depth);
+        const glm::vec3 hit = eye + depth * ray;
+        min = glm::min(min, glm::vec2(hit.x, hit.z));
+        max = glm::max(max, glm::vec2(hit.x, hit.z));
+    }
+    // Room for rounding at the sides and the far edge; towards the camera only as far as keeps
+    // the near edge clear of the near plane (the camera does not turn sideways, so the depth of
+    // a ground point depends on its z alone).
+    const glm::vec2 size = max - min;
+    const float flat = std::max(0.1f, std::sqrt(forward.x * forward.x + forward.z * forward.z));
+    const float towardsCamera =
+        std::clamp((nearestDepth - 2.0f * camera.NearClipPlane()) * 0.5f, 0.0f, 1.0f) / flat;
+    min.x -= size.x * 0.05f + 0.5f;
+    max.x += size.x * 0.05f + 0.5f;
+    if (forward.z >= 0.0f) {
+        min.y -= towardsCamera;
+        max.y += size.y * 0.05f;
+    } else {
+        max.y += towardsCamera;
+        min.y -= size.y * 0.05f;
+    }
+    engine::Transform& t = floor->GetTransform();
+    t.SetPositionAndRotation({(min.x + max.x) * 0.5f, groundY, (min.y + max.y) * 0.5f},
+                             glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    t.SetLocalScale({max.x - min.x, 1.0f, max.y - min.y});
+}
+
 BoardStage CreateBoardStage() {
     BoardStage stage;
     engine::GameObject* cameraObject = engine::GameObject::Create("Main Camera");
@@ -257,9 +349,11 @@ BoardStage CreateBoardStage() {
     engine::GameObject* ground = engine::GameObject::Create("Ground");
     ground->SetLayer(GameConstants::GroundLayer);
     ground->AddComponent<engine::BoxCollider>();
-    auto* filter = ground->AddComponent<engine::MeshFilter>();
-    filter->SetSharedMesh(std::make_shared<engine::Mesh>(engine::MakePlane(80.0f, 80.0f, 8, 8)));
-    auto* renderer = ground->AddComponent<engine::MeshRenderer>();
+    // A unit square that the fit stretches over the ground in view.
+    engine::GameObject* floor = engine::GameObject::Create("Floor");
+    auto* filter = floor->AddComponent<engine::MeshFilter>();
+    filter->SetSharedMesh(std::make_shared<engine::Mesh>(engine::MakePlane(1.0f, 1.0f, 8, 8)));
+    auto* renderer = floor->AddComponent<engine::MeshRenderer>();
     auto material = std::make_shared<engine::Material>();
     material->Name = "Ground";
     // The floor shows in the theme's own colour, however the light falls.
@@ -268,6 +362,8 @@ BoardStage CreateBoardStage() {
     renderer->SetSharedMaterial(std::move(material));
     // The floor paints under everything standing on it.
     renderer->SetSortingLayer(-2);
+    stage.Floor = floor;
+    stage.Fit->Floor = floor;
     stage.Ground = ground;
     stage.Fit->Ground = ground;
     return stage;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <glm/vec3.hpp>
 
 #include "engine/physics/Collider.h"
+#include "engine/render/Sprite.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 
@@ -20,9 +22,10 @@ class Level;
 
 // Frames the camera it sits on around the board whenever a new board appears or the screen changes
 // size: perspective from the front and above in the solid look, orthographic from the front in the
-// flat look, with room kept free at the top (level label), bottom (banner, buttons) and sides. It
-// also lays the ground under the board: the floor in the solid look, an upright plane behind the
-// board in the flat look; drags are cast onto it.
+// flat look, inside the part of the screen the interface leaves free (between the level label above
+// and the buttons below) and in from the sides. It also lays the ground under the board: a floor
+// that fills the picture below the board in the solid look, an upright plane behind the board in the
+// flat look; drags are cast onto it.
 class BoardCameraFit : public engine::Behaviour {
 public:
     // Vertical field of view of the solid look, degrees.
@@ -30,15 +33,26 @@ public:
     // How steeply the camera looks down on one row and on two rows of towers, degrees.
     float SingleRowPitch = 30.0f;
     float TwoRowPitch = 44.0f;
-    // Fractions of the screen height (top, bottom) and width (each side) the board stays out of.
+    // Fractions of the screen height (top, bottom) the board stays out of when no FreeArea is set,
+    // and of the width (each side) it always stays out of.
     float TopMargin = 0.17f;
     float BottomMargin = 0.14f;
-    float SideMargin = 0.04f;
+    float SideMargin = 0.03f;
+    // The rows of a screen of the given pixel size that the interface leaves to the board, in
+    // pixels from the top edge (y down); only Y and Height are used. Set by the scene that builds
+    // the interface.
+    std::function<engine::RectF(int width, int height)> FreeArea;
     // Distance of the flat look's camera in front of the board.
     float FlatCameraDistance = 10.0f;
-    // The ground object (a box collider on the ground layer, a mesh renderer for the floor).
+    // The ground object (a box collider on the ground layer) and the floor drawn on it (a mesh
+    // renderer with a unit square, which the fit stretches over the ground in view).
     engine::Handle<engine::GameObject> Ground;
+    engine::Handle<engine::GameObject> Floor;
+    // The smallest share of the screen height the board is framed in, whatever FreeArea leaves.
+    float MinimumFrameHeight = 0.4f;
 
+    // The rectangle of the screen, in pixels (y down), that the board is framed in.
+    engine::RectF FrameArea(int width, int height) const;
     // Frames the board now.
     void Fit(const Level& level);
     // Fits the main camera (if it has this component) to the current board, unless it already is.
@@ -54,6 +68,7 @@ public:
 
 private:
     void PlaceGround(const Level& level, const engine::Bounds& bounds);
+    void PlaceFloor(const engine::Camera& camera, float groundY);
     bool NeedsFit(const Level& level) const;
 
     engine::Handle<Level> _fitted;
@@ -62,12 +77,13 @@ private:
 };
 
 // The camera, light and ground a board needs, made in the scene being built: a main camera with a
-// BoardCameraFit, a directional light and the ground on the ground layer.
+// BoardCameraFit, a directional light, the ground on the ground layer and the floor drawn on it.
 struct BoardStage {
     engine::Camera* Camera = nullptr;
     BoardCameraFit* Fit = nullptr;
     engine::Light* Light = nullptr;
     engine::GameObject* Ground = nullptr;
+    engine::GameObject* Floor = nullptr;
 };
 BoardStage CreateBoardStage();
 

@@ -2,6 +2,7 @@
 
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "engine/ui/Canvas.h"
 #include "game/board/BoardCameraFit.h"
 #include "game/board/BoardContent.h"
 #include "game/board/ThemeManager.h"
@@ -11,6 +12,7 @@
 #include "game/flow/GameTypes.h"
 #include "game/flow/LevelManager.h"
 #include "game/ui/ScreenBuilder.h"
+#include "game/ui/UIManager.h"
 
 namespace zolvane {
 
@@ -29,9 +31,16 @@ void BuildGameScene(engine::Scene& scene) {
     InstallBoardContent(*themes);
 
     // The camera frames each new board and lays the ground under it for the drags.
-    CreateBoardStage();
+    const BoardStage stage = CreateBoardStage();
 
-    BuildScreens(world);
+    UIManager* ui = BuildScreens(world);
+    // The board is framed in the rows that the screens' controls leave free.
+    const engine::Handle<engine::ui::Canvas> canvas = ui->GetComponent<engine::ui::Canvas>();
+    stage.Fit->FreeArea = [canvas](int width, int height) {
+        const engine::ui::Canvas* live = canvas.Get();
+        return live ? BoardRows(*live, width, height)
+                    : engine::RectF{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)};
+    };
 
     engine::GameObject::Create("SkinManager")->AddComponent<SkinManager>();
     engine::GameObject::Create("GiftManager")->AddComponent<GiftManager>();

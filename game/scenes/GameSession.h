@@ -69,6 +69,11 @@ public:
     bool Frame(const engine::PlatformEvents& events, engine::DrawList& draw);
     // Headless frames of 1/60 s at the session's screen size.
     void Step(int frames = 1);
+    // The screen size of the following headless frames, as when a window is resized.
+    void SetScreenSize(int width, int height) {
+        _events.Width = width;
+        _events.Height = height;
+    }
     // Steps until `done` answers true (asked before each frame) or maxSeconds of game time passed.
     bool StepUntil(const std::function<bool()>& done, float maxSeconds);
 

@@ -1,5 +1,6 @@
 #include "game/ui/ScreenBuilder.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/render/SpriteShapes.h"
@@ -9,6 +10,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
+#include "engine/view/Screen.h"
 #include "game/ui/Confetti.h"
 #include "game/ui/RatePopup.h"
 #include "game/ui/ResolutionFixer.h"
@@ -26,8 +28,69 @@ using engine::ui::RectTransform;
 namespace S = UiStyle;
 
 constexpr float CornerButton = 136.0f;
-// The row under the corner buttons where the level label sits on the start and game screens.
-constexpr float LabelRowY = -206.0f;
+// The row under the corner buttons where the level label sits on the start and game screens; its
+// lower edge closes the top rows.
+constexpr float LabelHeight = 150.0f;
+constexpr float LabelRowY = LabelHeight - ScreenRows::Top;
+// The tap-to-start prompt closes the bottom rows; its hand and the skins button stay below it.
+constexpr float PromptHeight = 130.0f;
+constexpr float PromptY = ScreenRows::Bottom - PromptHeight;
+constexpr float InfoHeight = 220.0f;
+// On a wide screen: the label centred in the corner buttons' row, the prompt level with the skins
+// button, its hand beside it.
+constexpr float WideLabelY = -(S::TopMargin + CornerButton * 0.5f - LabelHeight * 0.5f);
+constexpr float WidePromptY = 96.0f;
+constexpr glm::vec2 WideHandSpot{410.0f, -90.0f};
+// The skins button in the bottom-left corner.
+constexpr float SkinsY = 96.0f;
+constexpr glm::vec2 SkinsSize{200.0f, 210.0f};
+// The hand's spot holds it from this height up, and it rises by the travel and back.
+constexpr float HandY = 150.0f;
+constexpr float HandTravel = 40.0f;
+constexpr float HandSize = 170.0f;
+// Every control of the rows stays inside them, in either shape.
+static_assert(-WideLabelY + LabelHeight <= ScreenRows::WideTop);
+static_assert(S::TopMargin + CornerButton <= ScreenRows::WideTop);
+static_assert(SkinsY + SkinsSize.y <= ScreenRows::WideBottom && ScreenRows::WideBottom <= ScreenRows::Bottom);
+static_assert(HandY + HandTravel + HandSize <= ScreenRows::Bottom);
+static_assert(WideHandSpot.y + HandY + HandTravel + HandSize <= ScreenRows::WideBottom);
+static_assert(WidePromptY + PromptHeight <= ScreenRows::WideBottom);
+
+// Puts the level label, the prompt and its hand in the rows that suit the screen's shape, again
+// whenever the shape changes.
+class ScreenRowsLayout : public engine::Behaviour {
+public:
+    engine::Handle<RectTransform> Label;
+    engine::Handle<RectTransform> Prompt;
+    engine::Handle<RectTransform> HandSpot;
+
+    void Start() override { Apply(); }
+    void Update() override { Apply(); }
+
+private:
+    void Apply() {
+        const engine::Screen& screen = engine::Screen::Of(GetWorld());
+        const bool wide = ScreenRows::IsWide(screen.Width(), screen.Height());
+        if (_applied && wide == _wide) {
+            return;
+        }
+        _applied = true;
+        _wide = wide;
+        if (RectTransform* label = Label.Get()) {
+            label->SetAnchoredPosition({0.0f, wide ? WideLabelY : LabelRowY});
+        }
+        if (RectTransform* prompt = Prompt.Get()) {
+            prompt->SetAnchoredPosition({0.0f, wide ? WidePromptY : PromptY});
+        }
+        if (RectTransform* hand = HandSpot.Get()) {
+            hand->SetAnchoredPosition(wide ? WideHandSpot : glm::vec2(0.0f));
+        }
+    }
+
+    bool _applied = false;
+    bool _wide = false;
+};
+
 constexpr float ActionY = -330.0f;
 constexpr glm::vec2 ActionSize{640.0f, 176.0f};
 // The gift screen's places under the win screen's title: the gift being worked towards in the
@@ -57,7 +120,7 @@ RectTransform* FullScreen(const std::string& name, engine::Transform* parent) {
     return rect;
 }
 
-void BuildGameScreen(GameScreen& screen, RectTransform& root) {
+void BuildGameScreen(GameScreen& screen, RectTransform& root, ScreenRowsLayout& rows) {
     RectTransform* retry = S::Anchored("Retry", &root, {0.0f, 1.0f}, {S::EdgeMargin, -S::TopMargin},
                                        {CornerButton, CornerButton});
     S::ButtonParts retryParts = S::MakeButton(*retry, S::ButtonTone::Plain, "", 0.0f, CornerButton * 0.5f);
@@ -81,7 +144,7 @@ void BuildGameScreen(GameScreen& screen, RectTransform& root) {
 
     // White on a glass pill: the label reads over the board of every theme.
     RectTransform* level =
-        S::Anchored("LevelNoText", &root, {0.5f, 1.0f}, {0.0f, LabelRowY}, {900.0f, 150.0f});
+        S::Anchored("LevelNoText", &root, {0.5f, 1.0f}, {0.0f, LabelRowY}, {900.0f, LabelHeight});
     auto* label = level->GetGameObject().AddComponent<S::BackdropText>();
     label->Padding = {40.0f, 24.0f};
     label->SetText("Level 1");
@@ -92,9 +155,10 @@ void BuildGameScreen(GameScreen& screen, RectTransform& root) {
     label->SetColor(S::TextLight);
     label->SetRaycastTarget(false);
     screen.LevelNoText = label;
+    rows.Label = level;
 }
 
-void BuildStartScreen(StartScreen& screen, RectTransform& root) {
+void BuildStartScreen(StartScreen& screen, RectTransform& root, ScreenRowsLayout& rows) {
     // First, so that every control drawn after it takes its own touches.
     RectTransform* tapArea = FullScreen("TapToStart", &root);
     S::AddFill(*tapArea, Color::Clear());
@@ -117,8 +181,7 @@ void BuildStartScreen(StartScreen& screen, RectTransform& root) {
     screen.GemCountText = S::AddLabel(*count, "0", 68.0f, S::Ink, false, engine::ui::TextAnchor::MiddleRight);
     screen.GemCountWrapper = &wrapper->GetGameObject();
 
-    RectTransform* skins =
-        S::Anchored("HoopSkins", &root, {0.0f, 0.0f}, {S::EdgeMargin, 96.0f}, {200.0f, 210.0f});
+    RectTransform* skins = S::Anchored("HoopSkins", &root, {0.0f, 0.0f}, {S::EdgeMargin, SkinsY}, SkinsSize);
     S::ButtonParts skinParts = S::MakeButton(*skins, S::ButtonTone::Plain, "", 0.0f, 54.0f);
     RectTransform* hoops = S::Stretched("Icon", skinParts.FaceRect);
     hoops->SetAnchors({0.14f, 0.3f}, {0.86f, 0.96f});
@@ -129,14 +192,19 @@ void BuildStartScreen(StartScreen& screen, RectTransform& root) {
     screen.HoopSkins = skinParts.Button;
 
     RectTransform* prompt =
-        S::Anchored("TapToStartLabel", &root, {0.5f, 0.0f}, {0.0f, 350.0f}, {900.0f, 130.0f});
+        S::Anchored("TapToStartLabel", &root, {0.5f, 0.0f}, {0.0f, PromptY}, {900.0f, PromptHeight});
     InkLabel(*prompt, "Tap to start", 92.0f);
     S::Pulse(*prompt, 1.07f, 0.75f);
-    RectTransform* hand = S::Anchored("Hand", &root, {0.5f, 0.0f}, {40.0f, 150.0f}, {170.0f, 170.0f});
+    rows.Prompt = prompt;
+    // The hand moves inside its spot, which the wide layout moves beside the prompt.
+    RectTransform* handSpot =
+        S::Anchored("HandSpot", &root, {0.5f, 0.0f}, {0.0f, 0.0f}, {HandSize, HandSize});
+    RectTransform* hand = S::Anchored("Hand", handSpot, {0.5f, 0.0f}, {40.0f, HandY}, {HandSize, HandSize});
     S::AddShape(*hand, HandSprite(), S::Paper);
-    engine::DOAnchorPos(*hand, {40.0f, 190.0f}, 0.75f)
+    engine::DOAnchorPos(*hand, {40.0f, HandY + HandTravel}, 0.75f)
         .SetEase(engine::Ease::InOutSine)
         .SetLoops(-1, engine::LoopType::Yoyo);
+    rows.HandSpot = handSpot;
 }
 
 void BuildWinScreen(WinScreen& screen, RectTransform& root, engine::World& world) {
@@ -233,6 +301,26 @@ T* Screen(const std::string& name, RectTransform& canvas, RectTransform*& root) 
 
 }  // namespace
 
+engine::RectF BoardRows(const engine::ui::Canvas& canvas, int width, int height) {
+    const glm::vec2 screen{static_cast<float>(width), static_cast<float>(height)};
+    const auto* scaler = canvas.GetComponent<engine::ui::CanvasScaler>();
+    const float scale = scaler && scaler->Enabled() ? scaler->ComputeScaleFactor(screen) : 1.0f;
+    // A tall display's canvas gives up a strip at its top (see ResolutionFixer); the rows are
+    // measured from the canvas edges, not the screen's.
+    float topStrip = 0.0f;
+    float bottomStrip = 0.0f;
+    if (const RectTransform* rect = engine::ui::RectOf(canvas.GetGameObject())) {
+        topStrip = -(rect->AnchoredPosition().y + rect->SizeDelta().y * (1.0f - rect->Pivot().y));
+        bottomStrip = rect->AnchoredPosition().y - rect->SizeDelta().y * rect->Pivot().y;
+    }
+    const bool wide = ScreenRows::IsWide(width, height);
+    const float topRows = wide ? ScreenRows::WideTop : ScreenRows::Top;
+    const float bottomRows = wide ? ScreenRows::WideBottom : ScreenRows::Bottom;
+    const float top = (topStrip + topRows + ScreenRows::BoardGap) * scale;
+    const float bottom = screen.y - (bottomStrip + bottomRows + ScreenRows::BoardGap) * scale;
+    return engine::RectF{0.0f, top, screen.x, std::max(0.0f, bottom - top)};
+}
+
 UIManager* BuildScreens(engine::World& world) {
     RectTransform* canvasRect = engine::ui::CreateUiObject("UI", nullptr, {1080.0f, 1920.0f});
     engine::GameObject& canvasObject = canvasRect->GetGameObject();
@@ -257,15 +345,18 @@ UIManager* BuildScreens(engine::World& world) {
     SkinScreen* skins = Screen<SkinScreen>("SkinScreen", *canvasRect, skinRoot);
     LoadingScreen* loading = Screen<LoadingScreen>("LoadingScreen", *canvasRect, loadingRoot);
 
-    BuildGameScreen(*game, *gameRoot);
-    BuildStartScreen(*start, *startRoot);
+    auto* rows = canvasObject.AddComponent<ScreenRowsLayout>();
+    BuildGameScreen(*game, *gameRoot, *rows);
+    BuildStartScreen(*start, *startRoot, *rows);
     BuildWinScreen(*win, *winRoot, world);
     BuildGiftScreen(*gift, *giftRoot);
     BuildSkinScreen(*skins, *skinRoot);
     BuildLoadingScreen(*loadingRoot);
 
-    // Long messages (a notice about the saved progress) wrap onto more lines.
-    RectTransform* info = S::Anchored("InfoText", canvasRect, {0.5f, 0.0f}, {0.0f, 520.0f}, {820.0f, 220.0f});
+    // Long messages (a notice about the saved progress) wrap onto more lines. They show in the
+    // bottom rows, under the board.
+    RectTransform* info = S::Anchored("InfoText", canvasRect, {0.5f, 0.0f},
+                                      {0.0f, (ScreenRows::Bottom - InfoHeight) * 0.5f}, {820.0f, InfoHeight});
     engine::ui::Text* infoText = info->GetGameObject().AddComponent<S::BackdropText>();
     infoText->SetFontSize(S::BodySize - 6.0f);
     infoText->SetWrap(engine::ui::HorizontalWrap::Wrap);

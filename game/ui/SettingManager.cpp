@@ -7,6 +7,7 @@
 #include "engine/scene/World.h"
 #include "game/audio/GameSounds.h"
 #include "game/framework/native/TapticManager.h"
+#include "game/ui/ScreenBuilder.h"
 #include "game/ui/UiStyle.h"
 
 namespace zolvane {
@@ -96,6 +97,9 @@ SettingManager* BuildSettingsPanel(engine::ui::RectTransform& screen) {
     // under it, the sound switch.
     constexpr float Row = ButtonSize;
     constexpr float Height = 2.0f * Row;
+    // Open, it stays in the top rows of a tall screen, shadow included; on a wide screen it lies
+    // over the top of the board while it is open.
+    static_assert(S::TopMargin + Height + 10.0f <= ScreenRows::Top);
     RectTransform* pivot = S::Anchored("ContextPivot", holder, {0.0f, 1.0f},
                                        {S::EdgeMargin + ButtonSize + 16.0f, -S::TopMargin}, {420.0f, Height});
     RectTransform* shadow = S::Stretched("Shadow", pivot);

@@ -29,7 +29,6 @@ protected:
         const engine::Camera& camera = *engine::Camera::Main();
         const BoardCameraFit& fit = *_stage.Fit;
         const float w = static_cast<float>(camera.PixelWidth());
-        const float h = static_cast<float>(camera.PixelHeight());
         float minX = std::numeric_limits<float>::max();
         float maxX = std::numeric_limits<float>::lowest();
         float minY = minX;
@@ -42,13 +41,15 @@ protected:
             minY = std::min(minY, s.y);
             maxY = std::max(maxY, s.y);
         }
+        const engine::RectF area = fit.FrameArea(camera.PixelWidth(), camera.PixelHeight());
+        EXPECT_NEAR(area.X, fit.SideMargin * w, 0.01f) << what;
+        EXPECT_NEAR(area.Width, (1.0f - 2.0f * fit.SideMargin) * w, 0.01f) << what;
         const float slack = 0.5f;
-        EXPECT_GE(minX, fit.SideMargin * w - slack) << what;
-        EXPECT_LE(maxX, (1.0f - fit.SideMargin) * w + slack) << what;
-        EXPECT_GE(minY, fit.TopMargin * h - slack) << what;
-        EXPECT_LE(maxY, (1.0f - fit.BottomMargin) * h + slack) << what;
-        return std::max((maxX - minX) / ((1.0f - 2.0f * fit.SideMargin) * w),
-                        (maxY - minY) / ((1.0f - fit.TopMargin - fit.BottomMargin) * h));
+        EXPECT_GE(minX, area.X - slack) << what;
+        EXPECT_LE(maxX, area.X + area.Width + slack) << what;
+        EXPECT_GE(minY, area.Y - slack) << what;
+        EXPECT_LE(maxY, area.Y + area.Height + slack) << what;
+        return std::max((maxX - minX) / area.Width, (maxY - minY) / area.Height);
     }
 };
 
@@ -69,6 +70,46 @@ TEST_F(CameraFitTest, WholeBoardShowsAsLargeAsItCanForEveryTowerCount) {
             }
         }
     }
+}
+
+// The interface may leave the board a band off the middle of the screen: high, low, in between.
+TEST_F(CameraFitTest, TheBoardFillsTheBandTheInterfaceLeavesFree) {
+    struct Band {
+        float Top;
+        float Bottom;
+    };
+    const Band bands[] = {{0.05f, 0.45f}, {0.4f, 0.95f}, {0.25f, 0.7f}};
+    for (const std::string theme : {"def", "Paper"}) {
+        for (const Band& band : bands) {
+            _stage.Fit->FreeArea = [band](int width, int height) {
+                const float h = static_cast<float>(height);
+                return engine::RectF{0.0f, band.Top * h, static_cast<float>(width),
+                                     (band.Bottom - band.Top) * h};
+            };
+            for (const int towers : {3, 5, 14}) {
+                const std::string what = theme + " band " + std::to_string(band.Top) + ".." +
+                                         std::to_string(band.Bottom) + " " + std::to_string(towers) +
+                                         " towers";
+                Towers level(static_cast<std::size_t>(towers), std::vector<int>(4, 0));
+                level[0] = {1, 2, 3, 4};
+                Build(level, theme);
+                EXPECT_NEAR(_stage.Fit->FrameArea(540, 960).Y, band.Top * 960.0f, 0.01f) << what;
+                EXPECT_GT(CheckFrame(what), 0.99f) << what << ": the board could be larger";
+            }
+        }
+    }
+}
+
+// However little room the interface leaves, the board keeps the smallest band.
+TEST_F(CameraFitTest, AFreeAreaTooThinIsWidenedAboutItsMiddle) {
+    _stage.Fit->FreeArea = [](int width, int height) {
+        return engine::RectF{0.0f, 0.5f * static_cast<float>(height), static_cast<float>(width), 10.0f};
+    };
+    const engine::RectF area = _stage.Fit->FrameArea(540, 960);
+    EXPECT_NEAR(area.Height, _stage.Fit->MinimumFrameHeight * 960.0f, 0.01f);
+    EXPECT_NEAR(area.Y + area.Height * 0.5f, 485.0f, 0.01f);
+    Build({{1, 2, 0}, {2, 1, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
+    CheckFrame("thin band");
 }
 
 TEST_F(CameraFitTest, ARotatedScreenIsFramedAgainOnTheNextFrame) {

@@ -1,6 +1,7 @@
 // Every screen and the rating prompt as the player sees them on a 540x960 phone (and the start
-// screen on a tall one), drawn headless and compared with the committed pictures in reference/.
-// ZOLVANE_UPDATE_REFERENCES=1 rewrites the references instead (see README.md).
+// screen on tall, tablet and wide displays, with one and two rows of towers in both looks), drawn headless
+// and compared with the committed pictures in reference/. ZOLVANE_UPDATE_REFERENCES=1 rewrites the references
+// instead (see README.md).
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "backends/headless/Png.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/PlatformEvents.h"
+#include "game/board/ThemeManager.h"
 #include "game/ui/RatePopup.h"
 #include "tests/game/ui/ScreensTestSupport.h"
 
@@ -85,6 +87,12 @@ void TapStart(ScreensGame& game) {
     game.Step();
 }
 
+// The board rebuilt in another look, as choosing a skin does.
+void InTheme(ScreensGame& game, const std::string& theme) {
+    game.Manager().ThemeManager->OnThemeSelected(theme);
+    game.StepSeconds(1.0f);
+}
+
 ScreensGameOptions Stored(int level, int width = 540, int height = 960) {
     ScreensGameOptions options;
     options.StoredLevel = level;
@@ -100,6 +108,13 @@ TEST(ScreenPictures, EveryScreenAndThePromptLookAsTheyDid) {
         {"start", Stored(2), [](ScreensGame& g) { g.StepSeconds(1.0f); }},
         {"start_tall", Stored(2, 540, 1170), [](ScreensGame& g) { g.StepSeconds(1.0f); }},
         {"start_tablet", Stored(2, 768, 1024), [](ScreensGame& g) { g.StepSeconds(1.0f); }},
+        // Two rows of towers between the level label and the prompt, in both looks; the biggest
+        // board on a tall phone and at a ratio of exactly 1.5; a window wider than tall.
+        {"start_two_rows", Stored(8), [](ScreensGame& g) { g.StepSeconds(1.0f); }},
+        {"start_two_rows_flat", Stored(8), [](ScreensGame& g) { InTheme(g, "Paper"); }},
+        {"start_biggest_tall", Stored(63, 540, 1200), [](ScreensGame& g) { g.StepSeconds(1.0f); }},
+        {"start_biggest_flat", Stored(63, 640, 960), [](ScreensGame& g) { InTheme(g, "Paper"); }},
+        {"start_wide", Stored(8, 1080, 700), [](ScreensGame& g) { g.StepSeconds(1.0f); }},
         {"settings", Stored(2),
          [](ScreensGame& g) {
              testing::Tap(g.World(), g.Ui().StartScreen->Settings->GetGameObject());

@@ -1,0 +1,332 @@
+// The board and the screens share the screen without covering each other: in the real game, on the
+// display shapes the game ships to, every tower (with a hoop lifted over it) stays on screen and
+// clear of the labels and buttons of the start and game screens, the rows of towers and the bases
+// within a row keep gaps, and on windows wider than tall the floor fills the picture.
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "backends/headless/Headless.h"
+#include "backends/headless/Png.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/PlatformEvents.h"
+#include "engine/scene/GameObject.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/view/Camera.h"
+#include "engine/view/MeshRenderer.h"
+#include "engine/view/Screen.h"
+#include "engine/view/SpriteRenderer.h"
+#include "game/board/Level.h"
+#include "game/board/ThemeManager.h"
+#include "game/board/Tower.h"
+#include "game/board/TowerItem.h"
+#include "game/ui/Screens.h"
+#include "tests/game/ui/ScreensTestSupport.h"
+
+namespace zolvane {
+namespace {
+
+using testing::ScreensGame;
+using testing::ScreensGameOptions;
+
+struct Box {
+    float Left = std::numeric_limits<float>::max();
+    float Top = std::numeric_limits<float>::max();
+    float Right = std::numeric_limits<float>::lowest();
+    float Bottom = std::numeric_limits<float>::lowest();
+
+    void Add(glm::vec2 p) {
+        Left = std::min(Left, p.x);
+        Right = std::max(Right, p.x);
+        Top = std::min(Top, p.y);
+        Bottom = std::max(Bottom, p.y);
+    }
+    void AddBox(const Box& b) {
+        Add(glm::vec2(b.Left, b.Top));
+        Add(glm::vec2(b.Right, b.Bottom));
+    }
+    bool Overlaps(const Box& b) const {
+        return Left < b.Right && b.Left < Right && Top < b.Bottom && b.Top < Bottom;
+    }
+    float CentreX() const { return (Left + Right) * 0.5f; }
+};
+
+Box BoxOf(const engine::RectF& r) {
+    Box b;
+    b.Add(glm::vec2(r.X, r.Y));
+    b.Add(glm::vec2(r.X + r.Width, r.Y + r.Height));
+    return b;
+}
+
+std::string Describe(const Box& b) {
+    std::ostringstream out;
+    out << "[" << static_cast<int>(b.Left) << ", " << static_cast<int>(b.Top) << " .. "
+        << static_cast<int>(b.Right) << ", " << static_cast<int>(b.Bottom) << "]";
+    return out.str();
+}
+
+// The screen box of every mesh and sprite drawn under `t`, each shifted by `shift` in the world.
+void AddDrawn(const engine::Camera& camera, const engine::Transform& t, glm::vec3 shift, Box& out) {
+    const engine::GameObject& object = t.GetGameObject();
+    if (!object.ActiveInHierarchy()) {
+        return;
+    }
+    std::vector<glm::vec3> corners;
+    const glm::mat4& model = t.LocalToWorldMatrix();
+    const auto addCorners = [&](glm::vec3 min, glm::vec3 max) {
+        for (int i = 0; i < 8; ++i) {
+            const glm::vec3 c{(i & 1) ? max.x : min.x, (i & 2) ? max.y : min.y, (i & 4) ? max.z : min.z};
+            corners.emplace_back(glm::vec3(model * glm::vec4(c, 1.0f)) + shift);
+        }
+    };
+    const auto* filter = object.GetComponent<engine::MeshFilter>();
+    const auto* mesh = object.GetComponent<engine::MeshRenderer>();
+    if (mesh && mesh->Enabled() && filter && filter->SharedMesh()) {
+        glm::vec3 min;
+        glm::vec3 max;
+        filter->SharedMesh()->BoundingBox(min, max);
+        addCorners(min, max);
+    }
+    const auto* sprite = object.GetComponent<engine::SpriteRenderer>();
+    if (sprite && sprite->Enabled() && sprite->GetSprite()) {
+        const glm::vec2 size = sprite->GetSprite()->WorldSize();
+        const glm::vec2 pivot = sprite->GetSprite()->Pivot;
+        addCorners({-pivot.x * size.x, -pivot.y * size.y, 0.0f},
+                   {(1.0f - pivot.x) * size.x, (1.0f - pivot.y) * size.y, 0.0f});
+    }
+    for (const glm::vec3& c : corners) {
+        const glm::vec3 s = camera.WorldToScreenPoint(c);
+        out.Add(glm::vec2(s.x, s.y));
+    }
+    for (const engine::Transform* child : t.Children()) {
+        AddDrawn(camera, *child, shift, out);
+    }
+}
+
+struct TowerBoxes {
+    Box Resting;  // base, sticks and hoops as they stand
+    Box Lifted;   // with the top hoop lifted over the tower as well
+    Box Base;
+    float Depth = 0.0f;  // row key: world z (solid look) or y (flat look)
+};
+
+std::vector<TowerBoxes> MeasureTowers(const Level& level) {
+    const engine::Camera& camera = *engine::Camera::Main();
+    // A hoop of the board, to lift over every tower.
+    const TowerItem* hoop = nullptr;
+    for (const auto& handle : level.Towers()) {
+        if (handle.Get() && handle.Get()->ItemStack.Peek()) {
+            hoop = handle.Get()->ItemStack.Peek();
+            break;
+        }
+    }
+    std::vector<TowerBoxes> towers;
+    for (const auto& handle : level.Towers()) {
+        const Tower& tower = *handle.Get();
+        TowerBoxes boxes;
+        AddDrawn(camera, tower.GetTransform(), glm::vec3(0.0f), boxes.Resting);
+        boxes.Lifted = boxes.Resting;
+        if (hoop) {
+            const glm::vec3 lift = tower.TopPosition() - hoop->GetTransform().Position();
+            AddDrawn(camera, hoop->GetTransform(), lift, boxes.Lifted);
+        }
+        if (const engine::Transform* base = tower.Base.Get()) {
+            AddDrawn(camera, *base, glm::vec3(0.0f), boxes.Base);
+        }
+        const glm::vec3 at = tower.GetTransform().Position();
+        boxes.Depth = level.IsLevel3D() ? at.z : at.y;
+        towers.push_back(boxes);
+    }
+    return towers;
+}
+
+// What the screens draw that the board must keep clear of, named for the messages.
+using Controls = std::map<std::string, Box>;
+
+void AddControl(Controls& controls, const std::string& name, const engine::GameObject& object) {
+    const engine::ui::RectTransform* rect = engine::ui::RectOf(object);
+    ASSERT_NE(rect, nullptr) << name;
+    controls[name].AddBox(BoxOf(rect->ScreenRect()));
+}
+
+// The start screen's controls over a second, so that the pulsing prompt and the moving hand are
+// taken at their largest, then the game screen's once the level has started.
+Controls MeasureControls(ScreensGame& game) {
+    Controls controls;
+    StartScreen& start = *game.Ui().StartScreen;
+    GameScreen& play = *game.Ui().GameScreen;
+    const engine::GameObject& startRoot = start.GetGameObject();
+    for (int frame = 0; frame < 60; ++frame) {
+        game.Step();
+        for (const char* name : {"TapToStartLabel", "HandSpot/Hand"}) {
+            const engine::Transform* child = startRoot.GetTransform().Find(name);
+            EXPECT_NE(child, nullptr) << name;
+            if (child) {
+                AddControl(controls, name, child->GetGameObject());
+            }
+        }
+    }
+    AddControl(controls, "Skins", start.HoopSkins->GetGameObject());
+    AddControl(controls, "Settings", start.Settings->GetGameObject());
+    AddControl(controls, "Gems", *start.GemCountWrapper);
+    AddControl(controls, "Level label (start)", play.LevelNoText->GetGameObject());
+    const engine::Screen& screen = engine::Screen::Of(game.World());
+    testing::Tap(game.World(), testing::OpenSpace * glm::vec2(static_cast<float>(screen.Width()) / 540.0f,
+                                                              static_cast<float>(screen.Height()) / 960.0f));
+    AddControl(controls, "Retry", play.Retry->GetGameObject());
+    AddControl(controls, "Skip", play.Skip->GetGameObject());
+    AddControl(controls, "Level label (game)", play.LevelNoText->GetGameObject());
+    return controls;
+}
+
+struct Display {
+    int Width;
+    int Height;
+    // When set, the game starts at this size and its window is then resized.
+    int StartWidth = 0;
+    int StartHeight = 0;
+};
+
+TEST(BoardLayout, TowersStayClearOfTheControlsAndOfEachOther) {
+    const Display displays[] = {{1080, 1920}, {540, 960}, {1080, 2400},          {1536, 2048},
+                                {1080, 700},  {900, 600}, {1080, 700, 540, 960}, {540, 960, 900, 600}};
+    for (const Display& display : displays) {
+        ScreensGameOptions options;
+        options.StoredLevel = 2;
+        options.SkipOffered = true;
+        options.Width = display.StartWidth > 0 ? display.StartWidth : display.Width;
+        options.Height = display.StartHeight > 0 ? display.StartHeight : display.Height;
+        ScreensGame game(options);
+        game.Session->SetScreenSize(display.Width, display.Height);
+        game.Step();
+        std::string size = std::to_string(display.Width) + "x" + std::to_string(display.Height);
+        if (display.StartWidth > 0) {
+            size += " resized from " + std::to_string(display.StartWidth) + "x" +
+                    std::to_string(display.StartHeight);
+        }
+        const Controls controls = MeasureControls(game);
+        ASSERT_TRUE(game.Ui().GameScreen->Skip->GetGameObject().ActiveSelf()) << size;
+
+        // Every tower count of the level file, at its tallest.
+        std::map<std::size_t, int> shapes;
+        const auto& levels = game.Manager().LevelManager->Levels();
+        for (int i = 0; i < static_cast<int>(levels.size()); ++i) {
+            const LevelData& data = levels[static_cast<std::size_t>(i)];
+            const auto found = shapes.find(data.Towers.size());
+            if (found == shapes.end() ||
+                data.Towers[0].size() > levels[static_cast<std::size_t>(found->second)].Towers[0].size()) {
+                shapes[data.Towers.size()] = i;
+            }
+        }
+        for (const std::string theme : {"def", "Paper"}) {
+            for (const auto& [count, index] : shapes) {
+                game.Manager().ThemeManager->SetTheme(theme);
+                game.Manager().LevelManager->CreateLevel(index);
+                game.Step(2);
+                const Level& level = *game.Manager().LevelManager->CurrentLevel();
+                const std::string what = size + " " + theme + " " + std::to_string(count) + " towers";
+                SCOPED_TRACE(what);
+                const std::vector<TowerBoxes> towers = MeasureTowers(level);
+
+                for (std::size_t t = 0; t < towers.size(); ++t) {
+                    const Box& box = towers[t].Lifted;
+                    EXPECT_GE(box.Left, 0.0f) << "tower " << t << " " << Describe(box);
+                    EXPECT_LE(box.Right, static_cast<float>(display.Width))
+                        << "tower " << t << " " << Describe(box);
+                    for (const auto& [name, control] : controls) {
+                        EXPECT_FALSE(box.Overlaps(control)) << "tower " << t << " " << Describe(box)
+                                                            << " under " << name << " " << Describe(control);
+                    }
+                }
+
+                // Rows by depth; neighbours in a row by x.
+                std::map<float, std::vector<const TowerBoxes*>> rows;
+                for (const TowerBoxes& tower : towers) {
+                    rows[tower.Depth].push_back(&tower);
+                }
+                ASSERT_EQ(rows.size(), count <= 4 ? 1u : 2u);
+                for (auto& [depth, row] : rows) {
+                    std::sort(row.begin(), row.end(), [](const auto* a, const auto* b) {
+                        return a->Base.CentreX() < b->Base.CentreX();
+                    });
+                    for (std::size_t i = 1; i < row.size(); ++i) {
+                        // Their screen boxes, which perspective widens towards the sides, keep
+                        // 8 % of the step from base to base open.
+                        const float step = row[i]->Base.CentreX() - row[i - 1]->Base.CentreX();
+                        EXPECT_GE(row[i]->Base.Left - row[i - 1]->Base.Right, 0.08f * step)
+                            << "bases " << Describe(row[i - 1]->Base) << " and " << Describe(row[i]->Base)
+                            << " in the row at " << depth;
+                    }
+                }
+                if (rows.size() == 2) {
+                    // The far (or upper) row shows above the near one.
+                    Box upper;
+                    Box lower;
+                    for (const TowerBoxes* t : rows.rbegin()->second) {
+                        upper.AddBox(t->Resting);
+                    }
+                    for (const TowerBoxes* t : rows.begin()->second) {
+                        lower.AddBox(t->Resting);
+                    }
+                    EXPECT_GE(lower.Top - upper.Bottom, 0.02f * static_cast<float>(display.Width))
+                        << "rows " << Describe(upper) << " and " << Describe(lower);
+                }
+            }
+        }
+    }
+}
+
+// On a window wider than tall the solid look's floor reaches every edge: no pixel shows the clear
+// colour behind it.
+TEST(BoardLayout, FloorFillsWideWindows) {
+    const Display displays[] = {{1080, 700}, {900, 600}, {1600, 600}};
+    for (const Display& display : displays) {
+        const std::string size = std::to_string(display.Width) + "x" + std::to_string(display.Height);
+        SCOPED_TRACE(size);
+        std::string error;
+        auto renderer = backends::HeadlessRenderer::Create(display.Width, display.Height, "", error);
+        ASSERT_TRUE(renderer) << error;
+        ScreensGameOptions options;
+        options.StoredLevel = 9;
+        options.Width = display.Width;
+        options.Height = display.Height;
+        options.Draw = true;
+        ScreensGame game(options);
+        game.Manager().ThemeManager->SetTheme("def");
+        game.Manager().LevelManager->CreateLevel(9);
+        game.Step(2);
+        const engine::Color clear = engine::Camera::Main()->BackgroundColor();
+
+        engine::PlatformEvents events;
+        events.Width = display.Width;
+        events.Height = display.Height;
+        events.DeltaSeconds = engine::World::DefaultStep;
+        engine::DrawList list(display.Width, display.Height);
+        game.Session->Frame(events, list);
+        renderer->Draw(list);
+        const engine::Image picture = renderer->Capture();
+        const engine::Rgba8 background = clear.ToRgba8();
+        int bare = 0;
+        for (int y = 0; y < picture.Height; ++y) {
+            for (int x = 0; x < picture.Width; ++x) {
+                const engine::Rgba8 p = picture.At(x, y);
+                bare += p.R == background.R && p.G == background.G && p.B == background.B;
+            }
+        }
+        EXPECT_EQ(bare, 0) << "pixels of the clear colour; the picture is in " << ZOLVANE_TEST_OUTPUT;
+        if (bare != 0) {
+            backends::WritePngFile(std::string(ZOLVANE_TEST_OUTPUT) + "/floor_" + size + ".png", picture,
+                                   error);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zolvane
