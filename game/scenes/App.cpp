@@ -19,6 +19,7 @@
 #include "game/scenes/BootScene.h"
 #include "game/scenes/FatalMessage.h"
 #include "game/scenes/GameSession.h"
+#include "game/scenes/Monkey.h"
 #include "game/ui/UIManager.h"
 
 namespace zolvane {
@@ -110,7 +111,8 @@ int RunHeadless(const AppOptions& options, SessionOptions sessionOptions, std::o
             return 1;
         }
     }
-    sessionOptions.DrawEachFrame = wantsPicture;
+    // The monkey has every frame drawn as well, so that its resizes go through drawing as on a screen.
+    sessionOptions.DrawEachFrame = wantsPicture || options.Monkey > 0;
     if (options.Demo) {
         sessionOptions.FirstScene = SceneIndex::Demo;
     }
@@ -143,6 +145,18 @@ int RunHeadless(const AppOptions& options, SessionOptions sessionOptions, std::o
         }
     }
 
+    if (options.Monkey > 0) {
+        const std::uint32_t seed = options.Seed.value_or(0);
+        Monkey monkey(session, seed);
+        const MonkeyReport report = monkey.Run(options.Monkey);
+        GameManager* manager = session.Manager();
+        out << "monkey: " << report.Frames << " frames, seed " << seed << ": " << report.Taps << " taps, "
+            << report.Drags << " drags, " << report.MultiTouches << " second fingers, " << report.Keys
+            << " keys, " << report.Resizes << " resizes, " << report.Interruptions << " interruptions, "
+            << report.Hitches << " hitches; at level " << (manager ? manager->GetCurrentLevel() + 1 : 0)
+            << std::endl;
+    }
+
     backends::HeadlessRunner runner(options.Width, options.Height);
     auto frame = [&](const engine::PlatformEvents& events, engine::DrawList& draw) {
         return session.Frame(events, draw);
@@ -158,7 +172,7 @@ int RunHeadless(const AppOptions& options, SessionOptions sessionOptions, std::o
             return 1;
         }
         out << "screenshot: " << options.Screenshot << '\n';
-    } else if (options.Autoplay == 0) {
+    } else if (options.Autoplay == 0 && options.Monkey == 0) {
         runner.RunFrames(frames, frame);
     }
     return 0;
@@ -248,6 +262,10 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     app.add_flag("--headless", options.Headless, "Run without a window, frames of 1/60 s");
     app.add_option("--autoplay", options.Autoplay, "With --headless: play N levels from the stored one")
         ->check(CLI::Range(0, 100000));
+    app.add_option(
+           "--monkey", options.Monkey,
+           "With --headless: N frames of random touches, drags, keys and resizes (repeatable with --seed)")
+        ->check(CLI::Range(0, 10000000));
     app.add_option("--screenshot", options.Screenshot,
                    "With --headless: save a picture after --frames frames");
     app.add_option("--frames", options.Frames, "Frames to run headless")
@@ -276,8 +294,8 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     if (seedOption->count() > 0) {
         options.Seed = seed;
     }
-    if (!options.Headless && (options.Autoplay > 0 || !options.Screenshot.empty())) {
-        err << "zolvane: --autoplay and --screenshot run without a window: add --headless\n";
+    if (!options.Headless && (options.Autoplay > 0 || options.Monkey > 0 || !options.Screenshot.empty())) {
+        err << "zolvane: --autoplay, --monkey and --screenshot run without a window: add --headless\n";
         return 2;
     }
     return RunApp(options, out, err);
