@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 #include <iomanip>
+#include <optional>
 #include <ostream>
 
 #include <CLI/CLI.hpp>
 
 #include "backends/desktop/DesktopDataFolder.h"
+#include "backends/desktop/LeakReport.h"
 #include "backends/headless/Headless.h"
 #include "backends/sdl/SdlHaptics.h"
 #include "backends/sdl/SdlWindow.h"
@@ -98,6 +100,20 @@ bool CheckTheme(GameSession& session, const std::string& theme, std::ostream& er
     return true;
 }
 
+std::uint32_t MonkeySeed(const AppOptions& options) {
+    return options.Seed.value_or(0);
+}
+
+void ReportMonkey(const Monkey& monkey, const AppOptions& options, GameSession& session, std::ostream& out) {
+    const MonkeyReport& report = monkey.Report();
+    GameManager* manager = session.Manager();
+    out << "monkey: " << report.Frames << " frames, seed " << MonkeySeed(options) << ": " << report.Taps
+        << " taps, " << report.Drags << " drags, " << report.MultiTouches << " second fingers, "
+        << report.Keys << " keys, " << report.Resizes << " resizes, " << report.Interruptions
+        << " interruptions, " << report.Hitches << " hitches; at level "
+        << (manager ? manager->GetCurrentLevel() + 1 : 0) << std::endl;
+}
+
 int RunHeadless(const AppOptions& options, SessionOptions sessionOptions, std::ostream& out,
                 std::ostream& err) {
     const bool wantsPicture = !options.Screenshot.empty();
@@ -146,15 +162,9 @@ int RunHeadless(const AppOptions& options, SessionOptions sessionOptions, std::o
     }
 
     if (options.Monkey > 0) {
-        const std::uint32_t seed = options.Seed.value_or(0);
-        Monkey monkey(session, seed);
-        const MonkeyReport report = monkey.Run(options.Monkey);
-        GameManager* manager = session.Manager();
-        out << "monkey: " << report.Frames << " frames, seed " << seed << ": " << report.Taps << " taps, "
-            << report.Drags << " drags, " << report.MultiTouches << " second fingers, " << report.Keys
-            << " keys, " << report.Resizes << " resizes, " << report.Interruptions << " interruptions, "
-            << report.Hitches << " hitches; at level " << (manager ? manager->GetCurrentLevel() + 1 : 0)
-            << std::endl;
+        Monkey monkey(session, MonkeySeed(options));
+        monkey.Run(options.Monkey);
+        ReportMonkey(monkey, options, session, out);
     }
 
     backends::HeadlessRunner runner(options.Width, options.Height);
@@ -178,7 +188,8 @@ int RunHeadless(const AppOptions& options, SessionOptions sessionOptions, std::o
     return 0;
 }
 
-int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ostream& err) {
+int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ostream& out,
+              std::ostream& err) {
     if (!HasDisplay()) {
         err << "zolvane: there is no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set).\n"
             << HeadlessHint;
@@ -193,6 +204,8 @@ int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ost
         err << "zolvane: the window cannot open: " << error << '\n' << HeadlessHint;
         return 1;
     }
+    // The window has loaded the system's graphics libraries by now.
+    desktop::KeepLoadedLibrariesForLeakReport();
 
     if (options.Demo) {
         sessionOptions.FirstScene = SceneIndex::Demo;
@@ -205,8 +218,25 @@ int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ost
     ReportPrefs(session, err);
     bool checked = options.Demo;
     int exitCode = 0;
+    std::optional<Monkey> monkey;
+    if (options.Monkey > 0) {
+        monkey.emplace(session, MonkeySeed(options));
+    }
+    engine::PlatformEvents withMonkey;
     window->Run([&](const engine::PlatformEvents& events, engine::DrawList& draw) {
-        const bool keepGoing = session.Frame(events, draw);
+        const engine::PlatformEvents* input = &events;
+        if (monkey) {
+            withMonkey = events;
+            if (monkey->Report().Frames < options.Monkey) {
+                monkey->AddFrame(withMonkey, false);
+            } else {
+                // Done: let go and close the window, as its close button does.
+                monkey->AddLetGo(withMonkey);
+                withMonkey.QuitRequested = true;
+            }
+            input = &withMonkey;
+        }
+        const bool keepGoing = session.Frame(*input, draw);
         const int fps = session.World().GetClock().TargetFrameRate();
         if (fps > 0) {
             window->SetTargetFrameRate(fps);
@@ -227,6 +257,9 @@ int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ost
         }
         return keepGoing;
     });
+    if (monkey) {
+        ReportMonkey(*monkey, options, session, out);
+    }
     return exitCode;
 }
 
@@ -250,7 +283,7 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
     if (options.Headless) {
         return RunHeadless(options, session, out, err);
     }
-    return RunWindow(options, session, err);
+    return RunWindow(options, session, out, err);
 }
 
 int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -262,9 +295,9 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     app.add_flag("--headless", options.Headless, "Run without a window, frames of 1/60 s");
     app.add_option("--autoplay", options.Autoplay, "With --headless: play N levels from the stored one")
         ->check(CLI::Range(0, 100000));
-    app.add_option(
-           "--monkey", options.Monkey,
-           "With --headless: N frames of random touches, drags, keys and resizes (repeatable with --seed)")
+    app.add_option("--monkey", options.Monkey,
+                   "N frames of random touches, drags, keys and (headless) resizes, repeatable with --seed; "
+                   "then quit")
         ->check(CLI::Range(0, 10000000));
     app.add_option("--screenshot", options.Screenshot,
                    "With --headless: save a picture after --frames frames");
@@ -294,8 +327,8 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     if (seedOption->count() > 0) {
         options.Seed = seed;
     }
-    if (!options.Headless && (options.Autoplay > 0 || options.Monkey > 0 || !options.Screenshot.empty())) {
-        err << "zolvane: --autoplay, --monkey and --screenshot run without a window: add --headless\n";
+    if (!options.Headless && (options.Autoplay > 0 || !options.Screenshot.empty())) {
+        err << "zolvane: --autoplay and --screenshot run without a window: add --headless\n";
         return 2;
     }
     return RunApp(options, out, err);

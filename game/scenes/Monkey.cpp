@@ -4,6 +4,7 @@
 #include <array>
 
 #include "engine/physics/Collider.h"
+#include "engine/render/DrawList.h"
 #include "engine/scene/World.h"
 #include "engine/view/Camera.h"
 #include "game/board/Level.h"
@@ -37,8 +38,6 @@ constexpr std::array Keys{Key::Escape, Key::Back,  Key::Enter, Key::Space, Key::
 }  // namespace
 
 Monkey::Monkey(GameSession& session, std::uint32_t seed) : _session(session), _random(seed) {
-    _events.Width = session.Options().Width;
-    _events.Height = session.Options().Height;
     _gestures[0].Id = 0;
     _gestures[1].Id = 1;
 }
@@ -52,7 +51,7 @@ bool Monkey::Chance(int percentTimesTen) {
 }
 
 glm::vec2 Monkey::AnyPoint() {
-    return {static_cast<float>(Below(_events.Width)), static_cast<float>(Below(_events.Height))};
+    return {static_cast<float>(Below(_out->Width)), static_cast<float>(Below(_out->Height))};
 }
 
 glm::vec2 Monkey::TouchPoint() {
@@ -87,8 +86,8 @@ void Monkey::StartGesture(Gesture& gesture, bool second) {
     if (gesture.Drag) {
         gesture.Length = 6 + Below(45);
         // A few drags leave the screen, as a finger slides off its edge.
-        gesture.To = Below(100) < 5 ? glm::vec2{static_cast<float>(Below(_events.Width + 80) - 40),
-                                                static_cast<float>(Below(_events.Height + 80) - 40)}
+        gesture.To = Below(100) < 5 ? glm::vec2{static_cast<float>(Below(_out->Width + 80) - 40),
+                                                static_cast<float>(Below(_out->Height + 80) - 40)}
                                     : TouchPoint();
         ++_report.Drags;
     } else {
@@ -99,7 +98,7 @@ void Monkey::StartGesture(Gesture& gesture, bool second) {
     if (second) {
         ++_report.MultiTouches;
     }
-    _events.Pointers.push_back({gesture.Id, PointerPhase::Began, gesture.From});
+    _out->Pointers.push_back({gesture.Id, PointerPhase::Began, gesture.From});
 }
 
 void Monkey::StepGesture(Gesture& gesture) {
@@ -109,13 +108,13 @@ void Monkey::StepGesture(Gesture& gesture) {
     ++gesture.Elapsed;
     if (gesture.Elapsed >= gesture.Length) {
         gesture.Active = false;
-        _events.Pointers.push_back(
+        _out->Pointers.push_back(
             {gesture.Id, gesture.Cancel ? PointerPhase::Canceled : PointerPhase::Ended, gesture.To});
         return;
     }
     if (gesture.Drag) {
         const float t = static_cast<float>(gesture.Elapsed) / static_cast<float>(gesture.Length);
-        _events.Pointers.push_back(
+        _out->Pointers.push_back(
             {gesture.Id, PointerPhase::Moved, gesture.From + (gesture.To - gesture.From) * t});
     }
 }
@@ -129,15 +128,15 @@ void Monkey::MaybeKey() {
     if (key.Code == Key::Character) {
         key.Character = static_cast<char32_t>(' ' + Below(95));
     }
-    _events.Keys.push_back(key);
+    _out->Keys.push_back(key);
     // Now and then the key is held long enough to repeat.
     if (Below(100) < 10) {
         key.Repeat = true;
-        _events.Keys.push_back(key);
+        _out->Keys.push_back(key);
         key.Repeat = false;
     }
     key.Down = false;
-    _events.Keys.push_back(key);
+    _out->Keys.push_back(key);
     ++_report.Keys;
 }
 
@@ -146,20 +145,20 @@ void Monkey::MaybeResize() {
         return;
     }
     if (Below(100) < 30) {
-        std::swap(_events.Width, _events.Height);
+        std::swap(_out->Width, _out->Height);
     } else {
-        _events.Width = MinSide + Below(MaxSide - MinSide + 1);
-        _events.Height = MinSide + Below(MaxSide - MinSide + 1);
+        _out->Width = MinSide + Below(MaxSide - MinSide + 1);
+        _out->Height = MinSide + Below(MaxSide - MinSide + 1);
     }
-    _events.Resized = true;
+    _out->Resized = true;
     ++_report.Resizes;
 }
 
 void Monkey::MaybeInterrupt() {
     if (_interruptedFor > 0) {
         if (--_interruptedFor == 0) {
-            _events.Lifecycle.push_back(_interruptionIsPause ? LifecycleEvent::Resumed
-                                                             : LifecycleEvent::FocusGained);
+            _out->Lifecycle.push_back(_interruptionIsPause ? LifecycleEvent::Resumed
+                                                           : LifecycleEvent::FocusGained);
         }
         return;
     }
@@ -168,49 +167,70 @@ void Monkey::MaybeInterrupt() {
     }
     _interruptionIsPause = Below(2) == 0;
     _interruptedFor = 1 + Below(90);
-    _events.Lifecycle.push_back(_interruptionIsPause ? LifecycleEvent::Paused : LifecycleEvent::FocusLost);
+    _out->Lifecycle.push_back(_interruptionIsPause ? LifecycleEvent::Paused : LifecycleEvent::FocusLost);
     ++_report.Interruptions;
 }
 
-MonkeyReport Monkey::Run(int frames) {
-    _session.World().MakeCurrent();
-    for (int frame = 0; frame < frames; ++frame) {
-        _events.ClearEvents();
-        _events.DeltaSeconds = engine::World::DefaultStep;
-        if (Chance(HitchChance)) {
-            _events.DeltaSeconds = 0.1 + static_cast<double>(Below(500)) / 1000.0;
-            ++_report.Hitches;
-        }
-        MaybeResize();
-        MaybeInterrupt();
-        for (Gesture& gesture : _gestures) {
-            StepGesture(gesture);
-        }
-        if (!_gestures[0].Active && Chance(GestureChance)) {
-            StartGesture(_gestures[0], _gestures[1].Active);
-        } else if (_gestures[0].Active && !_gestures[1].Active && Chance(SecondFingerChance)) {
-            StartGesture(_gestures[1], true);
-        }
-        MaybeKey();
-        _draw.Reset(_events.Width, _events.Height);
-        _session.Frame(_events, _draw);
-        ++_report.Frames;
+void Monkey::AddFrame(engine::PlatformEvents& events, bool resizes) {
+    _out = &events;
+    if (Chance(HitchChance)) {
+        events.DeltaSeconds = 0.1 + static_cast<double>(Below(500)) / 1000.0;
+        ++_report.Hitches;
     }
-    // Lift whatever is still down, so that the game is left without a finger on it.
-    _events.ClearEvents();
+    if (resizes) {
+        MaybeResize();
+    }
+    MaybeInterrupt();
+    for (Gesture& gesture : _gestures) {
+        StepGesture(gesture);
+    }
+    if (!_gestures[0].Active && Chance(GestureChance)) {
+        StartGesture(_gestures[0], _gestures[1].Active);
+    } else if (_gestures[0].Active && !_gestures[1].Active && Chance(SecondFingerChance)) {
+        StartGesture(_gestures[1], true);
+    }
+    MaybeKey();
+    ++_report.Frames;
+    _out = nullptr;
+}
+
+void Monkey::AddLetGo(engine::PlatformEvents& events) {
     for (Gesture& gesture : _gestures) {
         if (gesture.Active) {
             gesture.Active = false;
-            _events.Pointers.push_back({gesture.Id, PointerPhase::Ended, gesture.To});
+            events.Pointers.push_back({gesture.Id, PointerPhase::Ended, gesture.To});
         }
     }
     if (_interruptedFor > 0) {
         _interruptedFor = 0;
-        _events.Lifecycle.push_back(_interruptionIsPause ? LifecycleEvent::Resumed
-                                                         : LifecycleEvent::FocusGained);
+        events.Lifecycle.push_back(_interruptionIsPause ? LifecycleEvent::Resumed
+                                                        : LifecycleEvent::FocusGained);
     }
-    _draw.Reset(_events.Width, _events.Height);
-    _session.Frame(_events, _draw);
+}
+
+MonkeyReport Monkey::Run(int frames) {
+    _session.World().MakeCurrent();
+    engine::PlatformEvents events;
+    events.Width = _session.Options().Width;
+    events.Height = _session.Options().Height;
+    engine::DrawList draw;
+    for (int frame = 0; frame <= frames; ++frame) {
+        events.ClearEvents();
+        events.DeltaSeconds = engine::World::DefaultStep;
+        if (frame < frames) {
+            AddFrame(events, true);
+        } else {
+            // One more frame lifts whatever is still down and gives the screen back its size, so
+            // that the game is left as a player would find it.
+            AddLetGo(events);
+            events.Resized =
+                events.Width != _session.Options().Width || events.Height != _session.Options().Height;
+            events.Width = _session.Options().Width;
+            events.Height = _session.Options().Height;
+        }
+        draw.Reset(events.Width, events.Height);
+        _session.Frame(events, draw);
+    }
     return _report;
 }
 

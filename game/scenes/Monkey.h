@@ -5,7 +5,6 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/render/DrawList.h"
 #include "engine/render/PlatformEvents.h"
 
 namespace zolvane {
@@ -34,8 +33,15 @@ class Monkey {
 public:
     Monkey(GameSession& session, std::uint32_t seed);
 
-    // Runs `frames` frames through the session as a back end would.
+    // Runs `frames` frames through the session as a back end would (headless).
     MonkeyReport Run(int frames);
+
+    // Adds one frame of input to the events a window gathered; with `resizes` it may also change
+    // their size, which only a headless run can do.
+    void AddFrame(engine::PlatformEvents& events, bool resizes);
+    // Lifts every finger still down and ends an interruption.
+    void AddLetGo(engine::PlatformEvents& events);
+    const MonkeyReport& Report() const { return _report; }
 
 private:
     struct Gesture {
@@ -62,8 +68,8 @@ private:
 
     GameSession& _session;
     std::mt19937 _random;
-    engine::PlatformEvents _events;
-    engine::DrawList _draw;
+    // The events being filled, during AddFrame.
+    engine::PlatformEvents* _out = nullptr;
     Gesture _gestures[2];
     // Frames until a pause or a focus loss ends; 0 when none is on.
     int _interruptedFor = 0;
