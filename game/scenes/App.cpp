@@ -100,20 +100,6 @@ bool CheckTheme(GameSession& session, const std::string& theme, std::ostream& er
     return true;
 }
 
-std::uint32_t MonkeySeed(const AppOptions& options) {
-    return options.Seed.value_or(0);
-}
-
-void ReportMonkey(const Monkey& monkey, const AppOptions& options, GameSession& session, std::ostream& out) {
-    const MonkeyReport& report = monkey.Report();
-    GameManager* manager = session.Manager();
-    out << "monkey: " << report.Frames << " frames, seed " << MonkeySeed(options) << ": " << report.Taps
-        << " taps, " << report.Drags << " drags, " << report.MultiTouches << " second fingers, "
-        << report.Keys << " keys, " << report.Resizes << " resizes, " << report.Interruptions
-        << " interruptions, " << report.Hitches << " hitches; at level "
-        << (manager ? manager->GetCurrentLevel() + 1 : 0) << std::endl;
-}
-
 int RunHeadless(const AppOptions& options, SessionOptions sessionOptions, std::ostream& out,
                 std::ostream& err) {
     const bool wantsPicture = !options.Screenshot.empty();
@@ -162,9 +148,9 @@ int RunHeadless(const AppOptions& options, SessionOptions sessionOptions, std::o
     }
 
     if (options.Monkey > 0) {
-        Monkey monkey(session, MonkeySeed(options));
+        Monkey monkey(session, options.Seed.value_or(0));
         monkey.Run(options.Monkey);
-        ReportMonkey(monkey, options, session, out);
+        monkey.WriteSummary(out);
     }
 
     backends::HeadlessRunner runner(options.Width, options.Height);
@@ -220,23 +206,10 @@ int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ost
     int exitCode = 0;
     std::optional<Monkey> monkey;
     if (options.Monkey > 0) {
-        monkey.emplace(session, MonkeySeed(options));
+        monkey.emplace(session, options.Seed.value_or(0));
     }
-    engine::PlatformEvents withMonkey;
     window->Run([&](const engine::PlatformEvents& events, engine::DrawList& draw) {
-        const engine::PlatformEvents* input = &events;
-        if (monkey) {
-            withMonkey = events;
-            if (monkey->Report().Frames < options.Monkey) {
-                monkey->AddFrame(withMonkey, false);
-            } else {
-                // Done: let go and close the window, as its close button does.
-                monkey->AddLetGo(withMonkey);
-                withMonkey.QuitRequested = true;
-            }
-            input = &withMonkey;
-        }
-        const bool keepGoing = session.Frame(*input, draw);
+        const bool keepGoing = session.Frame(monkey ? monkey->Join(events, options.Monkey) : events, draw);
         const int fps = session.World().GetClock().TargetFrameRate();
         if (fps > 0) {
             window->SetTargetFrameRate(fps);
@@ -258,7 +231,7 @@ int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ost
         return keepGoing;
     });
     if (monkey) {
-        ReportMonkey(*monkey, options, session, out);
+        monkey->WriteSummary(out);
     }
     return exitCode;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ostream>
 
 #include "engine/physics/Collider.h"
 #include "engine/render/DrawList.h"
@@ -37,7 +38,7 @@ constexpr std::array Keys{Key::Escape, Key::Back,  Key::Enter, Key::Space, Key::
 
 }  // namespace
 
-Monkey::Monkey(GameSession& session, std::uint32_t seed) : _session(session), _random(seed) {
+Monkey::Monkey(GameSession& session, std::uint32_t seed) : _session(session), _seed(seed), _random(seed) {
     _gestures[0].Id = 0;
     _gestures[1].Id = 1;
 }
@@ -206,6 +207,26 @@ void Monkey::AddLetGo(engine::PlatformEvents& events) {
         events.Lifecycle.push_back(_interruptionIsPause ? LifecycleEvent::Resumed
                                                         : LifecycleEvent::FocusGained);
     }
+}
+
+const engine::PlatformEvents& Monkey::Join(const engine::PlatformEvents& events, int frames) {
+    _joined = events;
+    if (_report.Frames < frames) {
+        AddFrame(_joined, false);
+    } else {
+        AddLetGo(_joined);
+        _joined.QuitRequested = true;
+    }
+    return _joined;
+}
+
+void Monkey::WriteSummary(std::ostream& out) const {
+    GameManager* manager = GameManager::Instance();
+    out << "monkey: " << _report.Frames << " frames, seed " << _seed << ": " << _report.Taps << " taps, "
+        << _report.Drags << " drags, " << _report.MultiTouches << " second fingers, " << _report.Keys
+        << " keys, " << _report.Resizes << " resizes, " << _report.Interruptions << " interruptions, "
+        << _report.Hitches << " hitches; at level " << (manager ? manager->GetCurrentLevel() + 1 : 0)
+        << std::endl;
 }
 
 MonkeyReport Monkey::Run(int frames) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <random>
 
 #include <glm/vec2.hpp>
@@ -41,7 +42,12 @@ public:
     void AddFrame(engine::PlatformEvents& events, bool resizes);
     // Lifts every finger still down and ends an interruption.
     void AddLetGo(engine::PlatformEvents& events);
+    // A window's events of one frame with the monkey's added, for `frames` frames; after them the
+    // monkey lets go and closes the window, as its close button does.
+    const engine::PlatformEvents& Join(const engine::PlatformEvents& events, int frames);
     const MonkeyReport& Report() const { return _report; }
+    // "monkey: N frames, seed S: ...; at level L", the level as the player sees it.
+    void WriteSummary(std::ostream& out) const;
 
 private:
     struct Gesture {
@@ -67,7 +73,9 @@ private:
     void MaybeInterrupt();
 
     GameSession& _session;
+    std::uint32_t _seed;
     std::mt19937 _random;
+    engine::PlatformEvents _joined;
     // The events being filled, during AddFrame.
     engine::PlatformEvents* _out = nullptr;
     Gesture _gestures[2];
