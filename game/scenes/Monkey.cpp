@@ -44,6 +44,10 @@ Monkey::Monkey(GameSession& session, std::uint32_t seed) : _session(session), _s
 }
 
 int Monkey::Below(int n) {
+    // A window not yet sized reports 0 by 0.
+    if (n <= 1) {
+        return 0;
+    }
     return static_cast<int>(_random() % static_cast<std::uint32_t>(n));
 }
 
