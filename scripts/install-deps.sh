@@ -9,6 +9,7 @@ packages=(
   nlohmann-json3-dev libsqlite3-dev libtweeny-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   libimgui-dev libcurl4-openssl-dev
+  xvfb xauth
 )
 
 missing=()

@@ -125,6 +125,14 @@ LevelData Autoplay::BoardState(const Level& level) {
 AutoplayResult Autoplay::Play(int levels, const std::function<void(const AutoplayLevelReport&)>& onLevel) {
     AutoplayResult result;
     _session.World().MakeCurrent();
+    // A game left on its win screen (by a player, or the monkey) is first led on to the next level.
+    if (levels > 0 && GameManager::GameState() == State::Won) {
+        if (std::string problem; !LeadOn(problem)) {
+            result.Ok = false;
+            result.Problem = "from the win screen: " + problem;
+            return result;
+        }
+    }
     for (int i = 0; i < levels; ++i) {
         AutoplayLevelReport report;
         std::string problem;
@@ -225,6 +233,10 @@ bool Autoplay::PlayLevel(AutoplayLevelReport& report, std::string& problem) {
     options.MaxStates = 20'000'000;
     const LevelSolver solver(options);
 
+    if (!PutBackSelectedHoop(problem)) {
+        problem = LevelName(report.LevelNo) + ": " + problem;
+        return false;
+    }
     std::vector<Common::Collections::Pair<int, int>> plan;
     LevelData planned;
     while (GameManager::GameState() != State::Won) {
@@ -266,6 +278,26 @@ bool Autoplay::PlayLevel(AutoplayLevelReport& report, std::string& problem) {
     }
     report.Moves = _moveCount;
     report.Seconds = world.GetClock().GameTime() - start;
+    return true;
+}
+
+bool Autoplay::PutBackSelectedHoop(std::string& problem) {
+    Level* level = Board();
+    Tower* selected = level ? level->SelectedTower() : nullptr;
+    if (!selected) {
+        return true;
+    }
+    // Someone tapped a tower before the bot took over; a second tap on it puts its hoop back.
+    const std::optional<glm::vec2> point = PickPoint(_session.World(), *selected);
+    if (!point) {
+        problem = "a tower is selected and cannot be touched to put its hoop back";
+        return false;
+    }
+    Tap(*point, 0);
+    if (Board() && Board()->SelectedTower()) {
+        problem = "a second tap on the selected tower did not put its hoop back";
+        return false;
+    }
     return true;
 }
 
