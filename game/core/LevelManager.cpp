@@ -8,6 +8,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "game/board/BoardContent.h"
 #include "game/board/Level.h"
 #include "game/board/ThemeManager.h"
 #include "game/board/Tower.h"
@@ -24,19 +25,11 @@ engine::Preferences& Prefs() {
     return engine::World::Current().GetPreferences();
 }
 
-// The player may switch themes at any time, so a level must be drawable with the fewest hoop kinds
-// any theme has; 0 when there are no themes to ask.
-int KindLimit() {
+// What the levels must fit: the themes the player can switch between, and the tutorial.
+LevelLimits GameLevelLimits() {
     GameManager* manager = GameManager::Instance();
     const ThemeManager* themes = manager ? manager->ThemeManager.Get() : nullptr;
-    int limit = 0;
-    for (const ThemeDataPtr& theme : themes ? themes->ThemeDatas : std::vector<ThemeDataPtr>{}) {
-        const int kinds = theme ? static_cast<int>(theme->TowerItemDatas.size()) : 0;
-        if (kinds > 0 && (limit == 0 || kinds < limit)) {
-            limit = kinds;
-        }
-    }
-    return limit;
+    return LevelLimitsFor(themes ? themes->ThemeDatas : std::vector<ThemeDataPtr>{});
 }
 
 }  // namespace
@@ -51,13 +44,13 @@ bool LevelManager::Init() {
         engine::Log().Error(_loadError);
         return false;
     }
-    return InitFromText(text.Text, fileName, KindLimit());
+    return InitFromText(text.Text, fileName, GameLevelLimits());
 }
 
-bool LevelManager::InitFromText(std::string_view text, std::string_view fileName, int kindLimit) {
-    LevelFileResult result = LevelFile::Parse(text, fileName);
-    if (kindLimit > 0) {
-        LevelFile::CheckKindLimit(result, kindLimit);
+bool LevelManager::InitFromText(std::string_view text, std::string_view fileName, const LevelLimits& limits) {
+    LevelFileResult result = LevelFile::Parse(text, fileName, limits);
+    for (const std::string& line : result.FormatWarnings()) {
+        engine::Log().Warning(line);
     }
     if (result.Fatal) {
         _levels.clear();
