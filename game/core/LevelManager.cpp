@@ -1,6 +1,7 @@
 #include "game/core/LevelManager.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "engine/log/Logger.h"
@@ -71,7 +72,7 @@ bool LevelManager::InitFromText(std::string_view text, std::string_view fileName
 }
 
 int LevelManager::CurrentLevelNo() const {
-    return Prefs().GetInt(LevelKey, 0);
+    return Prefs().GetIntInRange(LevelKey, 0, 0, std::numeric_limits<int>::max());
 }
 
 void LevelManager::SetCurrentLevelNo(int levelNo) {
@@ -82,7 +83,7 @@ int LevelManager::LevelIndexFor(int userLevel, int levelCount) {
     if (levelCount <= 0) {
         return -1;
     }
-    // A stored number below 0 can only come from a damaged store; it plays the first level.
+    // CurrentLevelNo never gives a number below 0; a caller's negative number plays the first level.
     if (userLevel < 0) {
         return 0;
     }

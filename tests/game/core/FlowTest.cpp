@@ -1,4 +1,5 @@
 #include <climits>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -359,6 +360,51 @@ TEST(GameFlow, TheSpaceKeyWinsOnlyInDeveloperBuilds) {
         game.Step();
         EXPECT_EQ(game.Levels().CurrentLevelNo(), developer ? 2 : 1) << (developer ? "developer" : "player");
     }
+}
+
+// ---- stored values --------------------------------------------------------------------------------
+
+TEST(GameFlow, StoredNumbersAtTheirLimitsNeitherOverflowNorGoBack) {
+    constexpr int Max = std::numeric_limits<int>::max();
+    struct Case {
+        const char* Name;
+        int Stored;
+        int AfterWin;
+        const char* Label;
+        const char* Logged;  // empty: nothing reported
+    };
+    const Case cases[] = {
+        {"the last number", Max, Max, "Level 2147483648", ""},
+        {"one below it", Max - 1, Max, "Level 2147483647", ""},
+        {"a negative number", -4, 1, "Level 1",
+         "Preferences: key \"LevelKey\" holds -4, outside 0 to 2147483647; it is replaced by 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FlowGame game(FlowOptions().Levels(LevelsText(8)).Stored(c.Stored));
+        game.Start();
+        EXPECT_EQ(Ui(game).GameScreen->LevelNoText->GetText(), c.Label);
+        EXPECT_EQ(game.Logged("LevelKey"), *c.Logged != '\0');
+        if (*c.Logged != '\0') {
+            EXPECT_TRUE(game.Logged(c.Logged));
+            EXPECT_EQ(game.World().GetPreferences().GetInt(LevelManager::LevelKey, -1), 0);
+        }
+        game.Manager().OnStartLevel();
+        game.Manager().OnLevelWin();
+        EXPECT_EQ(game.Levels().CurrentLevelNo(), c.AfterWin);
+        game.StepSeconds(2.0f);
+        game.Manager().OnCreateLevel();
+        game.Step();
+        EXPECT_NE(game.Levels().CurrentLevel(), nullptr);
+    }
+
+    // Gems stop at the limit too.
+    FlowGame game(FlowOptions().Stored(1));
+    game.World().GetPreferences().SetInt(GameManager::GemKey, Max - 100);
+    game.Start();
+    game.Manager().OnRewardedFinished(RewardType::Gem);
+    EXPECT_EQ(game.Manager().CollectedGemCount(), Max);
+    EXPECT_EQ(Ui(game).StartScreen->GemCountText->GetText(), "2147483647");
 }
 
 // ---- the level file ------------------------------------------------------------------------------
