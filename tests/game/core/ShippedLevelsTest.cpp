@@ -360,6 +360,30 @@ TEST(LevelToolTest, CheckHoldsLevelsToTheThemesOfTheAssetsFolder) {
     EXPECT_NE(run.Err.find("the themes under " + nowhere + " cannot be read"), std::string::npos) << run.Err;
 }
 
+// The example in the README is the first thing an author copies: it must pass the tool.
+TEST(LevelToolTest, TheReadmesExampleLevelPassesTheCheck) {
+    std::ifstream in(std::filesystem::path(ZOLVANE_SOURCE_ASSETS).parent_path() / "README.md",
+                     std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string readme = text.str();
+    const auto start = readme.find("`{\"no\": ");
+    ASSERT_NE(start, std::string::npos) << "the README shows no example level";
+    const auto end = readme.find("}`", start);
+    ASSERT_NE(end, std::string::npos);
+    std::string example = readme.substr(start + 1, end - start);
+    std::erase(example, '\n');
+
+    std::vector<std::string> themeErrors;
+    CheckOptions options;
+    options.Limits = zolvane::ReadLevelLimits(AssetsPath(), themeErrors);
+    ASSERT_TRUE(themeErrors.empty()) << Joined(themeErrors);
+    const CheckReport report = LevelTool::CheckText("[" + example + "]", "README.md", options);
+    EXPECT_EQ(report.ExitCode(), 0) << example << "\n" << Joined(report.Errors);
+    ASSERT_EQ(report.Levels.size(), 1u) << example;
+    EXPECT_TRUE(report.Levels[0].Result.IsWinnable()) << example;
+}
+
 TEST(LevelToolTest, GenerateKeepsOnlyProvenLevelsInRange) {
     const RunResult run =
         RunTool({"generate", "--towers", "6", "--height", "4", "--kinds", "4", "--empty", "2", "--seed", "7",
