@@ -38,7 +38,7 @@ LevelLimits GameLevelLimits() {
 bool LevelManager::Init() {
     const engine::Resources& resources = engine::World::Current().GetResources();
     const std::string fileName = (resources.Root() / "Levels.json").string();
-    engine::TextResource text = resources.LoadText(LevelsResource);
+    engine::TextResource text = resources.LoadText(LevelsResource, LevelFile::MaxFileBytes);
     if (!text.Ok()) {
         _levels.clear();
         _loadError = text.Error;

@@ -12,6 +12,7 @@
 #include "game/board/Tower.h"
 #include "game/board/TowerItemMover.h"
 #include "game/board/TutorialManager.h"
+#include "game/core/LevelFile.h"
 #include "game/framework/Log.h"
 #include "game/ui/RatePopup.h"
 #include "game/ui/UIManager.h"
@@ -439,6 +440,9 @@ TEST(GameFlow, AMalformedLevelIsSkippedAnUnusableFileStopsTheGame) {
         {"empty array", std::string("[]"), 0, "the array of levels is empty"},
         {"no valid level", std::string("[{\"no\":1},{\"data\":7}]"), 0, "no valid level remains"},
         {"no file", std::nullopt, 0, "Levels"},
+        // Refused unread, so that a huge file costs neither memory nor time.
+        {"a file over the size limit", "[" + good + std::string(LevelFile::MaxFileBytes, ' ') + "]", 0,
+         "is 4194347 bytes, more than the 4194304 it may hold"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
