@@ -11,7 +11,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/core/LevelSolver.h"
 
 using nlohmann::json;
 
@@ -383,7 +382,7 @@ std::optional<std::string> LevelFile::TutorialProblem(const LevelData& level) {
     if (count <= Locked || level.IsLevelInWinState()) {
         return std::nullopt;
     }
-    const int moveLimit = LevelSolverOptions::DefaultMoveLimit;
+    const int moveLimit = LevelLimits::TutorialMoveLimit;
     const std::string rule =
         "the first level is the tutorial's, which never lets a hoop be lifted off tower " +
         std::to_string(Locked);

@@ -47,6 +47,8 @@ struct LevelLimits {
     bool CheckTutorial = false;
 
     static constexpr int TutorialLockedTower = 1;
+    // As for every level, the win must lie within this many moves.
+    static constexpr int TutorialMoveLimit = 50;
     // The tutorial level is proved by a plain search; a level needing more states than this is too
     // big to be a first level.
     static constexpr int TutorialMaxStates = 20'000;
