@@ -11,7 +11,6 @@
 
 #include <nlohmann/json.hpp>
 
-
 using nlohmann::json;
 
 namespace {
@@ -147,7 +146,7 @@ std::string TowerName(size_t index) {
     return "tower " + std::to_string(index);
 }
 
-std::string TooLarge(uintmax_t size) {
+std::string TooLarge(std::uintmax_t size) {
     return "is " + std::to_string(size) + " bytes; a level file may hold at most " +
            std::to_string(LevelFile::MaxFileBytes) + " bytes (4 MiB)";
 }
