@@ -1,5 +1,6 @@
 #include "game/app/App.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <iomanip>
 #include <optional>
@@ -140,8 +141,9 @@ int RunHeadless(const AppOptions& options, SessionOptions sessionOptions, std::o
     if (options.Autoplay > 0) {
         Autoplay bot(session);
         const AutoplayResult result = bot.Play(options.Autoplay, [&](const AutoplayLevelReport& level) {
-            out << "level " << level.LevelNo + 1 << ": " << level.Moves << " moves, " << std::fixed
-                << std::setprecision(2) << level.Seconds << " s" << std::endl;
+            // Widened: the stored number may be the int limit.
+            out << "level " << static_cast<std::int64_t>(level.LevelNo) + 1 << ": " << level.Moves
+                << " moves, " << std::fixed << std::setprecision(2) << level.Seconds << " s" << std::endl;
         });
         if (!result.Ok) {
             err << "zolvane: autoplay stopped: " << result.Problem << '\n';

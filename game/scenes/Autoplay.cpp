@@ -1,6 +1,7 @@
 #include "game/scenes/Autoplay.h"
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <optional>
 
@@ -87,7 +88,7 @@ std::optional<glm::vec2> PickPoint(engine::World& world, const Tower& tower) {
 }
 
 std::string LevelName(int levelNo) {
-    return "level " + std::to_string(levelNo + 1);
+    return "level " + std::to_string(static_cast<std::int64_t>(levelNo) + 1);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "engine/resources/Resources.h"
+#include "game/board/BoardContent.h"
 #include "game/core/LevelFile.h"
 
 namespace {
@@ -143,6 +145,7 @@ CheckReport Judge(const LevelFileResult& file, const CheckOptions& options,
                   const std::function<void(size_t, size_t)>& progress) {
     CheckReport report;
     report.Errors = file.FormatErrors();
+    report.Warnings = file.FormatWarnings();
     LevelSolverOptions solverOptions;
     solverOptions.MoveLimit = options.MoveLimit;
     solverOptions.Threads = options.Threads;
@@ -170,18 +173,18 @@ int CheckReport::ExitCode() const {
 
 CheckReport LevelTool::CheckFile(const std::string& path, const CheckOptions& options,
                                  const std::function<void(size_t, size_t)>& progress) {
-    return Judge(LevelFile::ReadPath(path), options, progress);
+    return Judge(LevelFile::ReadPath(path, options.Limits), options, progress);
 }
 
 CheckReport LevelTool::CheckText(std::string_view text, std::string_view fileName,
                                  const CheckOptions& options,
                                  const std::function<void(size_t, size_t)>& progress) {
-    return Judge(LevelFile::Parse(text, fileName), options, progress);
+    return Judge(LevelFile::Parse(text, fileName, options.Limits), options, progress);
 }
 
 std::string LevelTool::FormatCheck(const LevelCheck& check, int moveLimit) {
     const auto& result = check.Result;
-    std::string line = "level " + std::to_string(check.Index) + ": ";
+    std::string line = "level " + std::to_string(check.LevelNo) + ": ";
     const std::string states = std::to_string(result.StatesExplored) + " states explored";
     const std::string limit = std::to_string(moveLimit) + " moves";
     switch (result.Verdict) {
@@ -429,9 +432,11 @@ int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::os
     std::string checkPath;
     CLI::App* check = app.add_subcommand(
         "check",
-        "Judges every level of FILE: one line per level (its index, whether it is winnable within the move "
+        "Judges every level of FILE: one line per level (its number, whether it is winnable within the move "
         "limit, the fewest moves, the states explored), then a summary. Exits with 1 when a level is not "
-        "winnable within the limit or the file is malformed.");
+        "winnable within the limit, the file is malformed, or a level is one the game cannot play (taller or "
+        "with more kinds than the themes allow, won already, without a legal move, or a first level that "
+        "the tutorial cannot play).");
     check->add_option("FILE", checkPath, "Level file: a JSON array of {\"no\", \"data\"}")->required();
     check->add_option("--limit", checkOptions.MoveLimit, "Move limit")
         ->capture_default_str()
@@ -439,6 +444,12 @@ int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::os
     check->add_option("--threads", checkOptions.Threads, "Search threads; 0 picks them")
         ->capture_default_str();
     check->add_option("--max-states", checkOptions.MaxStates, "Give up on a level past this many states")
+        ->capture_default_str();
+    std::string assetsDir = engine::Resources::DefaultRoot().string();
+    check
+        ->add_option(
+            "--assets", assetsDir,
+            "Assets folder whose Themes/*.json set the tallest tower and the most kinds a level may use")
         ->capture_default_str();
 
     GenerateRequest request;
@@ -481,10 +492,23 @@ int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::os
     }
 
     if (check->parsed()) {
+        std::vector<std::string> themeErrors;
+        checkOptions.Limits = zolvane::ReadLevelLimits(assetsDir, themeErrors);
+        for (const auto& error : themeErrors) {
+            err << assetsDir << "/" << error << '\n';
+        }
+        if (!themeErrors.empty() || checkOptions.Limits.KindCount == 0) {
+            err << "zolvane-levels: the themes under " << assetsDir
+                << " cannot be read, so the levels cannot be held to them\n";
+            return 1;
+        }
         const bool bar = &err == &std::cerr && isatty(STDERR_FILENO) == 1;
         const CheckReport report = CheckFile(checkPath, checkOptions, bar ? DrawProgress : nullptr);
         for (const auto& error : report.Errors) {
             err << error << '\n';
+        }
+        for (const auto& warning : report.Warnings) {
+            err << "warning: " << warning << '\n';
         }
         for (const auto& level : report.Levels) {
             out << FormatCheck(level, checkOptions.MoveLimit) << '\n';

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/core/LevelData.h"
+#include "game/core/LevelFile.h"
 #include "game/core/LevelSolver.h"
 
 // The logic of the zolvane-levels command-line tool, kept apart from main so that tests run it.
@@ -24,12 +25,16 @@ struct CheckOptions {
     int MoveLimit = LevelSolverOptions::DefaultMoveLimit;
     int Threads = 0;
     uint64_t MaxStates = LevelSolverOptions{}.MaxStates;
+    // What the game can play; the command line reads it from the themes.
+    LevelLimits Limits;
 };
 
 struct CheckReport {
     std::vector<LevelCheck> Levels;
     // The reader's errors, one line each.
     std::vector<std::string> Errors;
+    // The reader's warnings; they do not fail the check.
+    std::vector<std::string> Warnings;
 
     // 0 when the file is well formed and every level is winnable within the limit, else 1.
     int ExitCode() const;
@@ -76,7 +81,7 @@ public:
                                  const CheckOptions& options,
                                  const std::function<void(size_t, size_t)>& progress = {});
 
-    // "level 3: winnable within 50 moves, fewest moves 27, 1234 states explored"
+    // "level 3: winnable within 50 moves, fewest moves 27, 1234 states explored", named by its "no"
     static std::string FormatCheck(const LevelCheck& check, int moveLimit);
     static std::string FormatSummary(const CheckReport& report, int moveLimit);
 
