@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "backends/sdl/Fonts.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/TextMeasure.h"
 
@@ -14,16 +15,6 @@ struct SDL_Texture;
 struct _TTF_Font;
 
 namespace backends {
-
-struct FontPaths {
-    std::string Regular;
-    std::string Bold;
-};
-
-// The DejaVu Sans files: from overridePath when given (its bold is the same file unless a
-// "-Bold" sibling exists), else from the usual system folders. On failure, error says where it
-// looked and how to point at a font.
-bool FindFonts(const std::string& overridePath, FontPaths& out, std::string& error);
 
 // Draws a DrawList with an SDL_Renderer (a window's or a software one): textures are uploaded by
 // id and re-uploaded when their version changes, render textures become SDL target textures, and
