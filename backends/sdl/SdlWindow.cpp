@@ -3,8 +3,28 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace backends {
+
+namespace {
+
+void AskForContext(int major, bool multisample) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, major);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample ? 4 : 0);
+}
+
+}  // namespace
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(const SdlWindowOptions& options, std::string& error) {
     std::unique_ptr<SdlWindow> w(new SdlWindow());
@@ -14,43 +34,68 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const SdlWindowOptions& options, std:
         return nullptr;
     }
     w->_videoStarted = true;
-    w->_window = SDL_CreateWindow(options.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  std::max(options.Width, 1), std::max(options.Height, 1),
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!w->_window) {
-        error = std::string("could not open the window: ") + SDL_GetError();
+    if (!w->CreateContext(options, error)) {
         return nullptr;
     }
-    if (!options.SoftwareRenderer) {
-        const Uint32 flags =
-            SDL_RENDERER_ACCELERATED | (options.VSync ? static_cast<Uint32>(SDL_RENDERER_PRESENTVSYNC) : 0u);
-        w->_sdl = SDL_CreateRenderer(w->_window, -1, flags);
-    }
-    if (!w->_sdl) {
-        w->_sdl = SDL_CreateRenderer(w->_window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (!w->_sdl) {
-        error = std::string("could not create a renderer for the window: ") + SDL_GetError();
+    w->_device = GlDevice::Create(0, 0, error);
+    if (!w->_device) {
+        error = "the OpenGL ES device could not start: " + error;
         return nullptr;
     }
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(w->_sdl, &info) == 0) {
-        w->_vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    // A swap interval of 1 waits for the display; drivers that refuse it get the frame cap.
+    w->_vsync = options.VSync && SDL_GL_SetSwapInterval(1) == 0;
+    if (!w->_vsync) {
+        SDL_GL_SetSwapInterval(0);
     }
-    w->_renderer = SdlRenderer::Create(w->_sdl, options.FontPath, error);
+    w->_renderer = GpuRenderer::Create(*w->_device, options.FontPath, error);
     if (!w->_renderer) {
         return nullptr;
     }
+    w->_displayFps = w->DisplayRefreshRate();
     w->SetTargetFrameRate(options.TargetFrameRate);
     w->UpdateSizes();
     w->_lastCounter = SDL_GetPerformanceCounter();
     return w;
 }
 
+bool SdlWindow::CreateContext(const SdlWindowOptions& options, std::string& error) {
+    // The best first: ES 3 (multisampled targets) with a multisampled window, down to plain ES 2.
+    struct Attempt {
+        int Major;
+        bool Multisample;
+    };
+    const Attempt attempts[] = {{3, true}, {2, true}, {3, false}, {2, false}};
+    std::string last;
+    for (const Attempt& a : attempts) {
+        if (a.Multisample && !options.Multisampling) {
+            continue;
+        }
+        AskForContext(a.Major, a.Multisample);
+        _window = SDL_CreateWindow(options.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   std::max(options.Width, 1), std::max(options.Height, 1),
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL);
+        if (!_window) {
+            last = std::string("could not open the window: ") + SDL_GetError();
+            continue;
+        }
+        _context = SDL_GL_CreateContext(_window);
+        if (_context) {
+            SDL_GL_MakeCurrent(_window, _context);
+            return true;
+        }
+        last = std::string("could not create an OpenGL ES context for the window: ") + SDL_GetError();
+        SDL_DestroyWindow(_window);
+        _window = nullptr;
+    }
+    error = last;
+    return false;
+}
+
 SdlWindow::~SdlWindow() {
     _renderer.reset();
-    if (_sdl) {
-        SDL_DestroyRenderer(_sdl);
+    _device.reset();
+    if (_context) {
+        SDL_GL_DeleteContext(_context);
     }
     if (_window) {
         SDL_DestroyWindow(_window);
@@ -60,13 +105,34 @@ SdlWindow::~SdlWindow() {
     }
 }
 
+int SdlWindow::DisplayRefreshRate() const {
+    SDL_DisplayMode mode{};
+    const int display = _window ? SDL_GetWindowDisplayIndex(_window) : 0;
+    if (SDL_GetCurrentDisplayMode(std::max(display, 0), &mode) == 0 && mode.refresh_rate >= 20) {
+        return std::min(mode.refresh_rate, 240);
+    }
+    return 60;
+}
+
+void SdlWindow::SetTargetFrameRate(int fps) {
+    _requestedFps = fps;
+    // Never more than one frame per refresh: a faster frame would never be seen.
+    _targetFps = fps > 0 ? std::min(fps, _displayFps) : _displayFps;
+}
+
+bool SdlWindow::Visible() const {
+    const Uint32 flags = SDL_GetWindowFlags(_window);
+    return (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+}
+
 void SdlWindow::UpdateSizes() {
     int ww = 0;
     int wh = 0;
     int dw = 0;
     int dh = 0;
     SDL_GetWindowSize(_window, &ww, &wh);
-    if (SDL_GetRendererOutputSize(_sdl, &dw, &dh) != 0 || dw <= 0 || dh <= 0) {
+    SDL_GL_GetDrawableSize(_window, &dw, &dh);
+    if (dw <= 0 || dh <= 0) {
         dw = ww;
         dh = wh;
     }
@@ -78,8 +144,9 @@ void SdlWindow::UpdateSizes() {
 bool SdlWindow::Tick(const engine::FrameCallback& frame) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_RENDER_DEVICE_RESET) {
-            _renderer->ForgetDeviceTextures();
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
+            _displayFps = DisplayRefreshRate();
+            SetTargetFrameRate(_requestedFps);
         }
         _translator.Translate(event, _events);
     }
@@ -95,33 +162,50 @@ bool SdlWindow::Tick(const engine::FrameCallback& frame) {
     _list.Reset(_events.Width, _events.Height);
     const bool keepGoing = frame(_events, _list) && !_events.QuitRequested;
     _renderer->Draw(_list);
-    SDL_RenderPresent(_sdl);
+    SDL_GL_SwapWindow(_window);
     _events.ClearEvents();
     return keepGoing;
 }
 
 void SdlWindow::Run(const engine::FrameCallback& frame) {
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    // Some drivers report vsync and present at once anyway (and minimised windows never wait):
-    // measured frames much shorter than the target switch the limiter on.
+    using Clock = std::chrono::steady_clock;
+    // Some drivers accept vsync and present at once anyway (Xvfb, some compositors): frames much
+    // shorter than a refresh switch the cap on.
     int fastFrames = 0;
+    Clock::time_point next = Clock::now();
     while (true) {
-        const std::uint64_t start = SDL_GetPerformanceCounter();
+        if (!Visible()) {
+            // Nothing to show: wait for the event that brings the window back (or quits).
+            SDL_WaitEventTimeout(nullptr, 250);
+            if (!Visible()) {
+                SDL_PumpEvents();
+                SDL_Event quit;
+                if (SDL_PeepEvents(&quit, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0 && !Tick(frame)) {
+                    break;
+                }
+                next = Clock::now();
+                continue;
+            }
+        }
+        const Clock::time_point start = Clock::now();
         if (!Tick(frame)) {
             break;
         }
-        const double interval = 1.0 / static_cast<double>(_targetFps);
-        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency;
-        fastFrames = spent < interval * 0.5 ? std::min(fastFrames + 1, 30) : std::max(fastFrames - 1, 0);
-        const bool limit = !_vsync || fastFrames >= 10 || _translator.Paused();
-        if (limit && spent < interval) {
-            const double wait = interval - spent;
-            if (wait > 0.002) {
-                SDL_Delay(static_cast<Uint32>((wait - 0.001) * 1000.0));
-            }
-            while (static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency < interval) {
-            }
+        const auto interval = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(1.0 / static_cast<double>(_targetFps)));
+        const Clock::time_point end = Clock::now();
+        fastFrames = end - start < interval / 2 ? std::min(fastFrames + 1, 30) : std::max(fastFrames - 1, 0);
+        const bool cap = !_vsync || fastFrames >= 10 || _translator.Paused();
+        if (!cap) {
+            next = end;
+            continue;
         }
+        // Deadlines one interval apart keep the average rate exact without spinning.
+        next += interval;
+        if (next < end - interval) {
+            next = end;
+        }
+        std::this_thread::sleep_until(next);
     }
 }
 

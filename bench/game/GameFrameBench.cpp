@@ -1,6 +1,9 @@
 // Frame time of the game at its heaviest: the largest board (14 towers of 6 hoops) while a hoop is
 // dragged back and forth, each frame running the whole frame loop (input, updates, routines,
-// tweens) and building the draw list, in both looks. Run from a Release build.
+// tweens) and building the draw list, in both looks, at 1080×1920. Then the same frame handed to
+// the GPU renderer over a recording device (the CPU's whole share: update, draw items,
+// submission), the draw-list build alone, and the frame rendered by OpenGL ES on llvmpipe.
+// Run from a Release build.
 
 #include <memory>
 #include <random>
@@ -8,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "backends/gl/RecordingDevice.h"
+#include "backends/headless/Headless.h"
 #include "engine/input/Input.h"
 #include "engine/log/Logger.h"
 #include "engine/physics/Physics.h"
@@ -58,6 +63,8 @@ struct DragScene {
         SessionOptions options;
         options.Theme = theme;
         options.Seed = 3;
+        options.Width = 1080;
+        options.Height = 1920;
         Session = std::make_unique<GameSession>(options);
         Session->World().GetLogger().SetEcho(false);
         Session->World().GetPreferences().SetInt(LevelManager::LevelKey, 1);
@@ -93,36 +100,98 @@ struct DragScene {
     int TowerHeight = 0;
 };
 
-void DragFrame(benchmark::State& state, const std::string& theme) {
+enum class Submit { None, Recording, Llvmpipe };
+
+void DragFrame(benchmark::State& state, const std::string& theme, Submit submit) {
     DragScene scene(theme);
     if (!scene.Dragging) {
         state.SkipWithError("the finger did not pick up a hoop");
         return;
     }
+    backends::RecordingDevice device;
+    std::unique_ptr<backends::GpuRenderer> recorder;
+    std::unique_ptr<backends::HeadlessRenderer> gl;
+    std::string error;
+    if (submit == Submit::Recording) {
+        recorder = backends::GpuRenderer::Create(device, "", error);
+    } else if (submit == Submit::Llvmpipe) {
+        gl = backends::HeadlessRenderer::Create(1080, 1920, "", error);
+    }
+    if (submit != Submit::None && !recorder && !gl) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
     engine::Input& input = engine::Input::Of(scene.Session->World());
+    const engine::DrawList& list = engine::FrameRenderer::Of(scene.Session->World()).LastFrame();
     int frame = 0;
     for (auto _ : state) {
         // Back and forth across the board, a full sweep every two seconds.
         const float t = 0.5f - 0.5f * std::cos(static_cast<float>(frame++) * 3.14159265f / 60.0f);
         input.ScriptMove(0, scene.From + (scene.To - scene.From) * t);
         scene.Session->Step(1);
+        if (recorder) {
+            recorder->Draw(list);
+        } else if (gl) {
+            gl->Draw(list);
+            // Reading the picture back waits until the GPU has finished it.
+            benchmark::DoNotOptimize(gl->Capture().Pixels.data());
+        }
     }
     const auto& stats = engine::FrameRenderer::Of(scene.Session->World()).LastStats();
     state.counters["towers"] = scene.TowerCount;
     state.counters["height"] = scene.TowerHeight;
-    state.counters["triangles"] = static_cast<double>(stats.TrianglesDrawn);
+    state.counters["meshes"] = static_cast<double>(stats.MeshItems);
+    state.counters["sprites"] = static_cast<double>(stats.SpriteItems);
+    if (recorder) {
+        state.counters["mesh_uploads"] = static_cast<double>(device.Totals().MeshUploads);
+    }
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The draw list alone, of a frame in the middle of a drag.
+void DrawListBuild(benchmark::State& state, const std::string& theme) {
+    DragScene scene(theme);
+    engine::FrameRenderer& renderer = engine::FrameRenderer::Of(scene.Session->World());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(renderer.Build().Passes().size());
+    }
+    state.counters["meshes"] = static_cast<double>(renderer.LastStats().MeshItems);
+    state.counters["sprites"] = static_cast<double>(renderer.LastStats().SpriteItems);
+}
+
 void BM_DragFrame_Solid(benchmark::State& state) {
-    DragFrame(state, "def");
+    DragFrame(state, "def", Submit::None);
 }
 void BM_DragFrame_Flat(benchmark::State& state) {
-    DragFrame(state, "Paper");
+    DragFrame(state, "Paper", Submit::None);
 }
-BENCHMARK(BM_DragFrame_Solid)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DragFrame_Flat)->Unit(benchmark::kMillisecond);
+void BM_DragFrameSubmitted_Solid(benchmark::State& state) {
+    DragFrame(state, "def", Submit::Recording);
+}
+void BM_DragFrameSubmitted_Flat(benchmark::State& state) {
+    DragFrame(state, "Paper", Submit::Recording);
+}
+void BM_DrawListBuild_Solid(benchmark::State& state) {
+    DrawListBuild(state, "def");
+}
+void BM_DrawListBuild_Flat(benchmark::State& state) {
+    DrawListBuild(state, "Paper");
+}
+void BM_DragFrameLlvmpipe_Solid(benchmark::State& state) {
+    DragFrame(state, "def", Submit::Llvmpipe);
+}
+void BM_DragFrameLlvmpipe_Flat(benchmark::State& state) {
+    DragFrame(state, "Paper", Submit::Llvmpipe);
+}
+BENCHMARK(BM_DragFrame_Solid)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragFrame_Flat)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragFrameSubmitted_Solid)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragFrameSubmitted_Flat)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawListBuild_Solid)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawListBuild_Flat)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragFrameLlvmpipe_Solid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragFrameLlvmpipe_Flat)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

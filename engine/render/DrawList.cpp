@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 
@@ -117,6 +118,95 @@ void RenderPass::AddSprite(const Sprite& sprite, const RectF& dest, const Color&
         }
     }
     AddTriangles(id, v, 16, idx, 54);
+}
+
+std::uint64_t WorldItem::SortKey() const {
+    const auto layerBits = static_cast<std::uint64_t>(std::clamp(SortLayer, -128, 127) + 128);
+    const auto orderBits = static_cast<std::uint64_t>(std::clamp(SortOrder, -32768, 32767) + 32768);
+    // Float bits made to order like the numbers, then flipped so the farthest comes first.
+    std::uint32_t bits = 0;
+    const float depth = std::isfinite(Depth) ? Depth : 0.0f;
+    std::memcpy(&bits, &depth, sizeof bits);
+    bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+    const std::uint64_t depthBits = static_cast<std::uint32_t>(~bits);
+    return (layerBits << 48) | (orderBits << 32) | depthBits;
+}
+
+namespace {
+
+bool Finite(const glm::mat4& m) {
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r) {
+            if (!std::isfinite(m[c][r])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+float ViewDepth(const std::optional<WorldView>& view, const glm::vec3& world) {
+    return view ? (view->View * glm::vec4(world, 1.0f)).z : 0.0f;
+}
+
+}  // namespace
+
+void RenderPass::AddMesh(std::shared_ptr<const Mesh> mesh, const glm::mat4& model, const Material& material,
+                         int sortLayer) {
+    assert(_view && "a world item needs the pass's view");
+    // A broken transform (a zero or infinite scale from a theme) draws nothing rather than junk.
+    if (!mesh || mesh->Indices.empty() || !Finite(model)) {
+        return;
+    }
+    glm::vec3 lo;
+    glm::vec3 hi;
+    mesh->BoundingBox(lo, hi);
+    WorldItem item;
+    item.SortLayer = sortLayer;
+    item.Depth = ViewDepth(_view, glm::vec3(model * glm::vec4((lo + hi) * 0.5f, 1.0f)));
+    item.Translucent = material.BaseColor.A < 1.0f;
+    item.Content = MeshItem{std::move(mesh),   model, material.BaseColor, material.Shading, material.Specular,
+                            material.Shininess};
+    _world.push_back(std::move(item));
+}
+
+void RenderPass::AddWorldSprite(const Sprite& sprite, const glm::mat4& model, const Color& tint,
+                                int sortLayer, int sortOrder) {
+    assert(_view && "a world item needs the pass's view");
+    if (!sprite.Source || sprite.Source->Width() <= 0 || sprite.Source->Height() <= 0 || !Finite(model)) {
+        return;
+    }
+    const glm::vec2 size = sprite.WorldSize();
+    if (!std::isfinite(size.x) || !std::isfinite(size.y)) {
+        return;
+    }
+    const float x0 = -sprite.Pivot.x * size.x;
+    const float y0 = -sprite.Pivot.y * size.y;
+    const glm::vec3 local[4] = {
+        {x0, y0 + size.y, 0.0f}, {x0 + size.x, y0 + size.y, 0.0f}, {x0 + size.x, y0, 0.0f}, {x0, y0, 0.0f}};
+    WorldSpriteItem quad;
+    quad.Texture = _owner->Use(sprite.Source);
+    const float tw = static_cast<float>(sprite.Source->Width());
+    const float th = static_cast<float>(sprite.Source->Height());
+    const RectF px = sprite.PixelRect();
+    const float u0 = px.X / tw;
+    const float v0 = px.Y / th;
+    const float u1 = (px.X + px.Width) / tw;
+    const float v1 = (px.Y + px.Height) / th;
+    const glm::vec2 uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    for (int i = 0; i < 4; ++i) {
+        quad.Corners[i] = glm::vec3(model * glm::vec4(local[i], 1.0f));
+        quad.Uv[i] = uv[i];
+    }
+    quad.Tint = tint.ToRgba8();
+    WorldItem item;
+    item.SortLayer = sortLayer;
+    item.SortOrder = sortOrder;
+    item.Depth = ViewDepth(_view, glm::vec3(model[3]));
+    // Sprites have soft edges and see-through pixels: they always blend.
+    item.Translucent = true;
+    item.Content = quad;
+    _world.push_back(std::move(item));
 }
 
 void RenderPass::PushClip(const ClipRect& clip) {

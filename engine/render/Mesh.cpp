@@ -1,12 +1,18 @@
 #include "engine/render/Mesh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
 #include <glm/geometric.hpp>
 
 namespace engine {
+
+MeshIdentity::MeshIdentity() {
+    static std::atomic<MeshId> next{1};
+    _id = next.fetch_add(1, std::memory_order_relaxed);
+}
 
 namespace {
 

@@ -4,9 +4,16 @@
 
 #include <cstdlib>
 
+#include "backends/gl/EglContext.h"
 #include "backends/sdl/SdlEvents.h"
 #include "backends/sdl/SdlWindow.h"
 #include "engine/render/DrawList.h"
+
+// Allocations Mesa's software GL driver never frees when a display is terminated: not ours.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:swrast_dri.so\n";
+}
 
 namespace {
 
@@ -143,8 +150,13 @@ TEST_F(TranslatorTest, TypedTextKeepsShiftAndComposedCharacters) {
 }
 
 TEST(SdlWindow, RunsFramesWithoutADisplayAndStopsOnQuit) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    // SDL's offscreen driver gives a GL ES context through EGL without a display. Ending EGL,
+    // Mesa's software driver leaves a buffer behind (suppressed below by module); the surfaceless
+    // display of the headless renderer, made first, keeps the driver loaded so the leak checker
+    // can name the module.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     std::string error;
+    ASSERT_TRUE(backends::EglContext::Create(error)) << error;
     backends::SdlWindowOptions options;
     options.Width = 270;
     options.Height = 480;
