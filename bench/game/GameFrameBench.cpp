@@ -5,6 +5,7 @@
 // submission), the draw-list build alone, and the frame rendered by OpenGL ES on llvmpipe.
 // Run from a Release build.
 
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -122,13 +123,19 @@ void DragFrame(benchmark::State& state, const std::string& theme, Submit submit)
         return;
     }
     engine::Input& input = engine::Input::Of(scene.Session->World());
-    const engine::DrawList& list = engine::FrameRenderer::Of(scene.Session->World()).LastFrame();
+    // Frames as a back end runs them: into its own list, which the renderer then draws.
+    engine::PlatformEvents events;
+    events.Width = 1080;
+    events.Height = 1920;
+    events.DeltaSeconds = 1.0 / 60.0;
+    engine::DrawList list;
     int frame = 0;
     for (auto _ : state) {
         // Back and forth across the board, a full sweep every two seconds.
         const float t = 0.5f - 0.5f * std::cos(static_cast<float>(frame++) * 3.14159265f / 60.0f);
         input.ScriptMove(0, scene.From + (scene.To - scene.From) * t);
-        scene.Session->Step(1);
+        list.Reset(events.Width, events.Height);
+        scene.Session->Frame(events, list);
         if (recorder) {
             recorder->Draw(list);
         } else if (gl) {
@@ -136,6 +143,10 @@ void DragFrame(benchmark::State& state, const std::string& theme, Submit submit)
             // Reading the picture back waits until the GPU has finished it.
             benchmark::DoNotOptimize(gl->Capture().Pixels.data());
         }
+    }
+    // ZOLVANE_BENCH_PICTURE=FILE.png keeps the last frame rendered, to see what was measured.
+    if (const char* picture = std::getenv("ZOLVANE_BENCH_PICTURE"); gl && picture) {
+        gl->SaveScreenshot(picture, error);
     }
     const auto& stats = engine::FrameRenderer::Of(scene.Session->World()).LastStats();
     state.counters["towers"] = scene.TowerCount;

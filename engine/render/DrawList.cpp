@@ -158,12 +158,9 @@ void RenderPass::AddMesh(std::shared_ptr<const Mesh> mesh, const glm::mat4& mode
     if (!mesh || mesh->Indices.empty() || !Finite(model)) {
         return;
     }
-    glm::vec3 lo;
-    glm::vec3 hi;
-    mesh->BoundingBox(lo, hi);
     WorldItem item;
     item.SortLayer = sortLayer;
-    item.Depth = ViewDepth(_view, glm::vec3(model * glm::vec4((lo + hi) * 0.5f, 1.0f)));
+    item.Depth = ViewDepth(_view, glm::vec3(model * glm::vec4(mesh->Centre(), 1.0f)));
     item.Translucent = material.BaseColor.A < 1.0f;
     item.Content = MeshItem{std::move(mesh),   model, material.BaseColor, material.Shading, material.Specular,
                             material.Shininess};

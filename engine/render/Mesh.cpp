@@ -65,6 +65,17 @@ void Mesh::BoundingBox(glm::vec3& min, glm::vec3& max) const {
     }
 }
 
+glm::vec3 Mesh::Centre() const {
+    if (_centreVersion != Version()) {
+        glm::vec3 lo;
+        glm::vec3 hi;
+        BoundingBox(lo, hi);
+        _centre = (lo + hi) * 0.5f;
+        _centreVersion = Version();
+    }
+    return _centre;
+}
+
 Mesh MakeTorus(float majorRadius, float minorRadius, int majorSegments, int minorSegments) {
     majorSegments = std::max(majorSegments, 3);
     minorSegments = std::max(minorSegments, 3);

@@ -38,12 +38,18 @@ struct Mesh {
     std::size_t TriangleCount() const { return Indices.size() / 3; }
     void BoundingBox(glm::vec3& min, glm::vec3& max) const;
 
+    // The middle of the bounding box, kept until the version moves: renderers sort by it every
+    // frame and must not walk the vertices to do so.
+    glm::vec3 Centre() const;
+
     MeshId Id() const { return _identity.Id(); }
     std::uint64_t Version() const { return _identity.Version(); }
     void MarkChanged() { _identity.Bump(); }
 
 private:
     MeshIdentity _identity;
+    mutable glm::vec3 _centre{0.0f};
+    mutable std::uint64_t _centreVersion = 0;
 };
 
 // A ring around the y axis in the xz plane: the hoop threaded on an upright stick.
