@@ -134,7 +134,8 @@ const char* GlString(GLenum name) {
 
 struct GlDevice::Program {
     GLuint Id = 0;
-    std::unordered_map<std::string, GLint> Uniforms;
+    // Keyed by the literal's address: a lookup per draw must not build strings.
+    std::unordered_map<const char*, GLint> Uniforms;
 
     GLint U(const char* name) {
         const auto it = Uniforms.find(name);

@@ -4,7 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
+
+#include "engine/log/Logger.h"
 
 namespace backends {
 
@@ -22,6 +29,29 @@ void AskForContext(int major, bool multisample) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample ? 4 : 0);
+}
+
+// Milliseconds since the process started, where the system tells (Linux: /proc and the boot
+// clock); negative elsewhere.
+double MillisecondsSinceProcessStart() {
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    timespec now{};
+    if (close == std::string::npos || clock_gettime(CLOCK_BOOTTIME, &now) != 0) {
+        return -1.0;
+    }
+    // Field 22, the start time in clock ticks after boot, counted from the state after the name.
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    for (int i = 3; i < 22 && fields >> field; ++i) {
+    }
+    unsigned long long ticks = 0;
+    if (!(fields >> ticks)) {
+        return -1.0;
+    }
+    const double started = static_cast<double>(ticks) * 1000.0 / 100.0;  // USER_HZ is 100 on Linux
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6 - started;
 }
 
 }  // namespace
@@ -148,6 +178,18 @@ bool SdlWindow::Tick(const engine::FrameCallback& frame) {
             _displayFps = DisplayRefreshRate();
             SetTargetFrameRate(_requestedFps);
         }
+        if (event.type == SDL_WINDOWEVENT) {
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    _shownFingerprint.reset();
+                    break;
+                default:
+                    break;
+            }
+        }
         _translator.Translate(event, _events);
     }
     // Moving to a screen of another density changes the drawable size without a resize event.
@@ -161,17 +203,30 @@ bool SdlWindow::Tick(const engine::FrameCallback& frame) {
     _lastCounter = now;
     _list.Reset(_events.Width, _events.Height);
     const bool keepGoing = frame(_events, _list) && !_events.QuitRequested;
+    // A still screen is drawn once: the same list again would give the same picture.
+    const std::uint64_t fingerprint = _list.Fingerprint();
+    if (_shownFingerprint == fingerprint) {
+        _events.ClearEvents();
+        return keepGoing;
+    }
+    _shownFingerprint = fingerprint;
+    ++_presentedFrames;
     _renderer->Draw(_list);
     SDL_GL_SwapWindow(_window);
+    if (!_presented) {
+        _presented = true;
+        if (const double ms = MillisecondsSinceProcessStart(); ms >= 0.0) {
+            char line[96];
+            std::snprintf(line, sizeof line, "window: first frame presented %.0f ms after start", ms);
+            engine::Log().Info(line);
+        }
+    }
     _events.ClearEvents();
     return keepGoing;
 }
 
 void SdlWindow::Run(const engine::FrameCallback& frame) {
     using Clock = std::chrono::steady_clock;
-    // Some drivers accept vsync and present at once anyway (Xvfb, some compositors): frames much
-    // shorter than a refresh switch the cap on.
-    int fastFrames = 0;
     Clock::time_point next = Clock::now();
     while (true) {
         if (!Visible()) {
@@ -187,23 +242,20 @@ void SdlWindow::Run(const engine::FrameCallback& frame) {
                 continue;
             }
         }
-        const Clock::time_point start = Clock::now();
         if (!Tick(frame)) {
             break;
         }
-        const auto interval = std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(1.0 / static_cast<double>(_targetFps)));
-        const Clock::time_point end = Clock::now();
-        fastFrames = end - start < interval / 2 ? std::min(fastFrames + 1, 30) : std::max(fastFrames - 1, 0);
-        const bool cap = !_vsync || fastFrames >= 10 || _translator.Paused();
-        if (!cap) {
-            next = end;
-            continue;
-        }
-        // Deadlines one interval apart keep the average rate exact without spinning.
+        // Never more than one frame per refresh. With vsync the swap already waited and the
+        // deadline has passed; the cap runs 5% fast then, so it never adds a wait of its own. Some
+        // drivers accept vsync and present at once anyway (Xvfb, some compositors): the cap paces
+        // those too, with deadlines one interval apart so the rate is exact without spinning.
+        const double rate = static_cast<double>(_targetFps) * (_vsync ? 1.05 : 1.0);
+        const auto interval =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+        const Clock::time_point now = Clock::now();
         next += interval;
-        if (next < end - interval) {
-            next = end;
+        if (next < now) {
+            next = now;
         }
         std::this_thread::sleep_until(next);
     }

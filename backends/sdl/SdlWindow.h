@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +50,8 @@ public:
     bool HasVSync() const { return _vsync; }
     // False while minimised or hidden: nothing would be seen, so Run sleeps.
     bool Visible() const;
+    // Frames drawn and presented; a frame that would show the same picture again is skipped.
+    long long PresentedFrames() const { return _presentedFrames; }
     int DrawableWidth() const { return _events.Width; }
     int DrawableHeight() const { return _events.Height; }
     GpuRenderer& Renderer() { return *_renderer; }
@@ -72,6 +76,9 @@ private:
     int _requestedFps = 0;
     bool _vsync = false;
     bool _videoStarted = false;
+    bool _presented = false;
+    std::optional<std::uint64_t> _shownFingerprint;  // of the picture on the screen
+    long long _presentedFrames = 0;
 };
 
 // The URL opener for Application::SetUrlOpener: hands the URL to the platform, never to a shell.

@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 namespace engine {
 
@@ -266,6 +268,157 @@ const RenderTexture* DrawList::FindRenderTexture(TextureId id) const {
         }
     }
     return nullptr;
+}
+
+namespace {
+
+// FNV-1a over the fields, never over padding.
+struct Hasher {
+    std::uint64_t Value = 1469598103934665603ull;
+
+    void Bytes(const void* data, std::size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) {
+            Value = (Value ^ p[i]) * 1099511628211ull;
+        }
+    }
+    template <typename T>
+    void Add(const T& value) {
+        static_assert(std::has_unique_object_representations_v<T> || std::is_floating_point_v<T>);
+        Bytes(&value, sizeof value);
+    }
+    void Add(const Color& c) {
+        for (const float f : {c.R, c.G, c.B, c.A}) {
+            Add(f);
+        }
+    }
+    void Add(const Rgba8& c) {
+        for (const std::uint8_t b : {c.R, c.G, c.B, c.A}) {
+            Add(b);
+        }
+    }
+    void Add(const glm::vec2& v) {
+        Add(v.x);
+        Add(v.y);
+    }
+    void Add(const glm::vec3& v) {
+        Add(v.x);
+        Add(v.y);
+        Add(v.z);
+    }
+    void Add(const glm::mat4& m) {
+        for (int c = 0; c < 4; ++c) {
+            for (int r = 0; r < 4; ++r) {
+                Add(m[c][r]);
+            }
+        }
+    }
+    void Add(const RectF& r) {
+        for (const float f : {r.X, r.Y, r.Width, r.Height}) {
+            Add(f);
+        }
+    }
+    void Add(const std::string& s) {
+        Add(s.size());
+        Bytes(s.data(), s.size());
+    }
+};
+
+}  // namespace
+
+std::uint64_t DrawList::Fingerprint() const {
+    Hasher h;
+    h.Add(_screenWidth);
+    h.Add(_screenHeight);
+    // In id order, so the map's order never matters.
+    std::vector<std::pair<TextureId, std::uint64_t>> textures;
+    textures.reserve(_textures.size());
+    for (const auto& [id, texture] : _textures) {
+        textures.emplace_back(id, texture->Version());
+    }
+    std::sort(textures.begin(), textures.end());
+    for (const auto& [id, version] : textures) {
+        h.Add(id);
+        h.Add(version);
+    }
+    for (const RenderPass& pass : _passes) {
+        h.Add(pass.Target() ? pass.Target()->Id() : NoTexture);
+        h.Add(pass.Width());
+        h.Add(pass.Height());
+        h.Add(pass.ClearColor().has_value());
+        h.Add(pass.ClearColor().value_or(Color::Clear()));
+        h.Add(pass.View().has_value());
+        if (const auto& view = pass.View()) {
+            h.Add(view->View);
+            h.Add(view->Projection);
+            h.Add(view->Eye);
+            h.Add(view->Forward);
+            h.Add(view->Perspective);
+            h.Add(view->Light.Direction);
+            h.Add(view->Light.LightColor);
+            h.Add(view->Light.Intensity);
+            h.Add(view->Light.Ambient);
+            h.Add(view->Light.Wrap);
+        }
+        for (const WorldItem& item : pass.WorldItems()) {
+            h.Add(item.Content.index());
+            h.Add(item.SortLayer);
+            h.Add(item.SortOrder);
+            h.Add(item.Depth);
+            h.Add(item.Translucent);
+            if (const auto* mesh = std::get_if<MeshItem>(&item.Content)) {
+                h.Add(mesh->Geometry->Id());
+                h.Add(mesh->Geometry->Version());
+                h.Add(mesh->Model);
+                h.Add(mesh->BaseColor);
+                h.Add(static_cast<int>(mesh->Shading));
+                h.Add(mesh->Specular);
+                h.Add(mesh->Shininess);
+            } else {
+                const auto& sprite = std::get<WorldSpriteItem>(item.Content);
+                h.Add(sprite.Texture);
+                for (int i = 0; i < 4; ++i) {
+                    h.Add(sprite.Corners[i]);
+                    h.Add(sprite.Uv[i]);
+                }
+                h.Add(sprite.Tint);
+            }
+        }
+        for (const DrawItem& item : pass.Items()) {
+            h.Add(item.Content.index());
+            h.Add(item.Clip.has_value());
+            const ClipRect clip = item.Clip.value_or(ClipRect{});
+            for (const int v : {clip.X, clip.Y, clip.Width, clip.Height}) {
+                h.Add(v);
+            }
+            if (const auto* batch = std::get_if<TriangleBatch>(&item.Content)) {
+                h.Add(batch->Texture);
+                for (const Vertex& v : batch->Vertices) {
+                    h.Add(v.Position);
+                    h.Add(v.Tint);
+                    h.Add(v.Uv);
+                }
+                h.Add(batch->Indices.size());
+                h.Bytes(batch->Indices.data(), batch->Indices.size() * sizeof(int));
+            } else if (const auto* image = std::get_if<ImageItem>(&item.Content)) {
+                h.Add(image->Texture);
+                h.Add(image->Source);
+                h.Add(image->Dest);
+                h.Add(image->Tint);
+                h.Add(image->Blend);
+            } else if (const auto* text = std::get_if<TextItem>(&item.Content)) {
+                h.Add(text->Text);
+                h.Add(text->Position);
+                h.Add(text->PixelSize);
+                h.Add(text->Tint);
+                h.Add(static_cast<int>(text->HorizontalAlign));
+                h.Add(static_cast<int>(text->VerticalAlign));
+                h.Add(text->WrapWidth);
+                h.Add(text->Bold);
+            }
+        }
+    }
+    return h.Value;
 }
 
 }  // namespace engine

@@ -203,6 +203,10 @@ public:
     // The render textures that passes of this frame draw into.
     const RenderTexture* FindRenderTexture(TextureId id) const;
 
+    // A hash of everything the frame would put on the screen, textures and meshes by id and
+    // version: equal fingerprints mean the same picture, so a window can keep the one it shows.
+    std::uint64_t Fingerprint() const;
+
 private:
     int _screenWidth = 0;
     int _screenHeight = 0;

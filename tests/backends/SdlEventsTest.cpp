@@ -178,10 +178,30 @@ TEST(SdlWindow, RunsFramesWithoutADisplayAndStopsOnQuit) {
     EXPECT_TRUE(window->Tick(frame));
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].Position, glm::vec2(135.0f, 240.0f));
+    EXPECT_EQ(window->PresentedFrames(), 1);
+    // The same picture again is not drawn again; another one is.
+    EXPECT_TRUE(window->Tick(frame));
+    EXPECT_EQ(window->PresentedFrames(), 1);
+    float x = 10.0f;
+    const auto moving = [&](const PlatformEvents&, DrawList& list) {
+        list.AddScreenPass(Color::White()).AddQuad({x, 10, 50, 50}, Color::Black());
+        return true;
+    };
+    EXPECT_TRUE(window->Tick(moving));
+    EXPECT_EQ(window->PresentedFrames(), 1);  // the same quad as before
+    x = 12.0f;
+    EXPECT_TRUE(window->Tick(moving));
+    EXPECT_EQ(window->PresentedFrames(), 2);
+    // Uncovered, the window draws its picture again.
+    SDL_Event exposed = Plain(SDL_WINDOWEVENT);
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    SDL_PushEvent(&exposed);
+    EXPECT_TRUE(window->Tick(moving));
+    EXPECT_EQ(window->PresentedFrames(), 3);
     SDL_Event quit = Plain(SDL_QUIT);
     SDL_PushEvent(&quit);
     EXPECT_FALSE(window->Tick(frame));
-    EXPECT_EQ(frames, 2);
+    EXPECT_EQ(frames, 3);
     EXPECT_FALSE(window->Tick([](const PlatformEvents&, DrawList&) { return false; }));
 }
 
