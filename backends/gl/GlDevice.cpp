@@ -16,29 +16,15 @@ namespace backends {
 
 namespace {
 
+// The wrapped diffuse and Blinn highlight of engine::Shade, per vertex as the first renderer lit
+// (the look the themes were made for), which leaves the fragments one read of a varying: the
+// cheapest fill there is, for phones and for software GL alike.
 constexpr const char* MeshVertexShader = R"(#version 100
 attribute vec3 aPosition;
 attribute vec3 aNormal;
 uniform mat4 uModel;
 uniform mat4 uViewProjection;
 uniform mat3 uNormalMatrix;
-varying vec3 vNormal;
-varying vec3 vWorld;
-void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
-    vWorld = world.xyz;
-    vNormal = uNormalMatrix * aNormal;
-    gl_Position = uViewProjection * world;
-}
-)";
-
-// The wrapped diffuse and Blinn highlight of engine::Shade, per pixel.
-constexpr const char* MeshFragmentShader = R"(#version 100
-#ifdef GL_FRAGMENT_PRECISION_HIGH
-precision highp float;
-#else
-precision mediump float;
-#endif
 uniform vec4 uBaseColor;
 uniform float uLit;
 uniform vec3 uToLight;
@@ -51,23 +37,32 @@ uniform float uShininess;
 uniform vec3 uEye;
 uniform vec3 uToCamera;
 uniform float uPerspective;
-varying vec3 vNormal;
-varying vec3 vWorld;
+varying vec4 vColour;
 void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    gl_Position = uViewProjection * world;
     if (uLit < 0.5) {
-        gl_FragColor = uBaseColor;
+        vColour = uBaseColor;
         return;
     }
-    vec3 n = normalize(vNormal);
+    vec3 n = normalize(uNormalMatrix * aNormal);
     float ndl = dot(n, uToLight);
     float k = uIntensity * max((ndl + uWrap) / (1.0 + uWrap), 0.0);
     vec3 colour = uBaseColor.rgb * (uAmbient + uLightColor * k);
     if (uSpecular > 0.0 && ndl > 0.0) {
-        vec3 toCamera = uPerspective > 0.5 ? normalize(uEye - vWorld) : uToCamera;
+        vec3 toCamera = uPerspective > 0.5 ? normalize(uEye - world.xyz) : uToCamera;
         vec3 h = normalize(uToLight + toCamera);
         colour += pow(max(dot(n, h), 0.0), uShininess) * uSpecular * uIntensity * uLightColor;
     }
-    gl_FragColor = vec4(clamp(colour, 0.0, 1.0), uBaseColor.a);
+    vColour = vec4(clamp(colour, 0.0, 1.0), uBaseColor.a);
+}
+)";
+
+constexpr const char* MeshFragmentShader = R"(#version 100
+precision mediump float;
+varying vec4 vColour;
+void main() {
+    gl_FragColor = vColour;
 }
 )";
 

@@ -10,7 +10,7 @@ namespace backends {
 
 // The GPU device on OpenGL ES 2.0 with GLSL ES 1.00 shaders, on whatever context is current.
 // On an ES 3 context it multisamples its targets (multisample renderbuffers resolved by a blit);
-// on ES 2 it draws them without. Meshes are lit per pixel in the shaders.
+// on ES 2 it draws them without. Meshes are lit per vertex in the vertex shader.
 class GlDevice final : public IGpuDevice {
 public:
     // screenWidth × screenHeight > 0: the screen is an off-screen target of that size (headless),

@@ -386,6 +386,9 @@ void GpuRenderer::Flush2D() {
 
 void GpuRenderer::AddQuad2D(GpuHandle texture, const engine::RectF& dest, const engine::RectF& uv,
                             engine::Rgba8 tint, bool blend) {
+    if (blend && tint.A == 0) {
+        return;
+    }
     if (texture != _batchTexture || blend != _batchBlend || _batchVertices.size() + 4 > MaxBatchVertices) {
         Flush2D();
         _batchTexture = texture;
@@ -412,7 +415,10 @@ void GpuRenderer::AddQuad2D(GpuHandle texture, const engine::RectF& dest, const 
 void GpuRenderer::Draw2D(const engine::DrawItem& item) {
     if (const auto* batch = std::get_if<engine::TriangleBatch>(&item.Content)) {
         const GpuHandle texture = Lookup(batch->Texture);
-        if (!texture || batch->Vertices.empty()) {
+        // Invisible panels (touch blockers, faded-out groups) cost a software GPU a full fill.
+        const bool invisible = std::all_of(batch->Vertices.begin(), batch->Vertices.end(),
+                                           [](const engine::Vertex& v) { return v.Tint.A == 0; });
+        if (!texture || invisible) {
             return;
         }
         if (batch->Vertices.size() <= MaxBatchVertices) {

@@ -54,6 +54,16 @@ double MillisecondsSinceProcessStart() {
     return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6 - started;
 }
 
+bool SoftwareRasteriser() {
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int Renderer = 0x1F01;  // GL_RENDERER
+    const auto* name = getString ? reinterpret_cast<const char*>(getString(Renderer)) : nullptr;
+    const std::string text = name ? name : "";
+    return text.find("llvmpipe") != std::string::npos || text.find("softpipe") != std::string::npos ||
+           text.find("SwiftShader") != std::string::npos;
+}
+
 }  // namespace
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(const SdlWindowOptions& options, std::string& error) {
@@ -89,36 +99,49 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const SdlWindowOptions& options, std:
 }
 
 bool SdlWindow::CreateContext(const SdlWindowOptions& options, std::string& error) {
-    // The best first: ES 3 (multisampled targets) with a multisampled window, down to plain ES 2.
-    struct Attempt {
-        int Major;
-        bool Multisample;
-    };
-    const Attempt attempts[] = {{3, true}, {2, true}, {3, false}, {2, false}};
-    std::string last;
-    for (const Attempt& a : attempts) {
-        if (a.Multisample && !options.Multisampling) {
-            continue;
-        }
-        AskForContext(a.Major, a.Multisample);
+    const auto make = [&](int major, bool multisample) {
+        AskForContext(major, multisample);
         _window = SDL_CreateWindow(options.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    std::max(options.Width, 1), std::max(options.Height, 1),
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL);
         if (!_window) {
-            last = std::string("could not open the window: ") + SDL_GetError();
-            continue;
+            error = std::string("could not open the window: ") + SDL_GetError();
+            return false;
         }
         _context = SDL_GL_CreateContext(_window);
-        if (_context) {
-            SDL_GL_MakeCurrent(_window, _context);
-            return true;
+        if (!_context) {
+            error = std::string("could not create an OpenGL ES context for the window: ") + SDL_GetError();
+            SDL_DestroyWindow(_window);
+            _window = nullptr;
+            return false;
         }
-        last = std::string("could not create an OpenGL ES context for the window: ") + SDL_GetError();
+        SDL_GL_MakeCurrent(_window, _context);
+        return true;
+    };
+    const auto drop = [&] {
+        SDL_GL_DeleteContext(_context);
+        _context = nullptr;
         SDL_DestroyWindow(_window);
         _window = nullptr;
+    };
+    // ES 3 first (multisampled targets), else ES 2; single-sampled, to learn what GL this is.
+    int major = 3;
+    if (!make(major, false)) {
+        major = 2;
+        if (!make(major, false)) {
+            return false;
+        }
     }
-    error = last;
-    return false;
+    // A GL that rasterises on the CPU (llvmpipe under Xvfb or in a VM) pays for every sample with
+    // the game's cores: a window there stays single-sampled. A GPU gets 4x multisampling.
+    if (!options.Multisampling || SoftwareRasteriser()) {
+        return true;
+    }
+    drop();
+    if (make(major, true)) {
+        return true;
+    }
+    return make(major, false);
 }
 
 SdlWindow::~SdlWindow() {
