@@ -634,12 +634,20 @@ void GlDevice::EndFrame() {
 }
 
 bool GlDevice::ReadScreen(engine::Image& out) {
-    const auto it = _targets.find(_screen);
-    if (it == _targets.end()) {
+    if (_targets.find(_screen) == _targets.end()) {
         _error = "the screen is a window: there is nothing to read back";
         return false;
     }
-    Resolve(_screen);
+    return ReadTarget(_screen, out);
+}
+
+bool GlDevice::ReadTarget(GpuHandle target, engine::Image& out) {
+    const auto it = _targets.find(target);
+    if (it == _targets.end()) {
+        _error = "no such target";
+        return false;
+    }
+    Resolve(target);
     const Target& t = it->second;
     out = engine::Image(t.Width, t.Height);
     glBindFramebuffer(GL_FRAMEBUFFER, t.Framebuffer);

@@ -42,6 +42,7 @@ public:
                      bool blend) override;
     void EndFrame() override;
     bool ReadScreen(engine::Image& out) override;
+    bool ReadTarget(GpuHandle target, engine::Image& out) override;
     const char* LastError() const override { return _error.c_str(); }
 
     // Samples per pixel of the targets (1: none).

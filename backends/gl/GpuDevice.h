@@ -78,6 +78,8 @@ public:
     virtual void EndFrame() = 0;
     // The screen target's picture, top row first; false when it cannot be read.
     virtual bool ReadScreen(engine::Image& out) = 0;
+    // A target's picture, top row first.
+    virtual bool ReadTarget(GpuHandle target, engine::Image& out) = 0;
 
     virtual const char* LastError() const = 0;
 };

@@ -273,6 +273,11 @@ void GpuRenderer::Draw(const engine::DrawList& list) {
     }
 }
 
+bool GpuRenderer::ReadBack(const engine::RenderTexture& target, engine::Image& out) {
+    const auto it = _targets.find(target.Id());
+    return it != _targets.end() && it->second.Handle && _device.ReadTarget(it->second.Handle, out);
+}
+
 void GpuRenderer::DrawWorld(const engine::RenderPass& pass) {
     _device.SetWorldView(*pass.View());
     _order.clear();

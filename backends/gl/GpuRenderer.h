@@ -32,6 +32,8 @@ public:
     GpuRenderer& operator=(const GpuRenderer&) = delete;
 
     void Draw(const engine::DrawList& list);
+    // What the last Draw left in a render texture, top row first; false when it has none.
+    bool ReadBack(const engine::RenderTexture& target, engine::Image& out);
 
     float LineWidth(std::string_view line, float pixelSize, bool bold) override;
     float LineHeight(float pixelSize, bool bold) override;

@@ -67,6 +67,7 @@ public:
                      bool blend) override;
     void EndFrame() override { ++_counts.Frames; }
     bool ReadScreen(engine::Image&) override { return false; }
+    bool ReadTarget(GpuHandle, engine::Image&) override { return false; }
     const char* LastError() const override { return _error.c_str(); }
 
 private:

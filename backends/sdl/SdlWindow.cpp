@@ -284,6 +284,27 @@ void SdlWindow::Run(const engine::FrameCallback& frame) {
     }
 }
 
+bool SdlWindow::SetIcon(const engine::DrawList& list, const engine::RenderTexture& picture,
+                        std::string& error) {
+    _renderer->Draw(list);
+    engine::Image image;
+    if (!_renderer->ReadBack(picture, image)) {
+        error = std::string("the icon could not be drawn: ") + _device->LastError();
+        return false;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(image.Pixels.data(), image.Width, image.Height,
+                                                              32, image.Width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        error = std::string("the icon could not be made: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowIcon(_window, surface);
+    SDL_FreeSurface(surface);
+    // The list drew into the back buffer's context only off screen; the next frame draws anew.
+    _shownFingerprint.reset();
+    return true;
+}
+
 bool SdlOpenUrl(std::string_view url) {
     const std::string text(url);
     return SDL_OpenURL(text.c_str()) == 0;

@@ -48,6 +48,8 @@ public:
     void SetTargetFrameRate(int fps);
     int TargetFrameRate() const { return _targetFps; }
     bool HasVSync() const { return _vsync; }
+    // Draws list and makes what it left in picture (square, RGBA) the window's icon.
+    bool SetIcon(const engine::DrawList& list, const engine::RenderTexture& picture, std::string& error);
     // False while minimised or hidden: nothing would be seen, so Run sleeps.
     bool Visible() const;
     // Frames drawn and presented; a frame that would show the same picture again is skipped.

@@ -19,6 +19,7 @@
 #include "game/scenes/BootScene.h"
 #include "game/scenes/FatalMessage.h"
 #include "game/scenes/GameSession.h"
+#include "game/scenes/WindowIcon.h"
 #include "game/ui/UIManager.h"
 
 namespace zolvane {
@@ -178,6 +179,13 @@ int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ost
     if (!window) {
         err << "zolvane: the window cannot open: " << error << '\n' << HeadlessHint;
         return 1;
+    }
+    {
+        engine::DrawList icon;
+        const auto picture = DrawWindowIcon(icon, 64);
+        if (!window->SetIcon(icon, *picture, error)) {
+            err << "zolvane: " << error << '\n';
+        }
     }
 
     if (options.Demo) {

@@ -198,6 +198,13 @@ TEST(SdlWindow, RunsFramesWithoutADisplayAndStopsOnQuit) {
     SDL_PushEvent(&exposed);
     EXPECT_TRUE(window->Tick(moving));
     EXPECT_EQ(window->PresentedFrames(), 3);
+    // An icon drawn off screen; the picture on the screen is drawn again after it.
+    auto picture = std::make_shared<RenderTexture>(16, 16);
+    DrawList icon(16, 16);
+    icon.AddTexturePass(picture, Color::FromHex(0xE63946FF));
+    EXPECT_TRUE(window->SetIcon(icon, *picture, error)) << error;
+    EXPECT_TRUE(window->Tick(moving));
+    EXPECT_EQ(window->PresentedFrames(), 4);
     SDL_Event quit = Plain(SDL_QUIT);
     SDL_PushEvent(&quit);
     EXPECT_FALSE(window->Tick(frame));
