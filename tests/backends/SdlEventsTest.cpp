@@ -205,6 +205,12 @@ TEST(SdlWindow, RunsFramesWithoutADisplayAndStopsOnQuit) {
     EXPECT_TRUE(window->SetIcon(icon, *picture, error)) << error;
     EXPECT_TRUE(window->Tick(moving));
     EXPECT_EQ(window->PresentedFrames(), 4);
+    // Hidden, the window is not visible, so its loop sleeps instead of drawing.
+    EXPECT_TRUE(window->Visible());
+    SDL_HideWindow(SDL_GL_GetCurrentWindow());
+    EXPECT_FALSE(window->Visible());
+    SDL_ShowWindow(SDL_GL_GetCurrentWindow());
+    EXPECT_TRUE(window->Visible());
     SDL_Event quit = Plain(SDL_QUIT);
     SDL_PushEvent(&quit);
     EXPECT_FALSE(window->Tick(frame));
