@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config git
-  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev zlib1g-dev fonts-dejavu-core
+  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev zlib1g-dev libpng-dev fonts-dejavu-core
+  libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
   nlohmann-json3-dev libsqlite3-dev libtweeny-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   libimgui-dev libcurl4-openssl-dev

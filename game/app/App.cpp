@@ -24,6 +24,7 @@
 #include "game/scenes/FatalMessage.h"
 #include "game/scenes/GameSession.h"
 #include "game/scenes/Monkey.h"
+#include "game/scenes/WindowIcon.h"
 #include "game/ui/UIManager.h"
 #include "sdk/android/DesktopJavaBridge.h"
 
@@ -196,6 +197,13 @@ int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ost
     }
     // The window has loaded the system's graphics libraries by now.
     desktop::KeepLoadedLibrariesForLeakReport();
+    {
+        engine::DrawList icon;
+        const auto picture = DrawWindowIcon(icon, 64);
+        if (!window->SetIcon(icon, *picture, error)) {
+            err << "zolvane: " << error << '\n';
+        }
+    }
 
     if (options.Demo) {
         sessionOptions.FirstScene = SceneIndex::Demo;
