@@ -124,6 +124,7 @@ TEST_F(ShippedLevelsTest, SmallLevelsGetTheSameVerdictFromTheGamesChecker) {
     // The game's checker keeps states in tower order in a list: quadratic, and soon slow. Levels
     // whose search passes a few states are left out.
     LevelSolverOptions options;
+    options.Method = SolveMethod::BreadthFirst;
     options.MaxStates = 150;
     const LevelSolver solver(options);
     int compared = 0;
