@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
 #include "game/core/LevelFile.h"
 #include "game/core/LevelSolver.h"
 #include "game/core/LevelWinnableChecker.h"
+#include "tools/levels/LevelStats.h"
 #include "tools/levels/LevelTool.h"
 
 namespace {
@@ -47,13 +49,20 @@ private:
 };
 
 TEST_F(ShippedLevelsTest, EveryLevelIsWinnableWithinTheMoveLimit) {
-    const CheckReport report = LevelTool::CheckFile(LevelsPath(), {});
+    // The informed search on one thread, as the game runs it.
+    CheckOptions options;
+    options.Threads = 1;
+    const CheckReport report = LevelTool::CheckFile(LevelsPath(), options);
     EXPECT_TRUE(report.Errors.empty()) << Joined(report.Errors);
-    ASSERT_GE(report.Levels.size(), 60u);
+    ASSERT_GE(report.Levels.size(), 1000u);
     for (const LevelCheck& check : report.Levels) {
         EXPECT_TRUE(check.Result.IsWinnable())
             << LevelTool::FormatCheck(check, LevelSolverOptions::DefaultMoveLimit);
         EXPECT_GE(check.Result.FewestMoves, 1) << "level " << check.Index << " starts won";
+        // The first levels stay gentle.
+        if (check.Index < 10) {
+            EXPECT_LE(check.Result.FewestMoves, 12) << "level " << check.Index;
+        }
     }
     EXPECT_EQ(report.ExitCode(), 0);
 }
@@ -61,7 +70,7 @@ TEST_F(ShippedLevelsTest, EveryLevelIsWinnableWithinTheMoveLimit) {
 TEST_F(ShippedLevelsTest, LevelsFitTheBoardAndTheTheme) {
     const LevelFileResult& file = File();
     ASSERT_TRUE(file.Errors.empty()) << Joined(file.FormatErrors());
-    ASSERT_GE(file.Levels.size(), 60u);
+    ASSERT_GE(file.Levels.size(), 1000u);
     LevelFileResult limited = file;
     LevelFile::CheckKindLimit(limited, ThemeKinds);
     EXPECT_TRUE(limited.Errors.empty()) << Joined(limited.FormatErrors());
@@ -87,6 +96,14 @@ TEST_F(ShippedLevelsTest, LevelsFitTheBoardAndTheTheme) {
     EXPECT_EQ(mostTowers, 14u);
     EXPECT_LE(file.Levels[1].Towers.size(), 3u);
     EXPECT_LE(file.Levels[2].Towers.size(), 3u);
+}
+
+TEST_F(ShippedLevelsTest, NoPuzzleAppearsTwiceUpToTowerOrderAndKindNames) {
+    std::map<std::string, size_t> seen;
+    for (size_t i = 0; i < File().Levels.size(); ++i) {
+        const auto [at, added] = seen.emplace(LevelStatistics::CanonicalPuzzle(File().Levels[i]), i);
+        EXPECT_TRUE(added) << "level " << i << " is level " << at->second << " again";
+    }
 }
 
 // The tutorial turns off the collider of tower 1, so its level must be won without lifting a hoop
