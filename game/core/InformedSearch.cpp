@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "game/core/SolverStates.h"
@@ -38,8 +39,6 @@ using Move = Common::Collections::Pair<int, int>;
 
 constexpr int ShardBits = 2;
 constexpr int ShardCount = 1 << ShardBits;
-constexpr int BlockShift = 8;
-constexpr uint32_t BlockRecords = 1u << BlockShift;
 constexpr int FirstCapacityBits = 8;
 constexpr int MaxCapacityBits = 30;
 constexpr int MaxTowers = LevelSolver::MaxTowers;
@@ -169,22 +168,25 @@ struct Kinds {
     }
 };
 
-// One part of the store, chosen by the top bits of a state's hash: records in arrival order in
-// fixed blocks, the fewest moves found so far to each, and an open-addressing table of 4-byte slots
-// (position + 1 in the low CapacityBits bits, a fingerprint of the hash above).
-template <class Key>
+// One part of the store, chosen by the top bits of a state's hash. A state is kept as the move that
+// first reached it at its fewest moves found so far: its parent and which of the parent's sorted
+// towers gave and took the hoop. Its towers are rebuilt by replaying those moves from the start;
+// only a state whose slot holds the same hash bits is rebuilt to be compared, and a table that
+// grows rebuilds its states once to place them. The table is open addressing with 4-byte slots:
+// position + 1 in the low CapacityBits bits, the hash bits above them in the rest.
 struct Shard {
     std::vector<uint32_t> Table;
     int CapacityBits = 0;
     uint32_t Mask = 0;
     uint32_t Count = 0;
-    std::vector<std::unique_ptr<Key[]>> Blocks;
+    std::vector<uint32_t> Parent;
+    std::vector<uint16_t> Step;
     std::vector<uint16_t> Moves;
 
-    uint32_t Fingerprint(uint64_t hash) const {
-        return static_cast<uint32_t>(hash >> (32 - ShardBits)) >> CapacityBits;
-    }
+    uint32_t Fingerprint(uint32_t hash) const { return hash >> CapacityBits; }
 };
+
+constexpr uint32_t NoParent = ~uint32_t{0};
 
 template <class Key>
 class Search {
@@ -196,8 +198,7 @@ public:
           _ops(static_cast<int>(level.Towers.front().size())) {
         _shape.Towers = static_cast<int>(level.Towers.size());
         _shape.Height = static_cast<int>(level.Towers.front().size());
-        _stride = static_cast<size_t>(_shape.Towers);
-        _recordBytes = _stride * sizeof(Key);
+        _recordBytes = static_cast<size_t>(_shape.Towers) * sizeof(Key);
         _recordWords = (_recordBytes + 7) / 8;
         _shards.resize(ShardCount);
         for (auto& shard : _shards) {
@@ -219,8 +220,9 @@ public:
         const int startBound = Bound(start, _shape, _ops);
         int found = -1;
         Key goal[MaxTowers] = {};
+        std::memcpy(_start, start, _recordBytes);
         if (startBound <= limit) {
-            const uint32_t id = Insert(HashOf(start), start, 0).Id;
+            const uint32_t id = Insert(HashOf(start), start, 0, NoParent, 0).Id;
             Push(startBound, 0, id);
             found = Loop(limit, goal);
         }
@@ -244,7 +246,7 @@ public:
         result.Verdict = SolveVerdict::Winnable;
         result.FewestMoves = found;
         if (_options.WantSolution) {
-            result.Solution = Solution(goal, found);
+            result.Solution = Solution(_goalId, found);
         }
         return result;
     }
@@ -276,7 +278,7 @@ private:
             --g;
             const uint32_t id = byMoves[g].back();
             byMoves[g].pop_back();
-            const Shard<Key>& owner = _shards[id & (ShardCount - 1)];
+            const Shard& owner = _shards[id & (ShardCount - 1)];
             const uint32_t local = id >> ShardBits;
             if (owner.Moves[local] != g) {
                 continue;  // reached since at fewer moves
@@ -290,19 +292,21 @@ private:
                 _failure = true;
                 return -1;
             }
-            std::memcpy(_parent, RecordAt(owner, local), _recordBytes);
+            Rebuild(id, _parent);
             bool won = false;
-            ForEachSuccessor(_parent, child, [&](const Key* next) {
+            ForEachSuccessor(_parent, child, [&](const Key* next, int source, int target) {
                 const int bound = Bound(next, _shape, _ops);
                 if (moves + bound > limit) {
                     return false;
                 }
-                const Inserted inserted = Insert(HashOf(next), next, moves);
+                const Inserted inserted =
+                    Insert(HashOf(next), next, moves, id, static_cast<uint16_t>(source * 32 + target));
                 if (_failure) {
                     return true;
                 }
                 if (bound == 0) {
                     std::memcpy(goal, next, _recordBytes);
+                    _goalId = inserted.Id;
                     won = true;
                     return true;
                 }
@@ -334,9 +338,9 @@ private:
         byMoves[gi].push_back(id);
     }
 
-    // Calls visit(successor) for every successor, up to tower order, until it returns true. Equal
-    // towers give equal successors, so only the first of a run of equal towers is a source or a
-    // target, and all empty towers count as one.
+    // Calls visit(successor, source, target) for every successor, up to tower order, until it returns true.
+    // Equal towers give equal successors, so only the first of a run of equal towers is a source or a target,
+    // and all empty towers count as one.
     template <class Visit>
     void ForEachSuccessor(const Key* state, Key* out, Visit&& visit) const {
         const int n = _shape.Towers;
@@ -376,14 +380,14 @@ private:
                 const int t = std::countr_zero(targets);
                 if (popped != state[t]) {
                     Build(state, s, popped, t, _ops.Push(state[t], counts[t], kind), out);
-                    if (visit(static_cast<const Key*>(out))) {
+                    if (visit(static_cast<const Key*>(out), s, t)) {
                         return;
                     }
                 }
             }
             if (firstEmpty >= 0 && count > 1) {
                 Build(state, s, popped, firstEmpty, _ops.Push(0, 0, kind), out);
-                if (visit(static_cast<const Key*>(out))) {
+                if (visit(static_cast<const Key*>(out), s, firstEmpty)) {
                     return;
                 }
             }
@@ -413,24 +417,53 @@ private:
         return HashWords(words, _recordWords, ~uint64_t{0});
     }
 
-    void Reset(Shard<Key>& shard, int capacityBits) const {
+    void Reset(Shard& shard, int capacityBits) const {
         shard.CapacityBits = capacityBits;
         shard.Mask = (uint32_t{1} << capacityBits) - 1;
         shard.Table.assign(static_cast<size_t>(shard.Mask) + 1, 0);
     }
 
-    const Key* RecordAt(const Shard<Key>& shard, uint32_t local) const {
-        return shard.Blocks[local >> BlockShift].get() + (local & (BlockRecords - 1)) * _stride;
+    // The parent's towers with the step applied: the hoop on top of source goes onto target.
+    void Apply(const Key* parent, uint16_t step, Key* out) const {
+        const int s = step / 32;
+        const int t = step % 32;
+        const int count = _ops.CountOf(parent[s]);
+        const int kind = _ops.TopOf(parent[s], count);
+        Build(parent, s, _ops.Pop(parent[s], count), t, _ops.Push(parent[t], _ops.CountOf(parent[t]), kind),
+              out);
     }
 
-    bool Grow(Shard<Key>& shard) {
+    // The towers of a stored state, replayed from the start along its parents.
+    void Rebuild(uint32_t id, Key* out) const {
+        _path.clear();
+        for (uint32_t at = id;;) {
+            const Shard& shard = _shards[at & (ShardCount - 1)];
+            const uint32_t local = at >> ShardBits;
+            if (shard.Parent[local] == NoParent) {
+                break;
+            }
+            _path.push_back(shard.Step[local]);
+            at = shard.Parent[local];
+        }
+        Key scratch[MaxTowers + 8];
+        std::memcpy(out, _start, _recordBytes);
+        for (size_t i = _path.size(); i-- > 0;) {
+            Apply(out, _path[i], scratch);
+            std::memcpy(out, scratch, _recordBytes);
+        }
+    }
+
+    bool Grow(Shard& shard) {
         if (shard.CapacityBits + 1 > MaxCapacityBits) {
             return false;
         }
         Reset(shard, shard.CapacityBits + 1);
+        const auto shardIndex = static_cast<uint32_t>(&shard - _shards.data());
+        Key towers[MaxTowers + 8];
         for (uint32_t local = 0; local < shard.Count; ++local) {
-            const uint64_t hash = HashOf(RecordAt(shard, local));
-            uint32_t slot = static_cast<uint32_t>(hash) & shard.Mask;
+            Rebuild((local << ShardBits) | shardIndex, towers);
+            const auto hash = static_cast<uint32_t>(HashOf(towers));
+            uint32_t slot = hash & shard.Mask;
             while (shard.Table[slot] != 0) {
                 slot = (slot + 1) & shard.Mask;
             }
@@ -439,63 +472,63 @@ private:
         return true;
     }
 
-    Inserted Insert(uint64_t hash, const Key* towers, int moves) {
+    // The stored state with these towers, if any.
+    std::optional<uint32_t> Find(uint64_t hash, const Key* towers) const {
         const auto shardIndex = static_cast<uint32_t>(hash >> (64 - ShardBits));
-        Shard<Key>& shard = _shards[shardIndex];
+        const Shard& shard = _shards[shardIndex];
+        const auto low = static_cast<uint32_t>(hash);
+        const uint32_t fingerprint = shard.Fingerprint(low);
+        Key stored[MaxTowers + 8];
+        for (uint32_t slot = low & shard.Mask;; slot = (slot + 1) & shard.Mask) {
+            const uint32_t value = shard.Table[slot];
+            if (value == 0) {
+                return std::nullopt;
+            }
+            const uint32_t local = (value & shard.Mask) - 1;
+            if ((value >> shard.CapacityBits) == fingerprint) {
+                const uint32_t id = (local << ShardBits) | shardIndex;
+                Rebuild(id, stored);
+                if (std::memcmp(stored, towers, _recordBytes) == 0) {
+                    return id;
+                }
+            }
+        }
+    }
+
+    Inserted Insert(uint64_t hash, const Key* towers, int moves, uint32_t parent, uint16_t step) {
+        if (const auto known = Find(hash, towers)) {
+            Shard& shard = _shards[*known & (ShardCount - 1)];
+            const uint32_t local = *known >> ShardBits;
+            if (shard.Moves[local] > moves) {
+                shard.Moves[local] = static_cast<uint16_t>(moves);
+                shard.Parent[local] = parent;
+                shard.Step[local] = step;
+                return {*known, true};
+            }
+            return {*known, false};
+        }
+        const auto shardIndex = static_cast<uint32_t>(hash >> (64 - ShardBits));
+        Shard& shard = _shards[shardIndex];
         if (static_cast<uint64_t>(shard.Count) * 4 >= static_cast<uint64_t>(shard.Mask + 1) * 3 &&
             !Grow(shard)) {
             _failure = true;
             return {0, false};
         }
-        const uint32_t fingerprint = shard.Fingerprint(hash);
-        uint32_t slot = static_cast<uint32_t>(hash) & shard.Mask;
-        for (;;) {
-            const uint32_t value = shard.Table[slot];
-            if (value == 0) {
-                break;
-            }
-            const uint32_t local = (value & shard.Mask) - 1;
-            if ((value >> shard.CapacityBits) == fingerprint &&
-                std::memcmp(RecordAt(shard, local), towers, _recordBytes) == 0) {
-                const uint32_t id = (local << ShardBits) | shardIndex;
-                if (shard.Moves[local] > moves) {
-                    shard.Moves[local] = static_cast<uint16_t>(moves);
-                    return {id, true};
-                }
-                return {id, false};
-            }
+        const auto low = static_cast<uint32_t>(hash);
+        uint32_t slot = low & shard.Mask;
+        while (shard.Table[slot] != 0) {
             slot = (slot + 1) & shard.Mask;
         }
         const uint32_t local = shard.Count;
-        if ((local & (BlockRecords - 1)) == 0) {
-            shard.Blocks.push_back(std::make_unique_for_overwrite<Key[]>(BlockRecords * _stride));
-        }
-        std::memcpy(shard.Blocks.back().get() + (local & (BlockRecords - 1)) * _stride, towers, _recordBytes);
+        shard.Table[slot] = (shard.Fingerprint(low) << shard.CapacityBits) | (local + 1);
+        shard.Parent.push_back(parent);
+        shard.Step.push_back(step);
         shard.Moves.push_back(static_cast<uint16_t>(moves));
-        shard.Table[slot] = (fingerprint << shard.CapacityBits) | (local + 1);
         ++shard.Count;
         if (++_stored > _options.MaxStates) {
             _failure = true;
         }
         return {(local << ShardBits) | shardIndex, true};
-    }
-
-    // The fewest moves found to a stored state, or -1 when it is not stored.
-    int MovesTo(const Key* towers) const {
-        const uint64_t hash = HashOf(towers);
-        const Shard<Key>& shard = _shards[hash >> (64 - ShardBits)];
-        const uint32_t fingerprint = shard.Fingerprint(hash);
-        for (uint32_t slot = static_cast<uint32_t>(hash) & shard.Mask;; slot = (slot + 1) & shard.Mask) {
-            const uint32_t value = shard.Table[slot];
-            if (value == 0) {
-                return -1;
-            }
-            const uint32_t local = (value & shard.Mask) - 1;
-            if ((value >> shard.CapacityBits) == fingerprint &&
-                std::memcmp(RecordAt(shard, local), towers, _recordBytes) == 0) {
-                return shard.Moves[local];
-            }
-        }
     }
 
     bool ShouldStop() const {
@@ -506,10 +539,8 @@ private:
     uint64_t MemoryBytes() const {
         uint64_t bytes = 0;
         for (const auto& shard : _shards) {
-            bytes += shard.Table.capacity() * sizeof(uint32_t) +
-                     shard.Blocks.size() * BlockRecords * _stride * sizeof(Key) +
-                     shard.Blocks.capacity() * sizeof(shard.Blocks[0]) +
-                     shard.Moves.capacity() * sizeof(uint16_t);
+            bytes += shard.Table.capacity() * sizeof(uint32_t) + shard.Parent.capacity() * sizeof(uint32_t) +
+                     shard.Step.capacity() * sizeof(uint16_t) + shard.Moves.capacity() * sizeof(uint16_t);
         }
         for (const auto& byMoves : _open) {
             bytes += byMoves.capacity() * sizeof(byMoves[0]);
@@ -520,18 +551,20 @@ private:
         return bytes;
     }
 
-    // Walks back from the win through stored states one move nearer the start each (a stored
-    // state's moves are those of a real way from the start, and a state expanded was final), then
-    // replays the chain on the level itself to name the real towers.
-    std::vector<Move> Solution(const Key* win, int moves) const {
-        using Record = std::array<Key, MaxTowers>;
+    // The win's parents lead back to the start in the fewest moves (a state's parent was expanded,
+    // so final, one move nearer); their towers are replayed on the level itself to name the real
+    // towers.
+    std::vector<Move> Solution(uint32_t win, int moves) const {
+        using Record = std::array<Key, MaxTowers + 8>;
+        Rebuild(win, _scratch.data());
+        std::vector<uint16_t> steps(_path.rbegin(), _path.rend());
+        if (static_cast<int>(steps.size()) != moves) {
+            return {};
+        }
         std::vector<Record> chain(static_cast<size_t>(moves) + 1);
-        std::copy(win, win + _shape.Towers, chain.back().begin());
-        for (int step = moves - 1; step >= 0; --step) {
-            if (!Predecessor(chain[static_cast<size_t>(step) + 1].data(), step,
-                             chain[static_cast<size_t>(step)].data())) {
-                return {};
-            }
+        std::memcpy(chain[0].data(), _start, _recordBytes);
+        for (size_t i = 0; i < steps.size(); ++i) {
+            Apply(chain[i].data(), steps[i], chain[i + 1].data());
         }
         std::vector<Move> solution;
         LevelData state = _level.Copy();
@@ -563,47 +596,22 @@ private:
         return solution;
     }
 
-    bool Predecessor(const Key* towers, int moves, Key* out) const {
-        const int n = _shape.Towers;
-        for (int s = 0; s < n; ++s) {
-            const int count = _ops.CountOf(towers[s]);
-            if (count == 0) {
-                continue;
-            }
-            const int kind = _ops.TopOf(towers[s], count);
-            const Key below = _ops.Pop(towers[s], count);
-            if (count >= 2 && _ops.TopOf(below, count - 1) != kind) {
-                continue;
-            }
-            for (int t = 0; t < n; ++t) {
-                const int targetCount = _ops.CountOf(towers[t]);
-                if (t == s || targetCount == _shape.Height) {
-                    continue;
-                }
-                std::copy(towers, towers + n, out);
-                out[s] = below;
-                out[t] = _ops.Push(towers[t], targetCount, kind);
-                SortTowers(out, n);
-                if (MovesTo(out) == moves) {
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
-
     const LevelData& _level;
     const LevelSolverOptions& _options;
     Kinds _kinds;
     Towers<Key> _ops;
     Shape _shape;
-    size_t _stride = 0;
     size_t _recordBytes = 0;
     size_t _recordWords = 0;
-    std::vector<Shard<Key>> _shards;
+    std::vector<Shard> _shards;
     // Open states by f = moves + bound, then by moves.
     std::vector<std::vector<std::vector<uint32_t>>> _open;
     Key _parent[MaxTowers + 8] = {};
+    Key _start[MaxTowers + 8] = {};
+    uint32_t _goalId = 0;
+    // Steps of the state last rebuilt, the last one first.
+    mutable std::vector<uint16_t> _path;
+    mutable std::array<Key, MaxTowers + 8> _scratch{};
     uint64_t _stored = 0;
     bool _failure = false;
     bool _stopped = false;
