@@ -1,10 +1,13 @@
-// The three searches on a small, a medium and a large level. Every figure per second counts the
-// level's distinct states up to tower order, so the three searches compare on the same work.
+// The game's two checkers and the solver's two searches on a small, a medium and a large level,
+// and the informed search on a four-empty level that the breadth-first search needs 29 million
+// states for. The checkers' and the breadth-first search's figures per second count the level's
+// distinct states up to tower order, so they compare on the same work; the informed search's count
+// the states it stored, far fewer.
 //
 // Peak memory: "bytes/state" is the solver's own count of what its tables hold at the end;
 // "rss_bytes/state" is the growth of the process's peak resident size during the first run, and
 // means something only for a run that sets a new peak (run the large level alone with
-// --benchmark_filter=Solve/large).
+// --benchmark_filter=Solve/large, or Informed/four_empty).
 #include <sys/resource.h>
 
 #include <benchmark/benchmark.h>

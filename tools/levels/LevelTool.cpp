@@ -480,8 +480,8 @@ std::string LevelTool::FormatLevelFile(const std::vector<GeneratedLevel>& levels
 
 int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app{
-        "Checks and generates Zolvane level files.\n"
-        "Every level is judged by an exact breadth-first search under the game's move rule: the top hoop "
+        "Checks, measures and generates Zolvane level files.\n"
+        "Every level is judged by an exact informed (A*) search under the game's move rule: the top hoop "
         "goes onto an empty tower or onto the same kind with room. Levels with 10 or more kinds are "
         "judged by exact states, so states that the game's digit-string keys would merge stay apart.",
         "zolvane-levels"};
