@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -13,6 +14,7 @@
 #include "game/core/LevelFile.h"
 #include "game/core/LevelSolver.h"
 #include "game/core/LevelWinnableChecker.h"
+#include "tools/levels/LevelStats.h"
 #include "tools/levels/LevelTool.h"
 
 namespace {
@@ -51,13 +53,20 @@ private:
 };
 
 TEST_F(ShippedLevelsTest, EveryLevelIsWinnableWithinTheMoveLimit) {
-    const CheckReport report = LevelTool::CheckFile(LevelsPath(), {});
+    // The informed search on one thread, as the game runs it.
+    CheckOptions options;
+    options.Threads = 1;
+    const CheckReport report = LevelTool::CheckFile(LevelsPath(), options);
     EXPECT_TRUE(report.Errors.empty()) << Joined(report.Errors);
-    ASSERT_GE(report.Levels.size(), 60u);
+    ASSERT_GE(report.Levels.size(), 1000u);
     for (const LevelCheck& check : report.Levels) {
         EXPECT_TRUE(check.Result.IsWinnable())
             << LevelTool::FormatCheck(check, LevelSolverOptions::DefaultMoveLimit);
         EXPECT_GE(check.Result.FewestMoves, 1) << "level " << check.Index << " starts won";
+        // The first levels stay gentle.
+        if (check.Index < 10) {
+            EXPECT_LE(check.Result.FewestMoves, 12) << "level " << check.Index;
+        }
     }
     EXPECT_EQ(report.ExitCode(), 0);
 }
@@ -65,7 +74,7 @@ TEST_F(ShippedLevelsTest, EveryLevelIsWinnableWithinTheMoveLimit) {
 TEST_F(ShippedLevelsTest, LevelsFitTheBoardAndTheTheme) {
     const LevelFileResult& file = File();
     ASSERT_TRUE(file.Errors.empty()) << Joined(file.FormatErrors());
-    ASSERT_GE(file.Levels.size(), 60u);
+    ASSERT_GE(file.Levels.size(), 1000u);
     std::vector<std::string> themeErrors;
     const LevelLimits limits = zolvane::ReadLevelLimits(AssetsPath(), themeErrors);
     EXPECT_TRUE(themeErrors.empty()) << Joined(themeErrors);
@@ -97,6 +106,14 @@ TEST_F(ShippedLevelsTest, LevelsFitTheBoardAndTheTheme) {
     EXPECT_EQ(mostTowers, 14u);
     EXPECT_LE(file.Levels[1].Towers.size(), 3u);
     EXPECT_LE(file.Levels[2].Towers.size(), 3u);
+}
+
+TEST_F(ShippedLevelsTest, NoPuzzleAppearsTwiceUpToTowerOrderAndKindNames) {
+    std::map<std::string, size_t> seen;
+    for (size_t i = 0; i < File().Levels.size(); ++i) {
+        const auto [at, added] = seen.emplace(LevelStatistics::CanonicalPuzzle(File().Levels[i]), i);
+        EXPECT_TRUE(added) << "level " << i << " is level " << at->second << " again";
+    }
 }
 
 // The tutorial turns off the collider of tower 1, so its level must be won without lifting a hoop
@@ -134,6 +151,7 @@ TEST_F(ShippedLevelsTest, SmallLevelsGetTheSameVerdictFromTheGamesChecker) {
     // The game's checker keeps states in tower order in a list: quadratic, and soon slow. Levels
     // whose search passes a few states are left out.
     LevelSolverOptions options;
+    options.Method = SolveMethod::BreadthFirst;
     options.MaxStates = 150;
     const LevelSolver solver(options);
     int compared = 0;
