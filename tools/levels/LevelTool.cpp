@@ -293,17 +293,11 @@ GenerateReport LevelTool::Generate(const GenerateRequest& request, int moveLimit
     return report;
 }
 
-GenerateReport LevelTool::GeneratePlan(std::string_view planText, std::string_view planName, int moveLimit,
-                                       int threads) {
-    GenerateReport report;
-    std::vector<TowerList> taken;
+std::vector<PlanStep> LevelTool::ParsePlan(std::string_view planText, std::string_view planName) {
+    std::vector<PlanStep> steps;
     std::istringstream lines{std::string(planText)};
     std::string raw;
     int lineNo = 0;
-    LevelSolverOptions options;
-    options.MoveLimit = moveLimit;
-    options.Threads = threads;
-    const LevelSolver solver(options);
     while (std::getline(lines, raw)) {
         ++lineNo;
         const std::string where = std::string(planName) + ":" + std::to_string(lineNo) + ": ";
@@ -311,33 +305,24 @@ GenerateReport LevelTool::GeneratePlan(std::string_view planText, std::string_vi
         if (line.empty()) {
             continue;
         }
+        PlanStep& step = steps.emplace_back();
+        step.Where = where;
         if (line.rfind("level", 0) == 0) {
             const auto data = nlohmann::json::parse(line.substr(5), nullptr, false);
-            const nlohmann::json object = {{"no", 0}, {"data", data}};
             if (data.is_discarded()) {
-                report.Errors.push_back(where + "the level is not valid JSON");
+                step.Error = where + "the level is not valid JSON";
                 continue;
             }
+            const nlohmann::json object = {{"no", 0}, {"data", data}};
             if (auto problem = LevelFile::ValidateLevel(object)) {
-                report.Errors.push_back(where + "the level " + *problem);
+                step.Error = where + "the level " + *problem;
                 continue;
             }
-            LevelData level = LevelData::Parse(object);
-            const LevelSolveResult result = solver.Solve(level);
-            if (!result.IsWinnable()) {
-                report.Errors.push_back(where + "the level is not winnable within " +
-                                        std::to_string(moveLimit) + " moves");
-                continue;
-            }
-            report.Notes.push_back(where + Describe(level) + ": fewest moves " +
-                                   std::to_string(result.FewestMoves) + ", " +
-                                   std::to_string(result.StatesExplored) + " states (fixed)");
-            taken.push_back(SortedTowers(level));
-            report.Levels.push_back({std::move(level), result.FewestMoves, result.StatesExplored});
+            step.Fixed = LevelData::Parse(object);
             continue;
         }
 
-        GenerateRequest request;
+        GenerateRequest& request = step.Request;
         bool good = true;
         std::istringstream words(line);
         std::string word;
@@ -368,19 +353,55 @@ GenerateReport LevelTool::GeneratePlan(std::string_view planText, std::string_vi
             } else if (key == "tries") {
                 parsed = ParseNumber(value, request.TriesPerLevel);
             } else {
-                report.Errors.push_back(where + "unknown key '" + key + "'");
+                step.Error = where + "unknown key '" + key + "'";
                 good = false;
                 continue;
             }
             if (!parsed) {
-                report.Errors.push_back(where + "'" + word + "' needs a whole number after '='");
+                step.Error = where + "'" + word + "' needs a whole number after '='";
                 good = false;
             }
         }
         if (!good) {
             continue;
         }
-        GenerateReport part = Generate(request, moveLimit, threads, &taken);
+        if (auto problem = ValidateRequest(request)) {
+            step.Error = where + *problem;
+        }
+    }
+    return steps;
+}
+
+GenerateReport LevelTool::GeneratePlan(std::string_view planText, std::string_view planName, int moveLimit,
+                                       int threads) {
+    GenerateReport report;
+    std::vector<TowerList> taken;
+    LevelSolverOptions options;
+    options.MoveLimit = moveLimit;
+    options.Threads = threads;
+    const LevelSolver solver(options);
+    for (PlanStep& step : ParsePlan(planText, planName)) {
+        const std::string& where = step.Where;
+        if (!step.Error.empty()) {
+            report.Errors.push_back(std::move(step.Error));
+            continue;
+        }
+        if (step.Fixed) {
+            LevelData level = std::move(*step.Fixed);
+            const LevelSolveResult result = solver.Solve(level);
+            if (!result.IsWinnable()) {
+                report.Errors.push_back(where + "the level is not winnable within " +
+                                        std::to_string(moveLimit) + " moves");
+                continue;
+            }
+            report.Notes.push_back(where + Describe(level) + ": fewest moves " +
+                                   std::to_string(result.FewestMoves) + ", " +
+                                   std::to_string(result.StatesExplored) + " states (fixed)");
+            taken.push_back(SortedTowers(level));
+            report.Levels.push_back({std::move(level), result.FewestMoves, result.StatesExplored});
+            continue;
+        }
+        GenerateReport part = Generate(step.Request, moveLimit, threads, &taken);
         for (auto& error : part.Errors) {
             report.Errors.push_back(where + error);
         }

@@ -64,6 +64,16 @@ struct GenerateReport {
     std::vector<std::string> Notes;
 };
 
+// One line of a plan: a fixed level or a request, or the problem that makes it neither.
+struct PlanStep {
+    // "<plan>:<line>: ", the start of every message about the line.
+    std::string Where;
+    // Set when the line cannot be used; the rest is then unset.
+    std::string Error;
+    std::optional<LevelData> Fixed;
+    GenerateRequest Request;
+};
+
 class LevelTool {
 public:
     LevelTool() = delete;
@@ -90,6 +100,9 @@ public:
     // A plan: one request per line ("towers=5 height=4 kinds=3 empty=2 seed=7 count=2 min=6
     // max=12 [states=N]") or a fixed level ("level [[1,1,2],[2,2,0],[1,0,0]]"); '#' starts a
     // comment. The levels come out in plan order.
+    // The lines of a plan as read, without generating anything: one step per line that is not
+    // blank or a comment.
+    static std::vector<PlanStep> ParsePlan(std::string_view planText, std::string_view planName);
     static GenerateReport GeneratePlan(std::string_view planText, std::string_view planName, int moveLimit,
                                        int threads);
 
