@@ -24,6 +24,9 @@ struct FontPaths {
 // "-Bold" sibling exists), else from the usual system folders. On failure, error says where it
 // looked and how to point at a font.
 bool FindFonts(const std::string& overridePath, FontPaths& out, std::string& error);
+// Whether `path` is a font file SDL_ttf can open; else `problem` says why ("does not exist or is
+// not a file", "is not a font SDL_ttf can read: ...").
+bool IsUsableFontFile(const std::string& path, std::string& problem);
 
 // Draws a DrawList with an SDL_Renderer (a window's or a software one): textures are uploaded by
 // id and re-uploaded when their version changes, render textures become SDL target textures, and
