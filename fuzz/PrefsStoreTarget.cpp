@@ -231,7 +231,8 @@ int FuzzPrefsStore(const uint8_t* data, size_t size) {
     {
         engine::Preferences prefs;
         const engine::PrefsOpenResult result = prefs.Open(Folder());
-        Require(result.Status != engine::PrefsOpenStatus::InMemory, "a file of ours always opens");
+        Require(result.Status != engine::PrefsOpenStatus::InMemory,
+                "a file of ours always opens, but this one: " + result.Message);
         Require(prefs.IsPersistent(), "the store in use is a file");
         Require((result.Status == engine::PrefsOpenStatus::Recovered) == !result.DamagedCopy.empty(),
                 "a damaged store, and only that, is kept aside");
