@@ -48,10 +48,12 @@ int FuzzLevelPlan(const uint8_t* data, size_t size) {
         Require(!LevelTool::ValidateRequest(step.Request).has_value(), "a request that is kept is valid");
     }
 
-    // Generation on a small budget, so that every input is judged in a moment: every request
-    // becomes at most one level from a few deals, and no search goes far.
+    // Generation on a small budget, so that every input is judged in a moment: the first few
+    // steps only, every request becomes at most one level from a few deals, and no search goes far.
+    constexpr std::size_t GeneratedSteps = 4;
     std::string small;
-    for (const PlanStep& step : steps) {
+    for (std::size_t i = 0; i < steps.size() && i < GeneratedSteps; ++i) {
+        const PlanStep& step = steps[i];
         if (!step.Error.empty()) {
             continue;
         }

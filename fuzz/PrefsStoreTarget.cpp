@@ -98,9 +98,10 @@ std::optional<std::map<std::string, Value>> MakeStore(Bytes& in, const fs::path&
     const bool looseKey = (flags & 4) != 0;
     const bool wal = (flags & 8) != 0;
     bool sound = version == 1;
-    if (wal) {
-        Exec(db, "PRAGMA journal_mode = WAL");
-    }
+    // How the file was written does not matter to the reader, so it is written the quick way.
+    Exec(db, "PRAGMA synchronous = OFF");
+    Exec(db, wal ? "PRAGMA journal_mode = WAL" : "PRAGMA journal_mode = MEMORY");
+    Exec(db, "BEGIN");
     Exec(db, std::string("CREATE TABLE prefs(key ") + (looseKey ? "" : "TEXT PRIMARY KEY NOT NULL") +
                  ", type INTEGER NOT NULL, value)" + (rowid || looseKey ? "" : " WITHOUT ROWID"));
     Exec(db, "PRAGMA user_version = " + std::to_string(version));
@@ -172,6 +173,7 @@ std::optional<std::map<std::string, Value>> MakeStore(Bytes& in, const fs::path&
         sqlite3_clear_bindings(insert);
     }
     sqlite3_finalize(insert);
+    Exec(db, "COMMIT");
     sqlite3_close(db);
     if (!sound || looseKey || (flags & 16) != 0) {
         return std::nullopt;
