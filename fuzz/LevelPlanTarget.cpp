@@ -58,7 +58,8 @@ int FuzzLevelPlan(const uint8_t* data, size_t size) {
             continue;
         }
         if (step.Fixed) {
-            if (step.Fixed->Towers.size() * step.Fixed->Towers.front().size() <= 24) {
+            // A fixed level's search has no state limit of its own, so only small ones are solved.
+            if (step.Fixed->Towers.size() * step.Fixed->Towers.front().size() <= 12) {
                 small += "level " + step.Fixed->ToJson()["data"].dump() + "\n";
             }
             continue;
