@@ -60,17 +60,32 @@ private:
 
 using Value = std::variant<int, float, std::string>;
 
-// A folder of this process's own on a RAM disk when there is one: stores are made and opened
-// thousands of times a second.
-const fs::path& Folder() {
-    static const fs::path folder = [] {
+// A folder of this process's own on a RAM disk when there is one (stores are made and opened
+// thousands of times a second), removed at exit.
+class OwnFolder {
+public:
+    OwnFolder() {
         std::error_code ec;
-        fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        fs::path made = base / ("zolvane-prefs-fuzz-" + std::to_string(getpid()));
-        fs::create_directories(made);
-        return made;
-    }();
-    return folder;
+        const fs::path base =
+            fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        _path = base / ("zolvane-prefs-fuzz-" + std::to_string(getpid()));
+        fs::create_directories(_path);
+    }
+    ~OwnFolder() {
+        std::error_code ignored;
+        fs::remove_all(_path, ignored);
+    }
+    OwnFolder(const OwnFolder&) = delete;
+    OwnFolder& operator=(const OwnFolder&) = delete;
+    const fs::path& Path() const { return _path; }
+
+private:
+    fs::path _path;
+};
+
+const fs::path& Folder() {
+    static const OwnFolder folder;
+    return folder.Path();
 }
 
 void ClearFolder() {
