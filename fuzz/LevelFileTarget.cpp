@@ -1,4 +1,4 @@
-#include "fuzz/LevelFileTarget.h"
+#include "fuzz/FuzzTargets.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,5 @@
-// Replays saved inputs through the level file fuzz target, so a normal test run covers the corpus
-// without libFuzzer. Arguments are files or folders of files.
+// Replays saved inputs through one fuzz target (ZOLVANE_FUZZ_ENTRY names its function), so a normal
+// test run covers the corpus without libFuzzer. Arguments are files or folders of files.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/LevelFileTarget.h"
+#include "fuzz/FuzzTargets.h"
 
 namespace fs = std::filesystem;
 
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        FuzzLevelFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        ZOLVANE_FUZZ_ENTRY(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
     std::printf("replayed %zu inputs\n", inputs.size());
     return 0;

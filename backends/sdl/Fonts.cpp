@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <SDL_ttf.h>
+
 namespace backends {
 
 namespace {
@@ -20,10 +22,31 @@ bool IsFile(const std::string& path) {
 
 }  // namespace
 
+bool IsUsableFontFile(const std::string& path, std::string& problem) {
+    if (!IsFile(path)) {
+        problem = "does not exist or is not a file";
+        return false;
+    }
+    // SDL_ttf counts its starts, so this probe leaves a running renderer's fonts alone.
+    if (TTF_Init() != 0) {
+        problem = std::string("cannot be tried: SDL_ttf failed to start: ") + TTF_GetError();
+        return false;
+    }
+    TTF_Font* font = TTF_OpenFont(path.c_str(), 16);
+    if (font == nullptr) {
+        problem = std::string("is not a font SDL_ttf can read: ") + TTF_GetError();
+    } else {
+        TTF_CloseFont(font);
+    }
+    TTF_Quit();
+    return font != nullptr;
+}
+
 bool FindFonts(const std::string& overridePath, FontPaths& out, std::string& error) {
     if (!overridePath.empty()) {
-        if (!IsFile(overridePath)) {
-            error = "font file \"" + overridePath + "\" (FontPath setting) does not exist or is not a file";
+        std::string problem;
+        if (!IsUsableFontFile(overridePath, problem)) {
+            error = "font file \"" + overridePath + "\" (FontPath setting) " + problem;
             return false;
         }
         out.Regular = overridePath;

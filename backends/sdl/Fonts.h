@@ -13,5 +13,8 @@ struct FontPaths {
 // "-Bold" sibling exists), else from the usual system folders. On failure, error says where it
 // looked and how to point at a font.
 bool FindFonts(const std::string& overridePath, FontPaths& out, std::string& error);
+// Whether `path` is a font file SDL_ttf can open; else `problem` says why ("does not exist or is
+// not a file", "is not a font SDL_ttf can read: ...").
+bool IsUsableFontFile(const std::string& path, std::string& problem);
 
 }  // namespace backends

@@ -8,9 +8,14 @@
 
 namespace engine {
 
-// Whether a URL may be handed to the platform: one of the schemes the game uses (http, https,
-// mailto, market, itms-apps), no whitespace or control characters. URLs come from settings and
-// remote text, so anything else is refused rather than given to a launcher that might run it.
+// Whether a URL may be handed to the platform: a well-formed address of one of the schemes the game
+// uses, percent-encoded, printable ASCII only.
+//   http, https, market, itms-apps: "scheme://host[:port]" (a DNS name or an [address], no user
+//     name), then path, query and fragment of RFC 3986 characters and %XX escapes;
+//   mailto: "mailto:name@domain" (the '@' may be %40), then "?name=value&..." header fields whose
+//     '&', '=', '?' and '#' inside a value are escaped.
+// URLs come from settings and remote text, so anything else is refused rather than given to a
+// launcher that might read it another way.
 bool IsOpenableUrl(std::string_view url);
 // Why IsOpenableUrl refuses the URL; empty when it does not.
 std::string UrlProblem(std::string_view url);

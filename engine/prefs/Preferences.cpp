@@ -316,6 +316,12 @@ bool Preferences::OpenFile(const fs::path& file, std::string& problem, bool& dam
     if (rc = ReadRows(db, values, problem, dropped); rc != SQLITE_OK) {
         return fail(rc, problem);
     }
+    // A prefs table the writes do not fit (no key constraint) was not made by this code: it is a
+    // damaged store to keep aside and replace, found before anything is written to it, rather than
+    // a reason to stop saving for good.
+    if (const Statement probe(db, UpsertSql); (probe.PrepareResult() & 0xFF) == SQLITE_ERROR) {
+        return fail(SQLITE_NOTADB, "unexpected schema: " + Problem(db, probe.PrepareResult()));
+    }
     _droppedKeys.clear();
     _openResult.DroppedValues.clear();
     for (auto& [key, line] : dropped) {

@@ -62,6 +62,9 @@ bool BuildSettings::LoadText(std::string_view text, std::string_view sourceName)
                 values.emplace(key, value.get<std::string>());
             }
         }
+    } catch (const nlohmann::json::out_of_range&) {
+        // A number too large for a double ("1e999"): the reader refuses it without a place.
+        problem = "not valid JSON: a number is too large to read";
     } catch (const nlohmann::json::parse_error& error) {
         // The library's own message quotes the text around the fault, which may hold a value.
         const std::size_t offset = error.byte == 0 ? 0 : error.byte - 1;

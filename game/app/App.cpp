@@ -7,14 +7,17 @@
 #include <ostream>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include "backends/desktop/DesktopDataFolder.h"
 #include "backends/desktop/LeakReport.h"
 #include "backends/headless/Headless.h"
+#include "backends/sdl/Fonts.h"
 #include "backends/sdl/SdlAudio.h"
 #include "backends/sdl/SdlHaptics.h"
 #include "backends/sdl/SdlWindow.h"
 #include "engine/prefs/DataFolder.h"
+#include "engine/resources/Resources.h"
 #include "engine/settings/BuildSettings.h"
 #include "engine/time/Time.h"
 #include "engine/view/FrameRenderer.h"
@@ -38,6 +41,7 @@ constexpr const char* HeadlessHint =
     "  zolvane --headless --screenshot shot.png --frames 120\n";
 
 constexpr float StartupTimeoutSeconds = 10.0f;
+constexpr const char* FontPathKey = "FontPath";
 
 bool HasDisplay() {
     const char* x = std::getenv("DISPLAY");
@@ -63,6 +67,39 @@ bool ResolveData(const AppOptions& options, SessionOptions& session, std::ostrea
     }
     session.DataFolder = folder.Folder;
     return true;
+}
+
+// The FontPath setting as the session will see it (command line, environment, settings file),
+// read here because the renderer is made before the session. A broken settings file is the
+// session's to report.
+std::string FontPathSetting(const SessionOptions& session) {
+    engine::BuildSettings settings;
+    for (const auto& [key, value] : session.SettingOverrides) {
+        settings.SetOverride(key, value);
+    }
+    if (std::optional<std::string> value = settings.Get(FontPathKey)) {
+        return *value;
+    }
+    const engine::TextResource file = engine::Resources().LoadText(engine::BuildSettings::ResourcePath);
+    const nlohmann::json document = nlohmann::json::parse(file.Text, nullptr, false);
+    if (file.Ok() && document.is_object() && document.contains(FontPathKey) &&
+        document[FontPathKey].is_string()) {
+        return document[FontPathKey].get<std::string>();
+    }
+    return {};
+}
+
+// The font file to draw with: the FontPath setting when it names a font that can be used, else
+// the default font, with a message naming the file and the problem.
+std::string UsableFontPath(const SessionOptions& session, std::ostream& err) {
+    const std::string path = FontPathSetting(session);
+    std::string problem;
+    if (path.empty() || backends::IsUsableFontFile(path, problem)) {
+        return path;
+    }
+    err << "zolvane: font file \"" << path << "\" (FontPath setting) " << problem
+        << "; drawing with the default font\n";
+    return {};
 }
 
 // The desktop platform's stand-in for the phone's Java side.
@@ -108,7 +145,8 @@ int RunHeadless(const AppOptions& options, SessionOptions sessionOptions, std::o
     if (wantsPicture) {
         std::string error;
         // Made first so that text is laid out with the fonts it will be drawn with.
-        renderer = backends::HeadlessRenderer::Create(options.Width, options.Height, "", error);
+        renderer = backends::HeadlessRenderer::Create(options.Width, options.Height,
+                                                      UsableFontPath(sessionOptions, err), error);
         if (!renderer) {
             err << "zolvane: cannot render headless: " << error << '\n';
             return 1;
@@ -189,6 +227,7 @@ int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ost
     backends::SdlWindowOptions windowOptions;
     windowOptions.Width = options.Width;
     windowOptions.Height = options.Height;
+    windowOptions.FontPath = UsableFontPath(sessionOptions, err);
     std::string error;
     std::unique_ptr<backends::SdlWindow> window = backends::SdlWindow::Open(windowOptions, error);
     if (!window) {

@@ -578,7 +578,8 @@ std::optional<TowerDesc> ParseTower(Reader& r, const json& record) {
 bool ParseRecord(Reader& r, std::string_view text, std::string_view kind, json& record) {
     try {
         record = json::parse(text);
-    } catch (const json::parse_error& error) {
+    } catch (const json::exception& error) {
+        // Syntax errors, and numbers too large for a double ("1e999").
         r.Fail("", std::string("is not JSON: ") + error.what());
         return false;
     }

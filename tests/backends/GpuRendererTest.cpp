@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -423,6 +425,51 @@ TEST(Fonts, AMissingFontIsAClearErrorNamingThePath) {
     ASSERT_TRUE(backends::FindFonts("", fonts, error)) << error;
     EXPECT_NE(fonts.Regular.find("DejaVuSans.ttf"), std::string::npos);
     EXPECT_NE(fonts.Bold.find("DejaVuSans-Bold.ttf"), std::string::npos);
+}
+
+// A FontPath that names no usable font is refused with the file and the reason, whatever is wrong
+// with it; a real font file is taken.
+TEST(Fonts, AnOverrideMustBeAFontFile) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zolvane-font-test";
+    std::filesystem::create_directories(folder);
+    const std::string junk = (folder / "Junk.ttf").string();
+    {
+        std::ofstream out(junk, std::ios::binary);
+        for (int i = 0; i < 4096; ++i) {
+            out.put(static_cast<char>((i * 7919 + 13) & 0xFF));
+        }
+    }
+    const std::string empty = (folder / "Empty.ttf").string();
+    std::ofstream(empty, std::ios::binary).flush();
+    struct Case {
+        std::string Path;
+        std::string Problem;
+    };
+    const Case cases[] = {
+        {"/nonexistent/Fancy.ttf", "does not exist or is not a file"},
+        {folder.string(), "does not exist or is not a file"},
+        {junk, "is not a font SDL_ttf can read"},
+        {empty, "is not a font SDL_ttf can read"},
+    };
+    for (const Case& c : cases) {
+        std::string problem;
+        EXPECT_FALSE(backends::IsUsableFontFile(c.Path, problem)) << c.Path;
+        EXPECT_NE(problem.find(c.Problem), std::string::npos) << c.Path << ": " << problem;
+        backends::FontPaths fonts;
+        std::string error;
+        EXPECT_FALSE(backends::FindFonts(c.Path, fonts, error)) << c.Path;
+        EXPECT_EQ(error, "font file \"" + c.Path + "\" (FontPath setting) " + problem);
+    }
+
+    backends::FontPaths system;
+    std::string error;
+    ASSERT_TRUE(backends::FindFonts("", system, error)) << error;
+    std::string problem;
+    EXPECT_TRUE(backends::IsUsableFontFile(system.Bold, problem)) << problem;
+    backends::FontPaths fonts;
+    ASSERT_TRUE(backends::FindFonts(system.Bold, fonts, error)) << error;
+    EXPECT_EQ(fonts.Regular, system.Bold);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

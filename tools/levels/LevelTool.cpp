@@ -339,19 +339,12 @@ GenerateReport LevelTool::Generate(const GenerateRequest& request, int moveLimit
     return report;
 }
 
-GenerateReport LevelTool::GeneratePlan(std::string_view planText, std::string_view planName, int moveLimit,
-                                       int threads) {
-    GenerateReport report;
-    std::set<std::string> taken;
-    // Levels before the curve keep their places; those after it are ordered by score.
-    size_t curveStart = std::string::npos;
+std::vector<PlanStep> LevelTool::ParsePlan(std::string_view planText, std::string_view planName) {
+    std::vector<PlanStep> steps;
+    bool curveSeen = false;
     std::istringstream lines{std::string(planText)};
     std::string raw;
     int lineNo = 0;
-    LevelSolverOptions options;
-    options.MoveLimit = moveLimit;
-    options.Threads = threads;
-    const LevelSolver solver(options);
     while (std::getline(lines, raw)) {
         ++lineNo;
         const std::string where = std::string(planName) + ":" + std::to_string(lineNo) + ": ";
@@ -360,43 +353,33 @@ GenerateReport LevelTool::GeneratePlan(std::string_view planText, std::string_vi
             continue;
         }
         if (line == "curve") {
-            if (curveStart != std::string::npos) {
-                report.Errors.push_back(where + "a second 'curve' line");
+            PlanStep& curve = steps.emplace_back();
+            curve.Where = where;
+            curve.Curve = true;
+            if (curveSeen) {
+                curve.Error = where + "a second 'curve' line";
             }
-            curveStart = report.Levels.size();
+            curveSeen = true;
             continue;
         }
+        PlanStep& step = steps.emplace_back();
+        step.Where = where;
         if (line.rfind("level", 0) == 0) {
             const auto data = nlohmann::json::parse(line.substr(5), nullptr, false);
-            const nlohmann::json object = {{"no", 0}, {"data", data}};
             if (data.is_discarded()) {
-                report.Errors.push_back(where + "the level is not valid JSON");
+                step.Error = where + "the level is not valid JSON";
                 continue;
             }
+            const nlohmann::json object = {{"no", 0}, {"data", data}};
             if (auto problem = LevelFile::ValidateLevel(object)) {
-                report.Errors.push_back(where + "the level " + *problem);
+                step.Error = where + "the level " + *problem;
                 continue;
             }
-            LevelData level = LevelData::Parse(object);
-            const LevelSolveResult result = solver.Solve(level);
-            if (!result.IsWinnable()) {
-                report.Errors.push_back(where + "the level is not winnable within " +
-                                        std::to_string(moveLimit) + " moves");
-                continue;
-            }
-            report.Notes.push_back(where + Describe(level) + ": fewest moves " +
-                                   std::to_string(result.FewestMoves) + ", " +
-                                   std::to_string(result.StatesExplored) + " states (fixed)");
-            if (!taken.insert(LevelStatistics::CanonicalPuzzle(level)).second) {
-                report.Errors.push_back(where +
-                                        "the level is an earlier one with its towers or kinds swapped");
-                continue;
-            }
-            report.Levels.push_back({std::move(level), result.FewestMoves, result.StatesExplored, {}, false});
+            step.Fixed = LevelData::Parse(object);
             continue;
         }
 
-        GenerateRequest request;
+        GenerateRequest& request = step.Request;
         bool good = true;
         std::istringstream words(line);
         std::string word;
@@ -431,19 +414,65 @@ GenerateReport LevelTool::GeneratePlan(std::string_view planText, std::string_vi
                 parsed = ParseNumber(value, flag) && (flag == 0 || flag == 1);
                 request.Breather = flag == 1;
             } else {
-                report.Errors.push_back(where + "unknown key '" + key + "'");
+                step.Error = where + "unknown key '" + key + "'";
                 good = false;
                 continue;
             }
             if (!parsed) {
-                report.Errors.push_back(where + "'" + word + "' needs a whole number after '='");
+                step.Error = where + "'" + word + "' needs a whole number after '='";
                 good = false;
             }
         }
         if (!good) {
             continue;
         }
-        GenerateReport part = Generate(request, moveLimit, threads, &taken);
+        if (auto problem = ValidateRequest(request)) {
+            step.Error = where + *problem;
+        }
+    }
+    return steps;
+}
+
+GenerateReport LevelTool::GeneratePlan(std::string_view planText, std::string_view planName, int moveLimit,
+                                       int threads) {
+    GenerateReport report;
+    std::set<std::string> taken;
+    // Levels before the curve keep their places; those after it are ordered by score.
+    size_t curveStart = std::string::npos;
+    LevelSolverOptions options;
+    options.MoveLimit = moveLimit;
+    options.Threads = threads;
+    const LevelSolver solver(options);
+    for (PlanStep& step : ParsePlan(planText, planName)) {
+        const std::string& where = step.Where;
+        if (!step.Error.empty()) {
+            report.Errors.push_back(std::move(step.Error));
+            continue;
+        }
+        if (step.Curve) {
+            curveStart = report.Levels.size();
+            continue;
+        }
+        if (step.Fixed) {
+            LevelData level = std::move(*step.Fixed);
+            const LevelSolveResult result = solver.Solve(level);
+            if (!result.IsWinnable()) {
+                report.Errors.push_back(where + "the level is not winnable within " +
+                                        std::to_string(moveLimit) + " moves");
+                continue;
+            }
+            report.Notes.push_back(where + Describe(level) + ": fewest moves " +
+                                   std::to_string(result.FewestMoves) + ", " +
+                                   std::to_string(result.StatesExplored) + " states (fixed)");
+            if (!taken.insert(LevelStatistics::CanonicalPuzzle(level)).second) {
+                report.Errors.push_back(where +
+                                        "the level is an earlier one with its towers or kinds swapped");
+                continue;
+            }
+            report.Levels.push_back({std::move(level), result.FewestMoves, result.StatesExplored, {}, false});
+            continue;
+        }
+        GenerateReport part = Generate(step.Request, moveLimit, threads, &taken);
         for (auto& error : part.Errors) {
             report.Errors.push_back(where + error);
         }

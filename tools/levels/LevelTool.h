@@ -76,6 +76,18 @@ struct GenerateReport {
     std::vector<std::string> Notes;
 };
 
+// One line of a plan: a fixed level or a request, or the problem that makes it neither.
+struct PlanStep {
+    // "<plan>:<line>: ", the start of every message about the line.
+    std::string Where;
+    // Set when the line cannot be used; the rest is then unset.
+    std::string Error;
+    std::optional<LevelData> Fixed;
+    GenerateRequest Request;
+    // The "curve" line: the levels after it are ordered by score.
+    bool Curve = false;
+};
+
 class LevelTool {
 public:
     LevelTool() = delete;
@@ -105,6 +117,9 @@ public:
     // '#' starts a comment. The levels come out in plan order, except after a line "curve": the
     // levels of the lines after it are measured (LevelStatistics) and ordered by score, and every
     // tenth place of the whole file (10, 20, ...) takes the next breather, also by score.
+    // The lines of a plan as read, without generating anything: one step per line that is not
+    // blank or a comment.
+    static std::vector<PlanStep> ParsePlan(std::string_view planText, std::string_view planName);
     static GenerateReport GeneratePlan(std::string_view planText, std::string_view planName, int moveLimit,
                                        int threads);
 

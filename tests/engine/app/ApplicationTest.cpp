@@ -85,6 +85,87 @@ TEST(ApplicationTest, OpensOnlyWellFormedUrlsOfKnownSchemes) {
     engine::SetCurrentLogger(nullptr);
 }
 
+// Each refused address is refused for its own fault, so a check that refuses too much (or stops at
+// the first rule) shows here.
+TEST(ApplicationTest, UrlCheckTakesOnlyWellFormedPercentEncodedAddresses) {
+    struct Case {
+        std::string Url;
+        // Empty: accepted; else a piece of the reason.
+        std::string Problem;
+    };
+    const Case cases[] = {
+        {"https://play.google.com/store/apps/details?id=com.corvellan.zolvane", ""},
+        {"https://example.com", ""},
+        {"https://example.com:8080/a/b;c?x=1&y=%2F#top", ""},
+        {"https://[2001:db8::1]:443/", ""},
+        {"https://xn--bcher-kva.example/", ""},
+        {"HtTpS://EXAMPLE.com/?q=a+b&r=%E2%82%AC", ""},
+        {"market://details?id=com.example.game", ""},
+        {"itms-apps://itunes.example.com/app/id123456789?action=write-review", ""},
+        {"mailto:support@example.com", ""},
+        {"mailto:support%40example.com?subject=Hi%20there&body=Line%0D%0ATwo", ""},
+        {"mailto:a@b.example,c@d.example?cc=e@f.example", ""},
+        {"mailto:a%40b.example%3Fcc%3Devil%40x.example?subject=Hi%26body%3Dfake&body=text", ""},
+
+        {"ftp://example.com/", "does not start with"},
+        {"https", "does not start with"},
+        {"https//example.com", "does not start with"},
+        {"xhttps://example.com", "does not start with"},
+        {"https:example.com", "no '//'"},
+        {"market:details?id=x", "no '//'"},
+        {"https://", "no host"},
+        {"https:///path", "no host"},
+        {"https://:80/", "no host"},
+        {"https://user:pw@example.com/", "user"},
+        {"https://example.com@evil.example/", "user"},
+        {"https://exa_mple.com/", "host holds"},
+        {"https://example%2Ecom/", "host holds"},
+        {"https://example..com/", "empty or overlong"},
+        {"https://.example.com/", "empty or overlong"},
+        {"https://-example.com/", "starts or ends with '-'"},
+        {"https://example.com:/", "no port"},
+        {"https://example.com:99999/", "port"},
+        {"https://example.com:8a/", "port"},
+        {"https://[zz::1]/", "[address]"},
+        {"https://[::1/", "[address]"},
+        {"https://[::1]x/", "[address]"},
+        {"https://example.com/a%2", "path"},
+        {"https://example.com/a%zz", "path"},
+        {"https://example.com/a\"b", "path"},
+        {"https://example.com/a<b>", "path"},
+        {"https://example.com/a\\b", "path"},
+        {"https://example.com/{x}", "path"},
+        {"https://example.com/?q=a|b", "query"},
+        {"https://example.com/?q=%", "query"},
+        {"https://example.com/#a#b", "fragment"},
+        {"https://example.com/ü", "outside ASCII"},
+        {"https://example.com/\x7f", "control"},
+        {"https://example.com/\tx", "control"},
+        {"mailto:", "name@domain"},
+        {"mailto:?subject=x", "name@domain"},
+        {"mailto:support", "name@domain"},
+        {"mailto:@example.com", "name@domain"},
+        {"mailto:support%40", "name@domain"},
+        {"mailto:a@b/c", "address holds"},
+        {"mailto:a@b%4", "address holds"},
+        {"mailto:a@b.example?subject", "name=value"},
+        {"mailto:a@b.example?=x", "name=value"},
+        {"mailto:a@b.example?subject=a=b", "header field"},
+        {"mailto:a@b.example?subject=a?b", "header field"},
+        {"mailto:a@b.example?subject=a#b", "header field"},
+        {"mailto:a@b.example?subject=%G0", "header field"},
+    };
+    for (const Case& c : cases) {
+        const std::string problem = engine::UrlProblem(c.Url);
+        EXPECT_EQ(engine::IsOpenableUrl(c.Url), c.Problem.empty()) << c.Url << ": " << problem;
+        if (c.Problem.empty()) {
+            EXPECT_EQ(problem, "") << c.Url;
+        } else {
+            EXPECT_THAT(problem, testing::HasSubstr(c.Problem)) << c.Url;
+        }
+    }
+}
+
 TEST(ApplicationTest, ReplacedOpenerGetsTheUrlAndItsAnswerIsReturned) {
     engine::Application app;
     std::vector<std::string> seen;

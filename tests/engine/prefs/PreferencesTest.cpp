@@ -272,6 +272,13 @@ TEST_F(PreferencesTest, DamagedStoreIsKeptAsideReportedAndReplaced) {
                     "CREATE TABLE prefs(key TEXT PRIMARY KEY, type INTEGER, value); PRAGMA user_version=9;");
          },
          "unexpected schema version 9"},
+        {"table without its key constraint",
+         [](const fs::path& f) {
+             RawSql(f,
+                    "CREATE TABLE prefs(key TEXT, type INTEGER, value); PRAGMA user_version=1;"
+                    "INSERT INTO prefs VALUES('LevelKey', 0, 7);");
+         },
+         "unexpected schema"},
         {"broken page",
          [](const fs::path& f) {
              {

@@ -91,6 +91,7 @@ TEST_F(BuildSettingsTest, MalformedFileIsNamedKeepsDefaultsAndNeverLeaksValues) 
         {R"({"StorePageUrl": "secret-token-1", "Ids": {"a": "b"}})",
          "\"Ids\" must be a string, found object"},
         {"", "ends too early"},
+        {R"({"StorePageUrl": "secret-token-1", "Big": 1e999})", "a number is too large to read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);

@@ -219,5 +219,63 @@ TEST_F(AppTest, HeadlessScreenshotWritesAPicture) {
     EXPECT_LT(label.R + label.G + label.B + 120, background.R + background.G + background.B);
 }
 
+// FontPath from the command line or the settings file picks the font the picture is drawn with; a
+// path that is not a usable font is reported (file and problem) and the default font is drawn.
+TEST_F(AppTest, TheFontPathSettingChoosesTheFontOrSaysWhyNot) {
+    ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
+    ScopedEnv environment("ZOLVANE_SETTING_FONT_PATH", std::nullopt);
+    const std::string junk = (Assets.Root() / "Junk.ttf").string();
+    {
+        std::ofstream out(junk, std::ios::binary);
+        for (int i = 0; i < 2048; ++i) {
+            out.put(static_cast<char>((i * 131 + 7) & 0xFF));
+        }
+    }
+    const std::string serif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+    auto shoot = [&](const std::string& name, std::vector<std::string> extra) {
+        const std::filesystem::path picture = Assets.Root() / (name + ".png");
+        std::vector<std::string> args = {"--headless",   "--data-dir",     Data.string(),
+                                         "--screenshot", picture.string(), "--frames",
+                                         "20",           "--seed",         "3"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const RunResult run = RunWith(args);
+        EXPECT_EQ(run.Code, 0) << run.Err;
+        engine::Image image;
+        std::string error;
+        EXPECT_TRUE(backends::ReadPngFile(picture.string(), image, error)) << error;
+        std::filesystem::remove_all(Data);
+        return std::make_pair(run.Err, image.Pixels);
+    };
+
+    const auto [defaultErr, defaultPixels] = shoot("default", {});
+    EXPECT_EQ(defaultErr.find("font"), std::string::npos) << defaultErr;
+    ASSERT_FALSE(defaultPixels.empty());
+
+    struct Bad {
+        std::string Path;
+        std::string Problem;
+    };
+    for (const Bad& bad : {Bad{"/nonexistent.ttf", "does not exist or is not a file"},
+                           Bad{junk, "is not a font SDL_ttf can read"}}) {
+        const auto [err, pixels] = shoot("bad", {"--set", "FontPath=" + bad.Path});
+        EXPECT_NE(err.find("zolvane: font file \"" + bad.Path + "\" (FontPath setting) " + bad.Problem),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find("drawing with the default font"), std::string::npos) << err;
+        EXPECT_TRUE(pixels == defaultPixels) << bad.Path << ": the default font is drawn";
+    }
+
+    if (std::filesystem::exists(serif)) {
+        const auto [err, pixels] = shoot("serif", {"--set", "FontPath=" + serif});
+        EXPECT_EQ(err.find("font"), std::string::npos) << err;
+        EXPECT_FALSE(pixels == defaultPixels) << "the chosen font is drawn";
+
+        // The same from the settings file.
+        std::ofstream(Assets.Root() / "settings.json") << "{\"FontPath\": \"" << serif << "\"}";
+        const auto [fileErr, filePixels] = shoot("serif-file", {});
+        EXPECT_TRUE(filePixels == pixels) << fileErr;
+    }
+}
+
 }  // namespace
 }  // namespace zolvane

@@ -105,6 +105,14 @@ TEST_F(TutorialTest, ATemplateWithoutPathPointsStandsStill) {
     EXPECT_TRUE(tutorial->handCanvas->GetGameObject().ActiveSelf());
 }
 
+TEST_F(TutorialTest, ANumberTooLargeToReadIsAProblemOfTheRecord) {
+    std::vector<std::string> errors;
+    EXPECT_FALSE(ParseTutorialTemplate(*_world, R"({"Canvas": {"PlaneDistance": 1e999}, "Hand": {}})",
+                                       "TutorialManager.json", errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("TutorialManager.json: (top level): is not JSON", 0), 0u) << errors[0];
+}
+
 TEST_F(TutorialTest, OnlyLevelZeroHasATutorial) {
     _world->GetPreferences().SetInt(LevelManager::LevelKey, 1);
     Build(LevelZero);
@@ -218,6 +226,8 @@ TEST_F(ThemeTest, BadRecordsAreRefusedWithTheFileThePlaceAndTheProblem) {
     const std::vector<Case> cases = {
         {"", "", ""},
         {"{\"name\"", "[\"name\"", "Themes/t.json: (top level): is not JSON"},
+        {R"("TopPositionOffset": 0.3)", R"("TopPositionOffset": 1e999)",
+         "Themes/t.json: (top level): is not JSON"},
         {R"("name": "t",)", "", "Themes/t.json: name: is missing"},
         {R"("#FF0000")", R"("red")", "Themes/t.json: TowerItemDatas[0].Color: expected a colour"},
         {R"("Shape": "Box")", R"("Shape": "Cone")",

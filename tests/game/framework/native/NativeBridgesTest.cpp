@@ -259,18 +259,24 @@ TEST_F(NativeBridgesTest, CurrentActivityYieldsNullOnAnyFailure) {
 TEST_F(NativeBridgesTest, SendMailPassesTheChooserTitleFourth) {
     struct Case {
         std::string Email, Subject, Body;
+        // Whether the mail link opens; one without an address of the form name@domain is refused.
+        bool Opens;
     };
     const Case cases[] = {
         {"zolvane.support@corvellan.com", "Zolvane (TicketId: T10000001)",
-         "too hard\n\n\n0-12.5-4\n3-0.1.0-Pixel 7\n"},
-        {"", "", ""},
-        {"Send via...", "Send via...", "Send via..."},
-        {"a@b.example", "&body=x", "100% ?#"},
+         "too hard\n\n\n0-12.5-4\n3-0.1.0-Pixel 7\n", true},
+        {"", "", "", false},
+        {"Send via...", "Send via...", "Send via...", false},
+        {"a@b.example", "&body=x", "100% ?#", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Subject);
         _bridge->ClearCalls();
-        Mail::SendMail(c.Email, c.Subject, c.Body);
+        if (c.Opens) {
+            Mail::SendMail(c.Email, c.Subject, c.Body);
+        } else {
+            EXPECT_THROW(Mail::SendMail(c.Email, c.Subject, c.Body), sdk::android::JavaException);
+        }
         const auto sends = _bridge->CallsOf(JavaCallKind::CallStatic, "sendMail");
         ASSERT_EQ(sends.size(), 1u);
         EXPECT_EQ(sends[0].ClassName, Mail::PluginClassName);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+// The fuzz targets: each runs one reader on one input and aborts when a promise of its result is
+// broken. Each is shared by its libFuzzer binary and its corpus replay test.
+int FuzzLevelFile(const uint8_t* data, size_t size);
+// The settings file, then `--set` arguments (the input's NUL-separated pieces after the first).
+int FuzzSettings(const uint8_t* data, size_t size);
+// The first-level tutorial record, and the template it registers.
+int FuzzTutorialRecord(const uint8_t* data, size_t size);
+// A theme record, and the tower, hoop and preview templates it registers.
+int FuzzThemeRecord(const uint8_t* data, size_t size);
+// A preference store file made from the input, opened, read, written and opened again.
+int FuzzPrefsStore(const uint8_t* data, size_t size);
+// The level tool's plan file.
+int FuzzLevelPlan(const uint8_t* data, size_t size);
+// The URL check, and the mail links built from the input's NUL-separated pieces.
+int FuzzUrls(const uint8_t* data, size_t size);
+
+namespace fuzz {
+
+// Aborts, naming the target and the broken promise, when `condition` is false.
+void Require(bool condition, std::string_view target, std::string_view what);
+
+// The input's pieces between NUL bytes.
+std::vector<std::string_view> SplitAtNul(std::string_view text);
+
+}  // namespace fuzz
