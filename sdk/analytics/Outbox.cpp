@@ -34,7 +34,9 @@ std::string Describe(sqlite3* db, int code) {
 }
 
 void Bind(sqlite3_stmt* statement, int index, std::string_view text) {
-    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    // An empty view may have no data pointer, which SQLite would bind as NULL, not as ''.
+    sqlite3_bind_text(statement, index, text.empty() ? "" : text.data(), static_cast<int>(text.size()),
+                      SQLITE_TRANSIENT);
 }
 
 std::string Column(sqlite3_stmt* statement, int index) {
@@ -42,23 +44,34 @@ std::string Column(sqlite3_stmt* statement, int index) {
     return text != nullptr ? reinterpret_cast<const char*>(text) : "";
 }
 
-// The columns of the outbox table in order, empty when there is no such table.
-std::vector<std::string> ColumnsOf(sqlite3* db) {
+// The columns of the outbox table in order, empty when there is no such table. A query that
+// fails (a locked or broken file) says why in *problem.
+std::vector<std::string> ColumnsOf(sqlite3* db, std::string* problem) {
     std::vector<std::string> columns;
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('outbox') ORDER BY cid", -1, &statement,
-                           nullptr) == SQLITE_OK) {
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            columns.push_back(Column(statement, 0));
-        }
+    int code = sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('outbox') ORDER BY cid", -1,
+                                  &statement, nullptr);
+    while (code == SQLITE_OK && (code = sqlite3_step(statement)) == SQLITE_ROW) {
+        columns.push_back(Column(statement, 0));
+        code = SQLITE_OK;
+    }
+    if (code != SQLITE_DONE && problem != nullptr) {
+        *problem = sqlite3_errmsg(db);
     }
     sqlite3_finalize(statement);
     return columns;
 }
 
-bool HasOutboxColumns(sqlite3* db) {
-    const std::vector<std::string> columns = ColumnsOf(db);
-    return std::equal(std::begin(ExpectedColumns), std::end(ExpectedColumns), columns.begin(), columns.end());
+// Whether the outbox table has our columns; otherwise *problem says what was found.
+bool HasOutboxColumns(sqlite3* db, std::string* problem) {
+    std::string failure;
+    const std::vector<std::string> columns = ColumnsOf(db, &failure);
+    if (std::equal(std::begin(ExpectedColumns), std::end(ExpectedColumns), columns.begin(), columns.end())) {
+        return true;
+    }
+    *problem = !failure.empty() ? "cannot read its tables (" + failure + ")"
+                                : "no outbox table with the columns id, service, time, name, parameters";
+    return false;
 }
 
 bool Exec(sqlite3* db, const char* sql) {
@@ -118,9 +131,8 @@ bool Outbox::OpenFile(std::string& problem, bool& damaged) {
         Close();
         return false;
     }
-    if (!HasOutboxColumns(_db)) {
+    if (!HasOutboxColumns(_db, &problem)) {
         damaged = true;
-        problem = "its outbox table does not have the columns id, service, time, name, parameters";
         Close();
         return false;
     }
@@ -241,9 +253,10 @@ std::optional<OutboxReader> OutboxReader::Open(const std::filesystem::path& file
         sqlite3_close(db);
         return fail(problem);
     }
-    if (!HasOutboxColumns(db)) {
+    std::string problem;
+    if (!HasOutboxColumns(db, &problem)) {
         sqlite3_close(db);
-        return fail("no outbox table with the columns id, service, time, name, parameters");
+        return fail(problem);
     }
     return OutboxReader(db);
 }
