@@ -10,6 +10,10 @@
 #include "engine/render/DrawList.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/view/FrameRenderer.h"
 #include "engine/view/Screen.h"
 #include "sdk/ads/AdMediation.h"
@@ -148,7 +152,14 @@ TEST_F(AdOverlayPresenterTest, InterstitialClosesAtOnceAndTheBannerStripSitsAtTh
     EXPECT_EQ(_counts.Closes, 1);
 }
 
-TEST(AdSdkHostTest, InitialisesRunsTheSdkOnTheFrameClockAndTakesTheOverlayPresses) {
+// Counts the presses that reach the game's interface.
+class PressCounter : public engine::Behaviour, public engine::ui::IPointerDownHandler {
+public:
+    void OnPointerDown(engine::ui::PointerEventData&) override { ++Presses; }
+    int Presses = 0;
+};
+
+TEST(AdSdkHostTest, InitialisesRunsTheSdkOnTheFrameClockAndKeepsPressesOffTheGameUnderTheAd) {
     engine::World world;
     engine::Screen::Of(world).SetSize(540, 960);
     engine::Random random(3);
@@ -160,6 +171,16 @@ TEST(AdSdkHostTest, InitialisesRunsTheSdkOnTheFrameClockAndTakesTheOverlayPresse
     sdk.Events().OnSdkInitialized.Subscribe(
         [&](const std::string& unit) { events.push_back("init " + unit); });
     sdk.Events().OnRewardedVideoClosed.Subscribe([&](const std::string&) { events.push_back("closed"); });
+    sdk.Events().OnBannerClicked.Subscribe([&](const std::string&) { events.push_back("banner click"); });
+
+    // The game's interface: one element over the whole screen.
+    engine::GameObject* gameCanvas = world.CreateGameObject("GameCanvas");
+    gameCanvas->AddComponent<engine::ui::RectTransform>();
+    gameCanvas->AddComponent<engine::ui::Canvas>();
+    engine::ui::RectTransform* gameElement =
+        engine::ui::CreateUiObject("Everything", &gameCanvas->GetTransform(), {540, 960});
+    gameElement->GetGameObject().AddComponent<engine::ui::Image>();
+    auto* game = gameElement->GetGameObject().AddComponent<PressCounter>();
 
     auto* host = world.CreateGameObject("AdSdk")->AddComponent<AdSdkHost>();
     host->SetSdk(&sdk);
@@ -170,8 +191,11 @@ TEST(AdSdkHostTest, InitialisesRunsTheSdkOnTheFrameClockAndTakesTheOverlayPresse
     ASSERT_EQ(events, std::vector<std::string>{"init " + Banner});
 
     sdk.RegisterRewardedUnits({Rewarded});
+    sdk.RegisterBannerUnits({Banner});
     sdk.RequestRewardedVideo(Rewarded);
+    sdk.RequestBanner(Banner, BannerPosition::BottomCenter, {320, 50});
     world.Step();
+    sdk.ShowBanner(Banner, true);
     sdk.ShowRewardedVideo(Rewarded);
     world.Step();
     ASSERT_TRUE(sdk.IsShowingFullScreenAd());
@@ -179,14 +203,23 @@ TEST(AdSdkHostTest, InitialisesRunsTheSdkOnTheFrameClockAndTakesTheOverlayPresse
     const std::vector<std::string> texts =
         TextsOf(engine::FrameRenderer::Of(world).LastFrame().Passes().back());
     EXPECT_TRUE(Has(texts, "X"));
+    EXPECT_TRUE(Has(texts, "Advertisement")) << "the banner strip";
 
-    engine::Input& input = engine::Input::Of(world);
-    input.ScriptPress(0, {540 - 12 - 20, 12 + 20});
-    world.Step();
+    const auto tap = [&](glm::vec2 at) {
+        engine::Input& input = engine::Input::Of(world);
+        input.ScriptPress(0, at);
+        world.Step();
+        input.ScriptRelease(0, at);
+        world.Step();
+    };
+    tap({540 - 12 - 20, 12 + 20});  // the close button
     EXPECT_FALSE(sdk.IsShowingFullScreenAd());
-    ASSERT_EQ(input.TouchCount(), 1);
-    EXPECT_TRUE(input.GetTouch(0).Used) << "the game must not see the press that closed the ad";
-    EXPECT_EQ(events.back(), "closed");
+    EXPECT_EQ(game->Presses, 0) << "the press that closed the ad must not reach the game";
+    tap({270, 940});  // the banner strip
+    EXPECT_EQ(game->Presses, 0);
+    tap({270, 480});
+    EXPECT_EQ(game->Presses, 1) << "with the ad gone, presses reach the game again";
+    EXPECT_EQ(events, (std::vector<std::string>{"init " + Banner, "closed", "banner click"}));
 }
 
 }  // namespace
