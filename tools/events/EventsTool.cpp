@@ -76,7 +76,8 @@ int RunEventsTool(const std::vector<std::string>& args, std::ostream& out, std::
     try {
         app.parse(reversed);
     } catch (const CLI::ParseError& error) {
-        return app.exit(error, out, err);
+        const int code = app.exit(error, out, err);
+        return code == 0 ? 0 : 2;  // 0 after --help
     }
 
     std::filesystem::path path;

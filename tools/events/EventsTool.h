@@ -16,8 +16,7 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const std::st
 
 // zolvane-events: reads the outbox the game's analytics stand-ins write and prints the last
 // events or the level funnel. `args` are the arguments after the program name. Returns the exit
-// code: 0 on success, 1 when the outbox cannot be read, 2 for a bad command line (CLI11's codes
-// otherwise, 0 for --help).
+// code: 0 on success (and after --help), 1 when the outbox cannot be read, 2 for a bad command line.
 int RunEventsTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                   const DataFolderLookup& platformFolder, const EnvironmentLookup& environment);
 

@@ -89,8 +89,12 @@ TEST_F(EventsToolTest, UnreadableOutboxesAndBadCommandLinesFailWithAReason) {
     std::ofstream(text) << "not a database, only text that is long enough to look like one";
     EXPECT_EQ(Run({"--file", text.string(), "last"}), 1);
     EXPECT_NE(_err.str().find(text.string()), std::string::npos) << _err.str();
-    EXPECT_NE(Run({"--file", text.string()}), 0) << "a command is required";
-    EXPECT_NE(Run({"--data-dir", _folder.string(), "last", "-n", "0"}), 0);
+    EXPECT_EQ(Run({"--file", text.string()}), 2) << "a command is required";
+    EXPECT_EQ(Run({"--data-dir", _folder.string(), "last", "-n", "0"}), 2);
+    EXPECT_EQ(Run({"last", "--bogus"}), 2);
+    EXPECT_NE(_err.str().find("--bogus"), std::string::npos) << _err.str();
+    EXPECT_EQ(Run({"--help"}), 0);
+    EXPECT_NE(_out.str().find("funnel"), std::string::npos);
 }
 
 }  // namespace
