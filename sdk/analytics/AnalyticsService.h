@@ -44,6 +44,11 @@ public:
     bool LogEvent(std::string_view name);
     bool LogEvent(std::string_view name, std::string_view parameterName, std::string_view value);
     bool LogEvent(std::string_view name, std::string_view parameterName, std::int64_t value);
+    // An int is sent as the service's 64-bit integer (without this, a plain int literal would be
+    // ambiguous between the integer and the double forms).
+    bool LogEvent(std::string_view name, std::string_view parameterName, int value) {
+        return LogEvent(name, parameterName, static_cast<std::int64_t>(value));
+    }
     bool LogEvent(std::string_view name, std::string_view parameterName, double value);
     // Booleans are not a parameter type of the service: such parameters are left out.
     bool LogEvent(std::string_view name, const ParameterList& parameters);

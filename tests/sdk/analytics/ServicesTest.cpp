@@ -84,7 +84,9 @@ TEST_F(ServicesTest, AnalyticsServiceTakesEventsOnlyAfterItsCheckAndInItsOwnType
     EXPECT_EQ(reported, std::vector<DependencyStatus>{DependencyStatus::Available});
 
     EXPECT_TRUE(service.LogEvent(AnalyticsService::EventLogin));
-    EXPECT_TRUE(service.LogEvent("level_end", "level", std::int64_t{9}));
+    EXPECT_TRUE(service.LogEvent("level_end", "level", 9));
+    EXPECT_TRUE(service.LogEvent("ratio", "value", 0.25));
+    EXPECT_TRUE(service.LogEvent("named", "who", "player one"));
     EXPECT_TRUE(
         service.LogEvent("reward_type_impression", ParameterList{{"reward_name", std::string("250Gem")},
                                                                  {"revenue", -1.0},
@@ -100,6 +102,7 @@ TEST_F(ServicesTest, AnalyticsServiceTakesEventsOnlyAfterItsCheckAndInItsOwnType
     EXPECT_EQ(Rows(),
               (std::vector<std::string>{
                   "analytics login {}", R"(analytics level_end {"level":9})",
+                  R"(analytics ratio {"value":0.25})", R"(analytics named {"who":"player one"})",
                   R"(analytics reward_type_impression {"reward_name":"250Gem","revenue":-1.0,"small":0.5,)"
                   R"("count":3,"long":")" +
                       std::string(100, 'x') + "\"}"}));
