@@ -30,7 +30,7 @@ RevenueRange RevenueOf(AdFormat format) {
 }
 
 // Invented demand sources: the local network pretends to mediate between these.
-constexpr const char* Networks[] = {"Kitefin Media", "Orchard Exchange", "Bellwether Ads"};
+constexpr const char* Networks[] = {"Local Network North", "Local Network South", "Local Network East"};
 constexpr const char* Precisions[] = {"exact", "estimated", "publisher_defined"};
 
 const char* AdGroupOf(AdFormat format) {

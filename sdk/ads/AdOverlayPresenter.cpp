@@ -74,7 +74,9 @@ void AdOverlayPresenter::Draw(engine::RenderPass& pass, glm::vec2 screenSize, fl
     pass.AddText(title);
 
     engine::TextItem source = title;
-    source.Text = "from " + showing->Impression.NetworkName.value_or("a partner network");
+    // Appends, not string sums: the release compiler warns falsely on those.
+    source.Text = "from ";
+    source.Text.append(showing->Impression.NetworkName.value_or("a partner network"));
     source.Position.y = panel.Y + side * 0.45f;
     source.PixelSize = 18.0f * pointScale;
     source.Bold = false;
@@ -85,9 +87,10 @@ void AdOverlayPresenter::Draw(engine::RenderPass& pass, glm::vec2 screenSize, fl
     status.Position.y = panel.Y + side * 0.7f;
     status.PixelSize = 22.0f * pointScale;
     if (showing->Format == AdFormat::Rewarded) {
-        status.Text = countdown.empty() ? "Reward earned" : "Reward in " + countdown + " s";
+        status.Text = countdown.empty() ? std::string("Reward earned")
+                                        : std::string("Reward in ").append(countdown).append(" s");
     } else {
-        status.Text = countdown.empty() ? "" : countdown + " s";
+        status.Text = countdown.empty() ? std::string() : std::string(countdown).append(" s");
     }
     if (!status.Text.empty()) {
         pass.AddText(status);
@@ -102,7 +105,7 @@ void AdOverlayPresenter::Draw(engine::RenderPass& pass, glm::vec2 screenSize, fl
     mark.VerticalAlign = engine::TextAlign::Center;
     if (_sdk.CanClose()) {
         pass.AddQuad(layout.CloseButton, CloseFill);
-        mark.Text = "X";
+        mark.Text.assign(1, 'X');  // not = "X": the release compiler warns falsely on that
         mark.Bold = true;
     } else {
         mark.Text = countdown;

@@ -98,7 +98,7 @@ std::string Outbox::FormatTime(std::chrono::system_clock::time_point time) {
     }
     std::tm utc{};
     gmtime_r(&seconds, &utc);
-    char text[40];
+    char text[80];  // room for any int the compiler can imagine, so the format never truncates
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03lldZ", utc.tm_year + 1900,
                   utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, fraction);
     return text;
