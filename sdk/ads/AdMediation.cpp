@@ -208,9 +208,11 @@ void AdMediation::RequestInterstitialAd(const std::string& adUnitId, const std::
     Request(adUnitId, AdFormat::Interstitial);
 }
 
-void AdMediation::RequestRewardedVideo(const std::string& adUnitId, const std::string& keywords,
-                                       const std::string& userDataKeywords, double latitude, double longitude,
-                                       const std::string& customerId) {
+void AdMediation::RequestRewardedVideo(const std::string& adUnitId,
+                                       const std::vector<MediationSetting>& mediationSettings,
+                                       const std::string& keywords, const std::string& userDataKeywords,
+                                       double latitude, double longitude, const std::string& customerId) {
+    (void)mediationSettings;
     (void)keywords;
     (void)userDataKeywords;
     (void)latitude;

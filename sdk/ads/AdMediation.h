@@ -78,6 +78,8 @@ struct ShowingAd {
 // and events. One thread; everything happens in Tick, on the clock of the timeline.
 class AdMediation {
 public:
+    // `clock` reads real seconds (in the game the world's unscaled clock, not game time: an ad
+    // plays on whatever the game's time scale is); `random` decides fills, failures and rewards.
     AdMediation(AdNetworkSettings settings, Timeline::Clock clock, engine::Random& random);
 
     AdEvents& Events() { return _events; }
@@ -102,10 +104,17 @@ public:
     // Shown (OnInterstitialShown plus an impression) or failed (OnInterstitialFailed) at the next Tick.
     void ShowInterstitialAd(const std::string& adUnitId);
 
+    // Per-network extras of a rewarded request; the local network reads none.
+    struct MediationSetting {
+        std::string Network;
+        std::map<std::string, std::string> Values;
+    };
     // 99999 for latitude and longitude means an unknown location.
-    void RequestRewardedVideo(const std::string& adUnitId, const std::string& keywords = {},
-                              const std::string& userDataKeywords = {}, double latitude = 99999.0,
-                              double longitude = 99999.0, const std::string& customerId = {});
+    void RequestRewardedVideo(const std::string& adUnitId,
+                              const std::vector<MediationSetting>& mediationSettings = {},
+                              const std::string& keywords = {}, const std::string& userDataKeywords = {},
+                              double latitude = 99999.0, double longitude = 99999.0,
+                              const std::string& customerId = {});
     bool HasRewardedVideo(const std::string& adUnitId) const;
     void ShowRewardedVideo(const std::string& adUnitId, const std::string& customData = {});
 

@@ -23,6 +23,7 @@ constexpr const char* Schema =
 constexpr const char* InsertRow =
     "INSERT INTO outbox (service, time, name, parameters) VALUES (?1, ?2, ?3, ?4)";
 constexpr const char* ExpectedColumns[] = {"id", "service", "time", "name", "parameters"};
+constexpr int OpenWaitMilliseconds = 2000;
 
 bool IsDamage(int code) {
     const int primary = code & 0xFF;
@@ -117,6 +118,9 @@ bool Outbox::OpenFile(std::string& problem, bool& damaged) {
     damaged = false;
     int code = sqlite3_open_v2(_file.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (code == SQLITE_OK) {
+        // At start-up a reader (the sqlite3 shell, zolvane-events) may briefly hold a lock, for
+        // instance while it recovers the log of a killed run: wait for it rather than fail.
+        sqlite3_busy_timeout(_db, OpenWaitMilliseconds);
         // WAL: a person reading the table with sqlite3 never blocks the game's writes. NORMAL
         // sync loses no committed row when the process is killed; only a power cut could.
         code = sqlite3_exec(_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
@@ -142,6 +146,8 @@ bool Outbox::OpenFile(std::string& problem, bool& damaged) {
         Close();
         return false;
     }
+    // A frame never waits: a batch that meets a lock is written at a later frame.
+    sqlite3_busy_timeout(_db, 0);
     return true;
 }
 
@@ -239,6 +245,9 @@ std::optional<OutboxReader> OutboxReader::Open(const std::filesystem::path& file
     }
     sqlite3* db = nullptr;
     const int code = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (code == SQLITE_OK) {
+        sqlite3_busy_timeout(db, OpenWaitMilliseconds);
+    }
     if (code != SQLITE_OK) {
         const std::string problem = Describe(db, code);
         sqlite3_close(db);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <csignal>
 #include <fstream>
+#include <thread>
 
 #include <sqlite3.h>
 #include <nlohmann/json.hpp>
@@ -187,6 +188,32 @@ TEST_F(OutboxTest, AFileThatIsNoOutboxIsKeptAsideAndReplaced) {
         EXPECT_NE(logged.find((_folder / Outbox::FileName).string()), std::string::npos) << logged;
         EXPECT_NE(logged.find("kept aside"), std::string::npos) << logged;
     }
+}
+
+TEST_F(OutboxTest, OpeningWaitsForAReaderThatHoldsTheFileBriefly) {
+    fs::create_directories(_folder);
+    const fs::path file = _folder / Outbox::FileName;
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader,
+                           "CREATE TABLE outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, service TEXT NOT NULL,"
+                           " time TEXT NOT NULL, name TEXT NOT NULL, parameters TEXT NOT NULL DEFAULT '{}');"
+                           "BEGIN; SELECT count(*) FROM outbox;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    // Someone reading the table when the game starts: their read lock goes a moment later.
+    std::thread release([reader] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    Outbox outbox;
+    const bool opened = outbox.Open(_folder);
+    release.join();
+    sqlite3_close(reader);
+    ASSERT_TRUE(opened) << outbox.LastError();
+    outbox.Append("social", "after the reader", "{}");
+    ASSERT_TRUE(outbox.Flush());
+    EXPECT_EQ(Stored().size(), 1u);
 }
 
 TEST_F(OutboxTest, AnUnusableFolderKeepsRowsQueuedAndSaysWhere) {
