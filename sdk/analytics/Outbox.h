@@ -1,0 +1,112 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace sdk::analytics {
+
+// The names the services write under.
+namespace services {
+inline constexpr std::string_view Analytics = "analytics";
+inline constexpr std::string_view Social = "social";
+inline constexpr std::string_view GameAnalytics = "game_analytics";
+}  // namespace services
+
+struct OutboxRow {
+    std::int64_t Id = 0;
+    std::string Service;
+    std::string Time;  // UTC, "2026-12-24T16:31:41.123Z"
+    std::string Name;
+    std::string Parameters;  // a JSON object
+};
+
+// Every event that reached one of the services, in a SQLite table a person can read:
+//
+//     sqlite3 ~/.local/share/Zolvane/Zolvane/outbox.sqlite
+//         "SELECT time, service, name, parameters FROM outbox ORDER BY id DESC LIMIT 20"
+//
+// Appends are queued; Flush writes the queue in one transaction (the services' host calls it at
+// the end of each frame), so a killed process keeps every flushed row and no half of a batch.
+// Names and parameters are outside input and are only ever bound to prepared statements.
+class Outbox {
+public:
+    static constexpr std::string_view FileName = "outbox.sqlite";
+    // Rows kept while the file cannot be written; beyond this the oldest go.
+    static constexpr std::size_t MaxPending = 10000;
+    using WallClock = std::function<std::chrono::system_clock::time_point()>;
+
+    Outbox();
+    // Flushes what is pending.
+    ~Outbox();
+    Outbox(const Outbox&) = delete;
+    Outbox& operator=(const Outbox&) = delete;
+
+    // Opens, or creates, FileName in `folder`. A file that is not a usable outbox is renamed to
+    // "outbox.sqlite.damaged-<UTC time>" and replaced. On failure the error names the file and
+    // the problem, and rows stay queued in memory.
+    bool Open(const std::filesystem::path& folder);
+    bool IsOpen() const { return _db != nullptr; }
+    const std::filesystem::path& File() const { return _file; }
+    const std::string& LastError() const { return _lastError; }
+    void SetWallClock(WallClock clock) { _wallClock = std::move(clock); }
+
+    void Append(std::string_view service, std::string_view name, std::string parametersJson);
+    // Writes the queue in one transaction; a failure keeps it for the next try.
+    bool Flush();
+    std::size_t PendingCount() const { return _pending.size(); }
+
+    // "2026-12-24T16:31:41.123Z".
+    static std::string FormatTime(std::chrono::system_clock::time_point time);
+
+private:
+    bool OpenFile(std::string& problem, bool& damaged);
+    void Close();
+
+    WallClock _wallClock;
+    std::filesystem::path _file;
+    std::string _lastError;
+    std::vector<OutboxRow> _pending;
+    bool _warnedDropping = false;
+    sqlite3* _db = nullptr;
+    sqlite3_stmt* _insert = nullptr;
+};
+
+// Per level, how often it was started, passed and failed.
+struct FunnelRow {
+    std::string Level;
+    int Starts = 0;
+    int Passes = 0;
+    int Fails = 0;
+};
+
+// The read side, for the events tool and tests: opens an outbox read-only.
+class OutboxReader {
+public:
+    // Nothing, and *error naming the file and the problem, when it cannot be read as an outbox.
+    static std::optional<OutboxReader> Open(const std::filesystem::path& file, std::string* error);
+    OutboxReader(OutboxReader&& other) noexcept;
+    OutboxReader& operator=(OutboxReader&& other) noexcept;
+    ~OutboxReader();
+
+    // The last `count` rows, oldest first; only those of `service` when it is not empty.
+    std::vector<OutboxRow> Last(int count, std::string_view service = {}) const;
+    // From the game-analytics progression events (status Start, Complete, Fail), ordered by level
+    // (numerically when the level is a number). Rows whose parameters are not JSON are counted in
+    // *skipped and left out.
+    std::vector<FunnelRow> Funnel(int* skipped = nullptr) const;
+
+private:
+    explicit OutboxReader(sqlite3* db) : _db(db) {}
+    sqlite3* _db = nullptr;
+};
+
+}  // namespace sdk::analytics

@@ -1,0 +1,99 @@
+#include "sdk/common/SettingValues.h"
+
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+#include "engine/settings/BuildSettings.h"
+
+namespace sdk {
+namespace {
+
+std::string FormatNumber(double value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+}  // namespace
+
+bool IsAdUnitId(std::string_view text, std::string* problem) {
+    constexpr std::size_t Length = 32;
+    std::string found;
+    if (text.size() != Length) {
+        found = "it has " + std::to_string(text.size()) + " characters";
+    } else {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+                found = "character " + std::to_string(i + 1) + " is not one";
+                break;
+            }
+        }
+    }
+    if (found.empty()) {
+        return true;
+    }
+    if (problem != nullptr) {
+        *problem = "must be 32 lower-case hexadecimal digits, " + found;
+    }
+    return false;
+}
+
+SettingValues::SettingValues(const engine::BuildSettings& settings, std::string sourceName)
+    : _settings(settings), _sourceName(std::move(sourceName)) {}
+
+void SettingValues::Fail(std::string_view key, const std::string& problem) {
+    _errors.push_back(_sourceName + ": setting \"" + std::string(key) + "\" " + problem);
+}
+
+double SettingValues::Number(std::string_view key, double fallback, double min, double max) {
+    const auto text = _settings.Get(key);
+    if (!text) {
+        return fallback;
+    }
+    double value = 0.0;
+    const char* end = text->data() + text->size();
+    const auto [stop, error] = std::from_chars(text->data(), end, value);
+    if (text->empty() || error != std::errc() || stop != end || !std::isfinite(value)) {
+        Fail(key, "is not a decimal number; using " + FormatNumber(fallback));
+        return fallback;
+    }
+    if (value < min || value > max) {
+        Fail(key, "must lie from " + FormatNumber(min) + " to " + FormatNumber(max) + "; using " +
+                      FormatNumber(fallback));
+        return fallback;
+    }
+    return value;
+}
+
+bool SettingValues::Flag(std::string_view key, bool fallback) {
+    const auto text = _settings.Get(key);
+    if (!text) {
+        return fallback;
+    }
+    if (*text == "1" || *text == "true") {
+        return true;
+    }
+    if (*text == "0" || *text == "false") {
+        return false;
+    }
+    Fail(key, std::string("must be 1, 0, true or false; using ") + (fallback ? "1" : "0"));
+    return fallback;
+}
+
+std::string SettingValues::AdUnitId(std::string_view key) {
+    const auto text = _settings.Get(key);
+    if (!text) {
+        Fail(key, "is missing: no ads of this unit can be requested");
+        return {};
+    }
+    std::string problem;
+    if (!IsAdUnitId(*text, &problem)) {
+        Fail(key, problem + ": no ads of this unit can be requested");
+        return {};
+    }
+    return *text;
+}
+
+}  // namespace sdk
