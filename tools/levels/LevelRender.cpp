@@ -234,6 +234,12 @@ int Run(const RenderRequest& request, std::ostream& out, std::ostream& err) {
         layout.Columns = std::min(request.Columns, layout.Count);
         layout.TileWidth = width;
         layout.TileHeight = height;
+        if (layout.Width() > RenderRequest::MaxSheetSide || layout.Height() > RenderRequest::MaxSheetSide) {
+            err << "zolvane-levels render: the sheet would be " << layout.Width() << "x" << layout.Height()
+                << " pixels, more than " << RenderRequest::MaxSheetSide
+                << " on a side: draw fewer levels, smaller tiles or more columns\n";
+            return 1;
+        }
         Canvas canvas(layout.Width(), layout.Height(), {48, 52, 64, 255});
         for (int i = 0; i < layout.Count && error.empty(); ++i) {
             engine::Image tile =

@@ -89,6 +89,8 @@ struct RenderRequest {
     // A sheet of more levels than this is refused, so that a typo cannot ask for hours of drawing.
     static constexpr int MaxSheetLevels = 2000;
     static constexpr int MaxSide = 4096;
+    // Nor a sheet longer than this on a side, which picture viewers and memory struggle with.
+    static constexpr int MaxSheetSide = 32768;
 };
 
 namespace LevelRender {

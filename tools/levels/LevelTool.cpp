@@ -576,9 +576,9 @@ int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::os
     renderCommand->add_option("FILE", render.File, "Level file: a JSON array of {\"no\", \"data\"}")
         ->required();
     CLI::Option* levelOption = renderCommand->add_option("--level", renderLevel, "The level's \"no\"");
-    renderCommand
-        ->add_option("--sheet", render.Sheet, "Levels FIRST-LAST, by \"no\", as a sheet of thumbnails")
-        ->excludes(levelOption);
+    // Both or neither of --level and --sheet is told by the command itself, with exit code 1.
+    renderCommand->add_option("--sheet", render.Sheet,
+                              "Levels FIRST-LAST, by \"no\", as a sheet of thumbnails");
     renderCommand->add_option("--theme", render.Theme, "Theme name from the assets' Themes (def, Paper)")
         ->capture_default_str();
     renderCommand->add_option("--out", render.Out, "PNG to write")->required();

@@ -193,6 +193,12 @@ TEST(LevelRender, BadRequestsAreRefusedWithTheirReason) {
 {"no": 2, "data": [[1,2],[2,1],[0,0]]},
 {"no": 3, "data": [[1,13],[13,1],[0,0]]}
 ])");
+    std::string manyText = "[";
+    for (int no = 1; no <= 9; ++no) {
+        manyText += (no > 1 ? ",\n" : "\n") + std::string("{\"no\": ") + std::to_string(no) +
+                    ", \"data\": [[1,2],[2,1],[0,0]]}";
+    }
+    const std::string many = WriteTemp("many.json", manyText + "\n]");
     const std::string missing = TempPath("missing.json").string();
     const std::string outPath = TempPath("refused.png").string();
     struct Case {
@@ -209,6 +215,9 @@ TEST(LevelRender, BadRequestsAreRefusedWithTheirReason) {
         {{good, "--sheet", "two-8"}, "--sheet 'two-8' is not FIRST-LAST"},
         {{good, "--sheet", "2-9"}, ": level 9: no such level to draw"},
         {{good, "--sheet", "1-5000"}, "holds more than 2000 levels"},
+        {{many, "--sheet", "1-9", "--columns", "1", "--height", "4096"},
+         "the sheet would be 192x36924 pixels, more than 32768 on a side"},
+        {{good, "--level", "2", "--sheet", "2-3"}, "give either --level N or --sheet FIRST-LAST"},
         {{good}, "give either --level N or --sheet FIRST-LAST"},
         {{good, "--level", "2", "--width", "5"}, "must lie within 16-4096 pixels"},
         {{good, "--level", "2", "--assets", TempPath("nowhere").string()}, "/Themes cannot be read"},
@@ -234,10 +243,13 @@ TEST(LevelRender, BadRequestsAreRefusedWithTheirReason) {
     RunTool({"render", tooMany, "--level", "3", "--out", outPath}, out, err);
     EXPECT_NE(err.find("kinds.json: level 3:"), std::string::npos) << err;
     EXPECT_NE(err.find("13"), std::string::npos) << err;
+    const std::string nowhere = TempPath("no-such-folder").string() + "/x.png";
+    EXPECT_EQ(RunTool({"render", good, "--level", "2", "--out", nowhere}, out, err), 1);
+    EXPECT_NE(err.find(nowhere), std::string::npos) << err;
     // A file with a broken level still draws its good ones.
     EXPECT_EQ(RunTool({"render", tooMany, "--level", "2", "--out", outPath}, out, err), 0) << err;
     EXPECT_TRUE(std::filesystem::exists(outPath));
-    for (const auto& path : {good, notJson, tooMany, outPath}) {
+    for (const auto& path : {good, notJson, tooMany, many, outPath}) {
         std::filesystem::remove(path);
     }
 }
