@@ -17,6 +17,7 @@
 #include "engine/resources/Resources.h"
 #include "game/board/BoardContent.h"
 #include "game/core/LevelFile.h"
+#include "tools/levels/LevelRender.h"
 
 namespace {
 
@@ -593,6 +594,31 @@ int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::os
     stats->add_option("--threads", statsOptions.Threads, "Threads for the count of positions; 0 picks them")
         ->capture_default_str();
 
+    RenderRequest render;
+    render.Assets = engine::Resources::DefaultRoot().string();
+    int renderLevel = 0;
+    CLI::App* renderCommand = app.add_subcommand(
+        "render",
+        "Draws level N of FILE (its \"no\") as the game shows it, with the game's headless renderer, into a "
+        "PNG; with --sheet, a contact sheet of numbered thumbnails of the levels FIRST to LAST. Exits with 1 "
+        "when the file, the level or the theme cannot be used.");
+    renderCommand->add_option("FILE", render.File, "Level file: a JSON array of {\"no\", \"data\"}")
+        ->required();
+    CLI::Option* levelOption = renderCommand->add_option("--level", renderLevel, "The level's \"no\"");
+    // Both or neither of --level and --sheet is told by the command itself, with exit code 1.
+    renderCommand->add_option("--sheet", render.Sheet,
+                              "Levels FIRST-LAST, by \"no\", as a sheet of thumbnails");
+    renderCommand->add_option("--theme", render.Theme, "Theme name from the assets' Themes (def, Paper)")
+        ->capture_default_str();
+    renderCommand->add_option("--out", render.Out, "PNG to write")->required();
+    renderCommand->add_option("--width", render.Width,
+                              "Picture width, or each tile's (default 540, tiles 180)");
+    renderCommand->add_option("--height", render.Height,
+                              "Picture height, or each tile's (default 960, tiles 320)");
+    renderCommand->add_option("--columns", render.Columns, "Tiles per row of a sheet")->capture_default_str();
+    renderCommand->add_option("--assets", render.Assets, "Assets folder whose Themes/*.json draw the board")
+        ->capture_default_str();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -623,6 +649,13 @@ int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::os
         }
         out << FormatSummary(report, checkOptions.MoveLimit) << '\n';
         return report.ExitCode();
+    }
+
+    if (renderCommand->parsed()) {
+        if (levelOption->count() > 0) {
+            render.Level = renderLevel;
+        }
+        return LevelRender::Run(render, out, err);
     }
 
     if (stats->parsed()) {
