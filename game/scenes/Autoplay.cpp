@@ -358,7 +358,8 @@ bool Autoplay::CloseRatePopup(std::string& problem) {
 }
 
 bool Autoplay::LeadOn(std::string& problem) {
-    // The next-level button for the first four wins, the gift screen's continue after the later ones.
+    // The next-level button for the first four wins, the gift screen's continue after the later
+    // ones, or its give-up when the gift is offered: the bot watches no videos.
     auto wayOn = []() -> engine::ui::Button* {
         UIManager* ui = Ui();
         if (!ui || ui->CurrentScreen() != UIScreens::Win) {
@@ -366,7 +367,8 @@ bool Autoplay::LeadOn(std::string& problem) {
         }
         engine::ui::Button* next = ui->WinScreen ? ui->WinScreen->NextLevel.Get() : nullptr;
         engine::ui::Button* proceed = ui->GiftScreen ? ui->GiftScreen->TapToContinue.Get() : nullptr;
-        for (engine::ui::Button* button : {next, proceed}) {
+        engine::ui::Button* giveUp = ui->GiftScreen ? ui->GiftScreen->LoseGift.Get() : nullptr;
+        for (engine::ui::Button* button : {next, proceed, giveUp}) {
             if (button && button->GetGameObject().ActiveInHierarchy()) {
                 return button;
             }
@@ -385,7 +387,7 @@ bool Autoplay::LeadOn(std::string& problem) {
         problem = "the way on went away while the rate popup closed";
         return false;
     }
-    const bool gift = Ui()->GiftScreen && button == Ui()->GiftScreen->TapToContinue.Get();
+    const bool gift = Ui()->GiftScreen && button != Ui()->WinScreen->NextLevel.Get();
     TapCentre(button->GetGameObject());
     if (!_session.StepUntil(
             [] {
