@@ -246,6 +246,11 @@ void SkinScreen::Show() {
         StopCoroutine(_hideRoutine);
     }
     GetGameObject().SetActive(true);
+    if (_pendingReveal) {
+        std::function<void()> reveal = std::move(_pendingReveal);
+        _pendingReveal = nullptr;
+        reveal();
+    }
     if (GemPanel) {
         MoveUnder(*GemPanel, GetTransform());
         GemPanel->GetGameObject().SetActive(true);
@@ -517,7 +522,28 @@ void SkinScreen::StartRandomChooseAnimation(int pageIndex, int selectedIndex,
         sequence.AppendInterval(0.05f + 0.01f * static_cast<float>(k));
     }
     sequence.SetEase(engine::Ease::Linear);
-    sequence.OnComplete(std::move(onFinished));
+    // A board rebuilt meanwhile (another cell chosen) stops every tween; the reveal then comes on
+    // the next frame instead of never, so the screen is not left waiting with its button off.
+    auto finished = std::make_shared<bool>(false);
+    auto finishOnce = [finished, onFinished = std::move(onFinished)] {
+        if (!*finished) {
+            *finished = true;
+            onFinished();
+        }
+    };
+    engine::Handle<SkinScreen> self(this);
+    sequence.OnComplete(finishOnce);
+    sequence.OnKill([self, finished, finishOnce] {
+        SkinScreen* screen = self.Get();
+        if (*finished || !screen) {
+            return;
+        }
+        if (screen->GetGameObject().ActiveInHierarchy()) {
+            Kestro::KestroCoroutine::RunNextFrame(screen, finishOnce);
+        } else {
+            screen->_pendingReveal = finishOnce;
+        }
+    });
     sequence.Play();
 }
 

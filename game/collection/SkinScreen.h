@@ -132,6 +132,8 @@ private:
     engine::Handle<engine::Transform> _spinner;
     engine::Coroutine _hideRoutine;
     bool _choosing = false;
+    // A reveal whose animation was stopped while the screen was closed; it runs at the next Show.
+    std::function<void()> _pendingReveal;
     std::vector<int> _lastPunchOrder;
 };
 
