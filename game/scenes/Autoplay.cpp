@@ -359,16 +359,18 @@ bool Autoplay::CloseRatePopup(std::string& problem) {
 
 bool Autoplay::LeadOn(std::string& problem) {
     // The next-level button for the first four wins, the gift screen's continue after the later
-    // ones, or its give-up when the gift is offered: the bot watches no videos.
-    auto wayOn = []() -> engine::ui::Button* {
+    // ones; with the gift on offer its claim (when the bot claims gifts) or else its give-up.
+    const bool claim = ClaimGifts;
+    auto wayOn = [claim]() -> engine::ui::Button* {
         UIManager* ui = Ui();
         if (!ui || ui->CurrentScreen() != UIScreens::Win) {
             return nullptr;
         }
         engine::ui::Button* next = ui->WinScreen ? ui->WinScreen->NextLevel.Get() : nullptr;
-        engine::ui::Button* proceed = ui->GiftScreen ? ui->GiftScreen->TapToContinue.Get() : nullptr;
-        engine::ui::Button* giveUp = ui->GiftScreen ? ui->GiftScreen->LoseGift.Get() : nullptr;
-        for (engine::ui::Button* button : {next, proceed, giveUp}) {
+        GiftScreen* gift = ui->GiftScreen.Get();
+        engine::ui::Button* proceed = gift ? gift->TapToContinue.Get() : nullptr;
+        engine::ui::Button* offer = gift ? (claim ? gift->Claim.Get() : gift->LoseGift.Get()) : nullptr;
+        for (engine::ui::Button* button : {next, proceed, offer}) {
             if (button && button->GetGameObject().ActiveInHierarchy()) {
                 return button;
             }
@@ -388,13 +390,27 @@ bool Autoplay::LeadOn(std::string& problem) {
         return false;
     }
     const bool gift = Ui()->GiftScreen && button != Ui()->WinScreen->NextLevel.Get();
+    const bool claiming = gift && button == Ui()->GiftScreen->Claim.Get();
     TapCentre(button->GetGameObject());
-    if (!_session.StepUntil(
-            [] {
-                return GameManager::GameState() != State::Won || !Ui() ||
-                       Ui()->CurrentScreen() != UIScreens::Win;
-            },
-            StepTimeout)) {
+    const auto ledOn = [] {
+        return GameManager::GameState() != State::Won || !Ui() || Ui()->CurrentScreen() != UIScreens::Win;
+    };
+    if (claiming) {
+        // A won skin waits for the player's choice; gems lead on by themselves.
+        const auto skinShown = [] {
+            return Ui() && Ui()->GiftScreen && Ui()->GiftScreen->UseSkin &&
+                   Ui()->GiftScreen->UseSkin->GetGameObject().ActiveInHierarchy();
+        };
+        if (!_session.StepUntil([&] { return ledOn() || skinShown(); }, StepTimeout)) {
+            problem = "the claimed gift never came";
+            return false;
+        }
+        if (!ledOn()) {
+            GiftScreen& screen = *Ui()->GiftScreen;
+            TapCentre((UseWonSkins ? screen.UseSkin : screen.TapToContinue)->GetGameObject());
+        }
+    }
+    if (!_session.StepUntil(ledOn, StepTimeout)) {
         problem =
             gift ? "the gift screen's continue did not lead on" : "the next-level button did not lead on";
         return false;
