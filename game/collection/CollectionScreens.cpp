@@ -262,7 +262,7 @@ void BuildGiftScreen(GiftScreen& screen, RectTransform& root) {
                                         {-S::EdgeMargin - 230.0f, -S::TopMargin - 75.0f}, {10.0f, 10.0f});
     screen.GemLerpPosition = target;
     for (int i = 0; i < 12; ++i) {
-        RectTransform* gem = S::Centered("FloatingGem", &root, {0.0f, -170.0f}, {140.0f, 140.0f});
+        RectTransform* gem = S::Centered("FloatingGem", &root, {0.0f, -170.0f}, {190.0f, 190.0f});
         S::AddGemIcon(*gem);
         gem->GetGameObject().SetActive(false);
         screen.FloatingGems.emplace_back(&gem->GetGameObject());
