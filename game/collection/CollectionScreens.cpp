@@ -246,6 +246,12 @@ void BuildGiftScreen(GiftScreen& screen, RectTransform& root) {
         return S::MakeButton(*rect, tone, caption, S::ButtonTextSize + 2.0f).Button;
     };
     screen.Claim = action("Claim", -640.0f, S::ButtonTone::Reward, "Claim");
+    // A play sign says that claiming plays a video.
+    if (auto* claimRect = engine::ui::RectOf(screen.Claim->GetGameObject())) {
+        RectTransform* badge = S::Anchored("Video", claimRect, {0.0f, 0.5f}, {34.0f, 6.0f}, {96.0f, 96.0f});
+        S::AddShape(*badge, S::CircleSprite(), S::Paper)->SetRaycastTarget(false);
+        S::AddPlayIcon(*S::Stretched("Play", badge, 26.0f), S::GoldLip);
+    }
     screen.UseSkin = action("UseSkin", -640.0f, S::ButtonTone::Go, "Use skin");
     screen.GetMoreProgress = action("GetMoreProgress", -640.0f, S::ButtonTone::Info, "More progress");
     screen.TapToContinue = action("TapToContinue", -830.0f, S::ButtonTone::Go, "Continue");

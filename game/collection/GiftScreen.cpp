@@ -90,6 +90,8 @@ std::shared_ptr<HoopSkinData> HoopSkinNamed(const std::string& name) {
 
 void GiftScreen::Init() {
     _canvasGroup = GetComponent<engine::ui::CanvasGroup>();
+    // The stage's camera draws only while the screen shows.
+    SetActive(GiftPreviewEnvironment, false);
     if (GetMoreProgress) {
         // The offer of extra progress has no way into this game's flow.
         GetMoreProgress->OnClick.AddListener([] {});
