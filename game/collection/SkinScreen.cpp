@@ -573,6 +573,8 @@ void SkinScreen::SelectSkin(const SkinDataPtr& skinData) {
     if (ThemeManager* themes = ThemeManager::Current()) {
         themes->OnThemeSelected(skinData->SkinName);
     }
+    // The new board stopped every tween, the spinner's endless turn among them.
+    UpdateWatchButtonState(true);
 }
 
 void SkinScreen::PlayWatchButtonHighlightAnimation() {

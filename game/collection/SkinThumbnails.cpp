@@ -33,8 +33,14 @@ struct Ring {
 // Paints the half of an elliptical ring behind (back) or in front of the stick.
 void PaintRingHalf(engine::Image& image, const Ring& ring, bool front, bool shaded) {
     const int size = image.Width;
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
+    // Only the ring's own box: the half it paints, widened by the tube.
+    const float reach = ring.Thickness;
+    const int x0 = std::max(0, static_cast<int>(ring.Cx - ring.A - reach));
+    const int x1 = std::min(size, static_cast<int>(ring.Cx + ring.A + reach) + 1);
+    const int y0 = std::max(0, static_cast<int>(front ? ring.Cy - 1.0f : ring.Cy - ring.B - reach));
+    const int y1 = std::min(size, static_cast<int>(front ? ring.Cy + ring.B + reach : ring.Cy + 1.0f) + 1);
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
             const float px = static_cast<float>(x) + 0.5f - ring.Cx;
             const float py = static_cast<float>(y) + 0.5f - ring.Cy;
             if ((py >= 0.0f) != front) {

@@ -207,6 +207,13 @@ TEST(SkinScreen, TheWatchButtonGrantsGemsOrSaysTheAdIsNotReady) {
         game.SkinPage().UpdateWatchButtonState(true);
     }
     EXPECT_EQ(engine::Tweens().TweensOf(&spinner), 1);
+    // A skin chosen rebuilds the board, which stops every tween; the spinner turns on.
+    game.Tap(game.SkinPage().Cell(0, IndexOn(game.SkinPage(), 0, "def"))->GetGameObject());
+    game.Skins().UnlockSkin(game.Skins().GetSkinWithName("Paper"));
+    game.SkinPage().UpdateAllPages();
+    game.Tap(game.SkinPage().Cell(0, IndexOn(game.SkinPage(), 0, "Paper"))->GetGameObject());
+    ASSERT_EQ(game.Skins().CurrentHoopSkin()->SkinName, "Paper");
+    EXPECT_EQ(engine::Tweens().TweensOf(&spinner), 1);
 }
 
 // A game killed between the click and the end of the reveal keeps both the price and the skin.
