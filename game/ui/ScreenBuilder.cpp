@@ -174,8 +174,10 @@ void BuildStartScreen(StartScreen& screen, RectTransform& root, ScreenRowsLayout
     S::AddRounded(*S::Stretched("Pill", wrapper), S::Paper, CornerButton * 0.5f)->SetRaycastTarget(false);
     S::AddGemIcon(*S::Anchored("GemIcon", wrapper, {0.0f, 0.5f}, {18.0f, 0.0f}, {104.0f, 104.0f}));
     RectTransform* count =
-        S::Anchored("GemCountText", wrapper, {1.0f, 0.5f}, {-40.0f, 0.0f}, {160.0f, 110.0f});
-    screen.GemCountText = S::AddLabel(*count, "0", 68.0f, S::Ink, false, engine::ui::TextAnchor::MiddleRight);
+        S::Anchored("GemCountText", wrapper, {1.0f, 0.5f}, {-28.0f, 0.0f}, {160.0f, 110.0f});
+    screen.GemCountText = S::AddLabel(*count, "0", 60.0f, S::Ink, false, engine::ui::TextAnchor::MiddleRight);
+    // Gifts and videos bring four-digit counts: they grow to the left on one line.
+    screen.GemCountText->SetWrap(engine::ui::HorizontalWrap::Overflow);
     screen.GemCountWrapper = &wrapper->GetGameObject();
 
     RectTransform* skins = S::Anchored("HoopSkins", &root, {0.0f, 0.0f}, {S::EdgeMargin, SkinsY}, SkinsSize);
