@@ -106,14 +106,24 @@ int FuzzLevelFile(const uint8_t* data, size_t size) {
     Require(!again.HasErrors(), "written levels read back without errors");
     Require(again.Levels == result.Levels, "written levels read back equal");
 
-    LevelFile::CheckKindLimit(result, 3);
+    LevelLimits limits;
+    limits.MaxHeight = 4;
+    limits.KindCount = 3;
+    limits.RequireMove = true;
+    limits.CheckTutorial = true;
+    LevelFile::ApplyLimits(result, limits);
     CheckResult(result);
     for (const auto& level : result.Levels) {
+        Require(level.Towers.front().size() <= 4, "the height limit drops every taller level");
+        Require(!level.IsLevelInWinState() && level.IsThereAvailableAnyMove(),
+                "every kept level can be played");
         for (const auto& tower : level.Towers) {
             for (const int32_t slot : tower) {
                 Require(slot <= 3, "the kind limit drops every level above it");
             }
         }
     }
+    Require(result.Levels.empty() || !LevelFile::TutorialProblem(result.Levels.front()),
+            "the first kept level can be played with the tutorial");
     return 0;
 }

@@ -1,9 +1,5 @@
 #include "backends/headless/Headless.h"
 
-#include <SDL.h>
-
-#include <cstring>
-
 #include "backends/headless/Png.h"
 
 namespace backends {
@@ -16,18 +12,19 @@ std::unique_ptr<HeadlessRenderer> HeadlessRenderer::Create(int width, int height
         return nullptr;
     }
     std::unique_ptr<HeadlessRenderer> r(new HeadlessRenderer());
-    r->_surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!r->_surface) {
-        error = std::string("could not create a ") + std::to_string(width) + "x" + std::to_string(height) +
-                " surface: " + SDL_GetError();
+    r->_width = width;
+    r->_height = height;
+    r->_context = EglContext::Create(error);
+    if (!r->_context) {
+        error = "no OpenGL ES for headless drawing: " + error;
         return nullptr;
     }
-    r->_sdl = SDL_CreateSoftwareRenderer(r->_surface);
-    if (!r->_sdl) {
-        error = std::string("could not create the software renderer: ") + SDL_GetError();
+    r->_device = GlDevice::Create(width, height, error);
+    if (!r->_device) {
+        error = "the OpenGL ES device could not start: " + error;
         return nullptr;
     }
-    r->_renderer = SdlRenderer::Create(r->_sdl, fontPath, error);
+    r->_renderer = GpuRenderer::Create(*r->_device, fontPath, error);
     if (!r->_renderer) {
         return nullptr;
     }
@@ -35,38 +32,33 @@ std::unique_ptr<HeadlessRenderer> HeadlessRenderer::Create(int width, int height
 }
 
 HeadlessRenderer::~HeadlessRenderer() {
+    // Device objects go while their context is current.
+    if (_context) {
+        _context->MakeCurrent();
+    }
     _renderer.reset();
-    if (_sdl) {
-        SDL_DestroyRenderer(_sdl);
-    }
-    if (_surface) {
-        SDL_FreeSurface(_surface);
-    }
+    _device.reset();
 }
 
 int HeadlessRenderer::Width() const {
-    return _surface->w;
+    return _width;
 }
 
 int HeadlessRenderer::Height() const {
-    return _surface->h;
+    return _height;
 }
 
 void HeadlessRenderer::Draw(const engine::DrawList& list) {
+    _context->MakeCurrent();
     _renderer->Draw(list);
-    SDL_RenderPresent(_sdl);
 }
 
 engine::Image HeadlessRenderer::Capture() const {
-    engine::Image image(_surface->w, _surface->h);
-    SDL_LockSurface(_surface);
-    const auto* src = static_cast<const std::uint8_t*>(_surface->pixels);
-    const std::size_t row = static_cast<std::size_t>(_surface->w) * 4;
-    for (int y = 0; y < _surface->h; ++y) {
-        std::memcpy(image.Pixels.data() + static_cast<std::size_t>(y) * row,
-                    src + static_cast<std::size_t>(y) * static_cast<std::size_t>(_surface->pitch), row);
+    _context->MakeCurrent();
+    engine::Image image;
+    if (!_device->ReadScreen(image)) {
+        return engine::Image(_width, _height);
     }
-    SDL_UnlockSurface(_surface);
     return image;
 }
 

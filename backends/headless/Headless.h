@@ -3,16 +3,16 @@
 #include <memory>
 #include <string>
 
-#include "backends/sdl/SdlRenderer.h"
+#include "backends/gl/EglContext.h"
+#include "backends/gl/GlDevice.h"
+#include "backends/gl/GpuRenderer.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/PlatformEvents.h"
 
-struct SDL_Surface;
-struct SDL_Renderer;
-
 namespace backends {
 
-// Draws draw lists with SDL's software renderer into memory: no window and no display needed.
+// Draws draw lists with the GPU renderer into an off-screen picture, through EGL on Mesa's
+// surfaceless platform: no window, no display and no X server needed.
 class HeadlessRenderer {
 public:
     // fontPath empty: the system's DejaVu Sans. nullptr with error set on failure.
@@ -28,13 +28,16 @@ public:
     // The picture of the last Draw.
     engine::Image Capture() const;
     bool SaveScreenshot(const std::string& path, std::string& error) const;
-    SdlRenderer& Renderer() { return *_renderer; }
+    GpuRenderer& Renderer() { return *_renderer; }
+    GlDevice& Device() { return *_device; }
 
 private:
     HeadlessRenderer() = default;
-    SDL_Surface* _surface = nullptr;
-    SDL_Renderer* _sdl = nullptr;
-    std::unique_ptr<SdlRenderer> _renderer;
+    int _width = 0;
+    int _height = 0;
+    std::unique_ptr<EglContext> _context;
+    std::unique_ptr<GlDevice> _device;
+    std::unique_ptr<GpuRenderer> _renderer;
 };
 
 // Runs frames without a window, each a fixed step of the same screen size, with scripted events.

@@ -8,10 +8,10 @@
 
 namespace backends {
 
-// 8-bit PNG of our own: the encoder writes RGBA with a per-row filter choice; the decoder reads
-// non-interlaced 8-bit grey, grey+alpha, RGB and RGBA and always returns RGBA.
+// PNG through libpng: the encoder writes 8-bit RGBA; the decoder reads any PNG and always returns
+// 8-bit RGBA. An empty result means the image could not be encoded.
 std::vector<std::uint8_t> EncodePng(const engine::Image& image);
-// error names the problem and the chunk or byte where it was found.
+// error names the problem, in libpng's words where it found it.
 bool DecodePng(const std::vector<std::uint8_t>& bytes, engine::Image& out, std::string& error);
 
 bool WritePngFile(const std::string& path, const engine::Image& image, std::string& error);

@@ -1,16 +1,18 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "backends/gl/GlDevice.h"
+#include "backends/gl/GpuRenderer.h"
 #include "backends/sdl/SdlEvents.h"
-#include "backends/sdl/SdlRenderer.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/PlatformEvents.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
 
 namespace backends {
 
@@ -19,14 +21,17 @@ struct SdlWindowOptions {
     int Width = 540;  // window size in points; portrait like a phone
     int Height = 960;
     bool VSync = true;
-    int TargetFrameRate = 60;
-    std::string FontPath;  // empty: the system's DejaVu Sans
-    bool SoftwareRenderer = false;
+    int TargetFrameRate = 0;  // 0: the display's refresh rate
+    std::string FontPath;     // empty: the system's DejaVu Sans
+    bool Multisampling = true;
 };
 
-// A resizable high-density window that runs the game one frame per Tick: gather events, call
-// the frame callback, draw its list, present. Run loops over Tick on the desktop; a browser build
-// calls Tick from its animation-frame callback instead, so nothing here blocks between frames.
+// A resizable high-density window with an OpenGL ES context (4× multisampled when the platform
+// has it) that runs the game one frame per Tick: gather events, call the frame callback, draw
+// its list with the GPU renderer, present. Run loops over Tick on the desktop, one frame per
+// display refresh: presenting waits for vsync, or a frame cap at the refresh rate stands in for
+// it; a minimised or hidden window sleeps until an event. A browser build calls Tick from its
+// animation-frame callback instead, so nothing here blocks between frames.
 class SdlWindow {
 public:
     static std::unique_ptr<SdlWindow> Open(const SdlWindowOptions& options, std::string& error);
@@ -39,27 +44,43 @@ public:
     // Ticks until stopped; paces frames with a limiter when vsync is missing or ineffective.
     void Run(const engine::FrameCallback& frame);
 
-    void SetTargetFrameRate(int fps) { _targetFps = fps > 0 ? fps : 60; }
+    // At most the display's refresh rate; 0 or less: that rate.
+    void SetTargetFrameRate(int fps);
     int TargetFrameRate() const { return _targetFps; }
     bool HasVSync() const { return _vsync; }
+    // Draws list and makes what it left in picture (square, RGBA) the window's icon.
+    bool SetIcon(const engine::DrawList& list, const engine::RenderTexture& picture, std::string& error);
+    // False while minimised or hidden: nothing would be seen, so Run sleeps.
+    bool Visible() const;
+    // Frames drawn and presented; a frame that would show the same picture again is skipped.
+    long long PresentedFrames() const { return _presentedFrames; }
     int DrawableWidth() const { return _events.Width; }
     int DrawableHeight() const { return _events.Height; }
-    SdlRenderer& Renderer() { return *_renderer; }
+    GpuRenderer& Renderer() { return *_renderer; }
+    GlDevice& Device() { return *_device; }
 
 private:
     SdlWindow() = default;
+    bool CreateContext(const SdlWindowOptions& options, std::string& error);
     void UpdateSizes();
+    int DisplayRefreshRate() const;
 
     SDL_Window* _window = nullptr;
-    SDL_Renderer* _sdl = nullptr;
-    std::unique_ptr<SdlRenderer> _renderer;
+    void* _context = nullptr;
+    std::unique_ptr<GlDevice> _device;
+    std::unique_ptr<GpuRenderer> _renderer;
     SdlEventTranslator _translator;
     engine::PlatformEvents _events;
     engine::DrawList _list;
     std::uint64_t _lastCounter = 0;
     int _targetFps = 60;
+    int _displayFps = 60;
+    int _requestedFps = 0;
     bool _vsync = false;
     bool _videoStarted = false;
+    bool _presented = false;
+    std::optional<std::uint64_t> _shownFingerprint;  // of the picture on the screen
+    long long _presentedFrames = 0;
 };
 
 // The URL opener for Application::SetUrlOpener: hands the URL to the platform, never to a shell.

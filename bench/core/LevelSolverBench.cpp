@@ -1,10 +1,13 @@
-// The three searches on a small, a medium and a large level. Every figure per second counts the
-// level's distinct states up to tower order, so the three searches compare on the same work.
+// The game's two checkers and the solver's two searches on a small, a medium and a large level,
+// and the informed search on a four-empty level that the breadth-first search needs 29 million
+// states for. The checkers' and the breadth-first search's figures per second count the level's
+// distinct states up to tower order, so they compare on the same work; the informed search's count
+// the states it stored, far fewer.
 //
 // Peak memory: "bytes/state" is the solver's own count of what its tables hold at the end;
 // "rss_bytes/state" is the growth of the process's peak resident size during the first run, and
 // means something only for a run that sets a new peak (run the large level alone with
-// --benchmark_filter=Solve/large).
+// --benchmark_filter=Solve/large, or Informed/four_empty).
 #include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
@@ -54,9 +57,21 @@ const LevelData& Large() {
     return level;
 }
 
+// The large level with a fourth empty tower: 16 towers, whose breadth-first search stores about
+// 29 million states.
+const LevelData& FourEmpty() {
+    static const LevelData level = [] {
+        LevelData copy = Large().Copy();
+        copy.Towers.push_back({0, 0, 0, 0});
+        return copy;
+    }();
+    return level;
+}
+
 uint64_t StatesOf(const LevelData& level) {
     LevelSolverOptions options;
     options.Threads = 1;
+    options.Method = SolveMethod::BreadthFirst;
     return LevelSolver(options).Solve(level).StatesExplored;
 }
 
@@ -87,8 +102,9 @@ void BM_CheckDepthRandom(benchmark::State& state, const LevelData& level) {
     SetStateRate(state, states);
 }
 
-void BM_Solve(benchmark::State& state, const LevelData& level) {
+void BM_Solve(benchmark::State& state, const LevelData& level, SolveMethod method) {
     LevelSolverOptions options;
+    options.Method = method;
     options.Threads = static_cast<int>(state.range(0));
     const LevelSolver solver(options);
     LevelSolveResult result;
@@ -114,6 +130,10 @@ void BM_Solve(benchmark::State& state, const LevelData& level) {
     state.counters["rss_bytes/state"] = static_cast<double>(rssGrowth) * 1024.0 / states;
 }
 
+void BM_Informed(benchmark::State& state, const LevelData& level) {
+    BM_Solve(state, level, SolveMethod::Informed);
+}
+
 // The list-based checker is quadratic; on the large level neither checker finishes in useful time
 // or memory (its states in tower order number many times the solver's).
 BENCHMARK_CAPTURE(BM_Check, small, Small())->Unit(benchmark::kMillisecond);
@@ -121,14 +141,30 @@ BENCHMARK_CAPTURE(BM_Check, medium, Medium())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CheckDepthRandom, small, Small())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CheckDepthRandom, medium, Medium())->Unit(benchmark::kMillisecond);
 // Wall time: with several threads the calling thread's own time would overstate the rate.
-BENCHMARK_CAPTURE(BM_Solve, large, Large())
+BENCHMARK_CAPTURE(BM_Solve, large, Large(), SolveMethod::BreadthFirst)
     ->Arg(1)
     ->Arg(2)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Solve, small, Small())->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Solve, medium, Medium())->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Solve, small, Small(), SolveMethod::BreadthFirst)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Solve, medium, Medium(), SolveMethod::BreadthFirst)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// The informed search runs on one thread whatever Threads says.
+BENCHMARK_CAPTURE(BM_Informed, small, Small())->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Informed, medium, Medium())->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Informed, large, Large())->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Informed, four_empty, FourEmpty())
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace

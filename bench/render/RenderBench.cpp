@@ -1,5 +1,7 @@
 // The largest board the game builds: 14 towers in two rows of 7, six hoops each on a stick with a
-// base, seen by the solid-look perspective camera at 1080×1920 and drawn supersampled.
+// base, seen by the solid-look perspective camera at 1080×1920: the draw list of mesh items, its
+// submission to a recording device (the CPU cost of a frame), and its render by OpenGL ES on
+// Mesa's llvmpipe through surfaceless EGL, read back so the GPU's work is finished and counted.
 //
 //   render_bench [--save=board.png] [benchmark flags]
 //
@@ -13,9 +15,9 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "backends/gl/RecordingDevice.h"
 #include "backends/headless/Headless.h"
 #include "backends/headless/Png.h"
-#include "engine/render/MeshPainter.h"
 
 namespace {
 
@@ -27,16 +29,14 @@ constexpr int Towers = 14;
 constexpr int TowerHeight = 6;
 
 struct Board {
-    Mesh Hoop = MakeTorus(0.42f, 0.13f, 40, 16);
-    Mesh Stick = MakeCylinder(0.07f, 2.15f, 20, true, 12);
-    Mesh Base = MakeBox({1.05f, 0.14f, 1.05f});
-    Supersampler Smooth;
-    MeshPainter Painter;
+    std::shared_ptr<const Mesh> Hoop = std::make_shared<Mesh>(MakeTorus(0.42f, 0.13f, 40, 16));
+    std::shared_ptr<const Mesh> Stick = std::make_shared<Mesh>(MakeCylinder(0.07f, 2.15f, 20, true, 12));
+    std::shared_ptr<const Mesh> Base = std::make_shared<Mesh>(MakeBox({1.05f, 0.14f, 1.05f}));
     Material HoopMaterials[4];
     Material StickMaterial;
     Material BaseMaterial;
 
-    explicit Board(int supersample = 2) : Smooth(supersample) {
+    Board() {
         const std::uint32_t colours[4] = {0xE8505BFF, 0x3FA7D6FF, 0xF9C74FFF, 0x90BE6DFF};
         for (int i = 0; i < 4; ++i) {
             HoopMaterials[i].BaseColor = Color::FromHex(colours[i]);
@@ -57,34 +57,34 @@ struct Board {
                 2.0f - 4.0f * static_cast<float>(row)};
     }
 
-    std::vector<MeshPaintCache> Caches;
-    bool UseCaches = false;
+    std::size_t Items = 0;
 
     void Build(DrawList& list) {
-        Caches.resize(static_cast<std::size_t>(Towers * (TowerHeight + 2)));
-        std::size_t next = 0;
-        const auto cache = [&]() { return UseCaches ? &Caches[next++] : nullptr; };
         list.Reset(Width, Height);
-        RenderPass& world = Smooth.Begin(list, Width, Height, Color::FromHex(0xBFD9EEFF));
+        RenderPass& world = list.AddScreenPass(Color::FromHex(0xBFD9EEFF));
         CameraProjection camera;
         camera.FieldOfView = 40.0f;
-        camera.Viewport = {static_cast<float>(Width * Smooth.Scale()),
-                           static_cast<float>(Height * Smooth.Scale())};
+        camera.Viewport = {static_cast<float>(Width), static_cast<float>(Height)};
         camera.Pose = CameraPose::LookAt({0.0f, 17.0f, -20.0f}, {0.0f, 0.4f, -0.6f});
-        Painter.Begin(camera);
+        WorldView view;
+        view.View = camera.ViewMatrix();
+        view.Projection = camera.ProjectionMatrix();
+        view.Eye = camera.Pose.Position;
+        view.Forward = camera.Pose.Forward();
+        view.Light.Direction = glm::normalize(view.Light.Direction);
+        world.SetWorldView(view);
         for (int t = 0; t < Towers; ++t) {
             const glm::mat4 tower = glm::translate(glm::mat4(1.0f), TowerPosition(t));
-            Painter.AddMesh(Base, glm::translate(tower, {0.0f, 0.07f, 0.0f}), BaseMaterial, 0, cache());
-            Painter.AddMesh(Stick, glm::translate(tower, {0.0f, 1.2f, 0.0f}), StickMaterial, 0, cache());
+            world.AddMesh(Base, glm::translate(tower, {0.0f, 0.07f, 0.0f}), BaseMaterial);
+            world.AddMesh(Stick, glm::translate(tower, {0.0f, 1.2f, 0.0f}), StickMaterial);
             for (int s = 0; s < TowerHeight; ++s) {
                 const glm::mat4 hoop =
                     glm::translate(tower, {0.0f, 0.27f + 0.27f * static_cast<float>(s), 0.0f});
-                Painter.AddMesh(Hoop, hoop, HoopMaterials[(t * 7 + s * 3) % 4], 0, cache());
+                world.AddMesh(Hoop, hoop, HoopMaterials[(t * 7 + s * 3) % 4]);
             }
         }
-        Painter.End(world);
-        RenderPass& screen = list.AddScreenPass(std::nullopt);
-        Smooth.Resolve(screen, {0.0f, 0.0f, static_cast<float>(Width), static_cast<float>(Height)});
+        Items = world.WorldItems().size();
+        RenderPass& screen = world;
         TextItem label;
         label.Text = "Level 240";
         label.Position = {Width * 0.5f, 140.0f};
@@ -105,7 +105,7 @@ std::unique_ptr<backends::HeadlessRenderer> MakeRenderer() {
     return renderer;
 }
 
-// CPU side only: transform, light, cull, sort and emit the triangles.
+// The draw list: one item per mesh, no per-triangle work.
 void BM_BuildDrawList(benchmark::State& state) {
     Board board;
     DrawList list;
@@ -113,43 +113,48 @@ void BM_BuildDrawList(benchmark::State& state) {
         board.Build(list);
         benchmark::DoNotOptimize(list.Passes().size());
     }
-    state.counters["triangles"] = static_cast<double>(board.Painter.LastStats().Drawn);
-    state.counters["submitted"] = static_cast<double>(board.Painter.LastStats().Submitted);
+    state.counters["items"] = static_cast<double>(board.Items);
 }
-BENCHMARK(BM_BuildDrawList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildDrawList)->Unit(benchmark::kMicrosecond);
 
-// A board at rest with paint caches: nothing moved, so every mesh reuses its triangles and only
-// sorting and emitting remain.
-void BM_BuildDrawListCached(benchmark::State& state) {
-    Board board;
-    board.UseCaches = true;
-    DrawList list;
-    board.Build(list);
-    for (auto _ : state) {
-        board.Build(list);
-        benchmark::DoNotOptimize(list.Passes().size());
-    }
-    state.counters["triangles"] = static_cast<double>(board.Painter.LastStats().Drawn);
-}
-BENCHMARK(BM_BuildDrawListCached)->Unit(benchmark::kMillisecond);
-
-// The whole frame: build the list and draw it with SDL's software renderer; the argument is the
-// supersampling factor (1: no smoothing, 2: what the game uses).
-void BM_BuildAndRenderSoftware(benchmark::State& state) {
-    auto renderer = MakeRenderer();
+// The list and its submission: sorting, state and draw calls to a device that records them.
+void BM_BuildAndSubmit(benchmark::State& state) {
+    backends::RecordingDevice device;
+    std::string error;
+    auto renderer = backends::GpuRenderer::Create(device, "", error);
     if (!renderer) {
-        state.SkipWithError("no renderer");
+        state.SkipWithError(error.c_str());
         return;
     }
-    Board board(static_cast<int>(state.range(0)));
+    Board board;
     DrawList list;
     for (auto _ : state) {
         board.Build(list);
         renderer->Draw(list);
     }
-    state.counters["triangles"] = static_cast<double>(board.Painter.LastStats().Drawn);
+    state.counters["draws"] =
+        static_cast<double>(device.Totals().MeshDraws) / static_cast<double>(state.iterations());
+    state.counters["uploads"] = static_cast<double>(device.Totals().MeshUploads);
 }
-BENCHMARK(BM_BuildAndRenderSoftware)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAndSubmit)->Unit(benchmark::kMicrosecond);
+
+// The whole frame on llvmpipe: build, draw and read the picture back.
+void BM_BuildAndRenderLlvmpipe(benchmark::State& state) {
+    auto renderer = MakeRenderer();
+    if (!renderer) {
+        state.SkipWithError("no renderer");
+        return;
+    }
+    Board board;
+    DrawList list;
+    for (auto _ : state) {
+        board.Build(list);
+        renderer->Draw(list);
+        benchmark::DoNotOptimize(renderer->Capture().Pixels.data());
+    }
+    state.counters["samples"] = renderer->Device().Samples();
+}
+BENCHMARK(BM_BuildAndRenderLlvmpipe)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -150,6 +151,11 @@ bool MoveAside(const fs::path& file, fs::path& copy, std::string& problem) {
 
 }  // namespace
 
+int SaturatingAdd(int a, int b) {
+    const int64_t sum = static_cast<int64_t>(a) + b;
+    return static_cast<int>(std::clamp<int64_t>(sum, INT_MIN, INT_MAX));
+}
+
 Preferences::Preferences() = default;
 
 Preferences::~Preferences() {
@@ -175,6 +181,7 @@ PrefsOpenResult Preferences::Open(const fs::path& folder) {
     _pending.clear();
     _pendingDeleteAll = false;
     _commitFailing = false;
+    _openResult = {};
 
     PrefsOpenResult result;
     const fs::path file = folder / FileName;
@@ -241,6 +248,16 @@ PrefsOpenResult Preferences::Open(const fs::path& folder) {
 
     result.Status = _openResult.Status;
     result.File = file;
+    result.DroppedValues = std::move(_openResult.DroppedValues);
+    for (const std::string& line : result.DroppedValues) {
+        Log().Error("Preferences store " + file.string() + ": " + line +
+                    "; that key was dropped and reads as its default");
+    }
+    // The rows go at the next commit, so that each is reported once.
+    for (std::string& key : _droppedKeys) {
+        _pending.insert_or_assign(std::move(key), std::nullopt);
+    }
+    _droppedKeys.clear();
     return _openResult = result;
 }
 
@@ -295,8 +312,15 @@ bool Preferences::OpenFile(const fs::path& file, std::string& problem, bool& dam
     }
 
     ValueMap values;
-    if (rc = ReadRows(db, values, problem); rc != SQLITE_OK) {
+    DroppedRows dropped;
+    if (rc = ReadRows(db, values, problem, dropped); rc != SQLITE_OK) {
         return fail(rc, problem);
+    }
+    _droppedKeys.clear();
+    _openResult.DroppedValues.clear();
+    for (auto& [key, line] : dropped) {
+        _droppedKeys.push_back(std::move(key));
+        _openResult.DroppedValues.push_back(std::move(line));
     }
 
     if (readOnly) {
@@ -339,35 +363,36 @@ bool Preferences::OpenFile(const fs::path& file, std::string& problem, bool& dam
     return true;
 }
 
-int Preferences::ReadRows(sqlite3* db, ValueMap& values, std::string& problem) {
+int Preferences::ReadRows(sqlite3* db, ValueMap& values, std::string& problem, DroppedRows& dropped) {
     Statement select(db, "SELECT key, type, value FROM prefs");
     if (select.PrepareResult() != SQLITE_OK) {
         // A store of ours always has this table.
         problem = "unexpected schema: " + Problem(db, select.PrepareResult());
         return SQLITE_NOTADB;
     }
-    auto bad = [&problem](std::string text) {
-        problem = std::move(text);
-        return SQLITE_CORRUPT;
-    };
     int rc;
     while ((rc = sqlite3_step(select.Get())) == SQLITE_ROW) {
         sqlite3_stmt* row = select.Get();
         if (sqlite3_column_type(row, 0) != SQLITE_TEXT) {
-            return bad("a key that is not text");
+            problem = "a key that is not text";
+            return SQLITE_CORRUPT;
         }
         std::string key(reinterpret_cast<const char*>(sqlite3_column_text(row, 0)),
                         static_cast<size_t>(sqlite3_column_bytes(row, 0)));
         const std::string where = "key \"" + key + "\": ";
+        // One bad value loses that key alone, never the player's other values.
+        auto drop = [&](std::string text) { dropped.emplace_back(key, where + std::move(text)); };
         if (sqlite3_column_type(row, 1) != SQLITE_INTEGER) {
-            return bad(where + "type is not a number");
+            drop("type is not a number");
+            continue;
         }
         const int64_t type = sqlite3_column_int64(row, 1);
         const int valueType = sqlite3_column_type(row, 2);
         if (type == IntType && valueType == SQLITE_INTEGER) {
             const int64_t v = sqlite3_column_int64(row, 2);
             if (v < INT_MIN || v > INT_MAX) {
-                return bad(where + "int value out of range");
+                drop("int value " + std::to_string(v) + " is outside the 32-bit range");
+                continue;
             }
             values.emplace(std::move(key), static_cast<int>(v));
         } else if (type == FloatType && valueType == SQLITE_FLOAT) {
@@ -380,7 +405,7 @@ int Preferences::ReadRows(sqlite3* db, ValueMap& values, std::string& problem) {
                            std::string(reinterpret_cast<const char*>(sqlite3_column_text(row, 2)),
                                        static_cast<size_t>(sqlite3_column_bytes(row, 2))));
         } else {
-            return bad(where + "value does not match its type " + std::to_string(type));
+            drop("value does not match its type " + std::to_string(type));
         }
     }
     if (rc != SQLITE_DONE) {
@@ -410,8 +435,9 @@ bool Preferences::ReadWithoutWriting(const fs::path& file, ValueMap& values) {
     int64_t version = 0;
     std::string problem;
     ValueMap read;
+    DroppedRows dropped;
     const bool ok = rc == SQLITE_OK && QueryInt(db, "PRAGMA user_version", version) == SQLITE_OK &&
-                    version == SchemaVersion && ReadRows(db, read, problem) == SQLITE_OK;
+                    version == SchemaVersion && ReadRows(db, read, problem, dropped) == SQLITE_OK;
     sqlite3_close_v2(db);
     if (ok) {
         values = std::move(read);
@@ -428,6 +454,22 @@ int Preferences::GetInt(std::string_view key, int defaultValue) const {
     const Value* value = Find(key);
     const int* v = value != nullptr ? std::get_if<int>(value) : nullptr;
     return v != nullptr ? *v : defaultValue;
+}
+
+int Preferences::GetIntInRange(std::string_view key, int defaultValue, int min, int max) {
+    const Value* value = Find(key);
+    const int* v = value != nullptr ? std::get_if<int>(value) : nullptr;
+    if (v == nullptr) {
+        return defaultValue;
+    }
+    if (*v >= min && *v <= max) {
+        return *v;
+    }
+    Log().Error("Preferences: key \"" + std::string(key) + "\" holds " + std::to_string(*v) + ", outside " +
+                std::to_string(min) + " to " + std::to_string(max) + "; it is replaced by " +
+                std::to_string(defaultValue));
+    SetInt(key, defaultValue);
+    return defaultValue;
 }
 
 float Preferences::GetFloat(std::string_view key, float defaultValue) const {

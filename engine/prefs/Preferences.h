@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -32,7 +33,13 @@ struct PrefsOpenResult {
     std::filesystem::path DamagedCopy;
     // What went wrong, fit for the log and for telling the player; empty when all is well.
     std::string Message;
+    // Rows whose value this code could not have written (an integer beyond 32 bits, a value of
+    // another type): one line each. Each such key alone was dropped and reads as its default.
+    std::vector<std::string> DroppedValues;
 };
+
+// a + b, held at the int limits instead of overflowing: for stored counters.
+int SaturatingAdd(int a, int b);
 
 // The typed key-value store that holds everything the game persists. Reads come from a cache
 // filled at open, so they never touch the disk. Writes update the cache at once and queue a
@@ -60,6 +67,9 @@ public:
 
     // A key holds one type; reading it as another type gives the default.
     int GetInt(std::string_view key, int defaultValue = 0) const;
+    // An int that must lie in [min, max]. A stored value outside is reported in the log and
+    // replaced by defaultValue, in the store too; the other keys are untouched.
+    int GetIntInRange(std::string_view key, int defaultValue, int min, int max);
     float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
     std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
     void SetInt(std::string_view key, int value);
@@ -83,8 +93,10 @@ private:
     using Value = std::variant<int, float, std::string>;
     using ValueMap = std::map<std::string, Value, std::less<>>;
 
-    // Reads every row; a row this code could not have written makes the store damaged.
-    static int ReadRows(sqlite3* db, ValueMap& values, std::string& problem);
+    // Reads every row. A row without a text key makes the store damaged; a row whose value is
+    // unusable is left out and listed in `dropped` as (key, problem).
+    using DroppedRows = std::vector<std::pair<std::string, std::string>>;
+    static int ReadRows(sqlite3* db, ValueMap& values, std::string& problem, DroppedRows& dropped);
     // Reads the rows of a store that cannot be written, without creating any file beside it.
     static bool ReadWithoutWriting(const std::filesystem::path& file, ValueMap& values);
 
@@ -99,6 +111,8 @@ private:
     bool _pendingDeleteAll = false;
     bool _commitFailing = false;
     PrefsOpenResult _openResult;
+    // Keys whose rows were dropped at open; deleted from the file at the next commit.
+    std::vector<std::string> _droppedKeys;
 
     sqlite3* _db = nullptr;
     sqlite3_stmt* _upsert = nullptr;

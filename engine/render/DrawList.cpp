@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
+#include <utility>
 
 namespace engine {
 
@@ -119,6 +122,92 @@ void RenderPass::AddSprite(const Sprite& sprite, const RectF& dest, const Color&
     AddTriangles(id, v, 16, idx, 54);
 }
 
+std::uint64_t WorldItem::SortKey() const {
+    const auto layerBits = static_cast<std::uint64_t>(std::clamp(SortLayer, -128, 127) + 128);
+    const auto orderBits = static_cast<std::uint64_t>(std::clamp(SortOrder, -32768, 32767) + 32768);
+    // Float bits made to order like the numbers, then flipped so the farthest comes first.
+    std::uint32_t bits = 0;
+    const float depth = std::isfinite(Depth) ? Depth : 0.0f;
+    std::memcpy(&bits, &depth, sizeof bits);
+    bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+    const std::uint64_t depthBits = static_cast<std::uint32_t>(~bits);
+    return (layerBits << 48) | (orderBits << 32) | depthBits;
+}
+
+namespace {
+
+bool Finite(const glm::mat4& m) {
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r) {
+            if (!std::isfinite(m[c][r])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+float ViewDepth(const std::optional<WorldView>& view, const glm::vec3& world) {
+    return view ? (view->View * glm::vec4(world, 1.0f)).z : 0.0f;
+}
+
+}  // namespace
+
+void RenderPass::AddMesh(std::shared_ptr<const Mesh> mesh, const glm::mat4& model, const Material& material,
+                         int sortLayer) {
+    assert(_view && "a world item needs the pass's view");
+    // A broken transform (a zero or infinite scale from a theme) draws nothing rather than junk.
+    if (!mesh || mesh->Indices.empty() || !Finite(model)) {
+        return;
+    }
+    WorldItem item;
+    item.SortLayer = sortLayer;
+    item.Depth = ViewDepth(_view, glm::vec3(model * glm::vec4(mesh->Centre(), 1.0f)));
+    item.Translucent = material.BaseColor.A < 1.0f;
+    item.Content = MeshItem{std::move(mesh),   model, material.BaseColor, material.Shading, material.Specular,
+                            material.Shininess};
+    _world.push_back(std::move(item));
+}
+
+void RenderPass::AddWorldSprite(const Sprite& sprite, const glm::mat4& model, const Color& tint,
+                                int sortLayer, int sortOrder) {
+    assert(_view && "a world item needs the pass's view");
+    if (!sprite.Source || sprite.Source->Width() <= 0 || sprite.Source->Height() <= 0 || !Finite(model)) {
+        return;
+    }
+    const glm::vec2 size = sprite.WorldSize();
+    if (!std::isfinite(size.x) || !std::isfinite(size.y)) {
+        return;
+    }
+    const float x0 = -sprite.Pivot.x * size.x;
+    const float y0 = -sprite.Pivot.y * size.y;
+    const glm::vec3 local[4] = {
+        {x0, y0 + size.y, 0.0f}, {x0 + size.x, y0 + size.y, 0.0f}, {x0 + size.x, y0, 0.0f}, {x0, y0, 0.0f}};
+    WorldSpriteItem quad;
+    quad.Texture = _owner->Use(sprite.Source);
+    const float tw = static_cast<float>(sprite.Source->Width());
+    const float th = static_cast<float>(sprite.Source->Height());
+    const RectF px = sprite.PixelRect();
+    const float u0 = px.X / tw;
+    const float v0 = px.Y / th;
+    const float u1 = (px.X + px.Width) / tw;
+    const float v1 = (px.Y + px.Height) / th;
+    const glm::vec2 uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    for (int i = 0; i < 4; ++i) {
+        quad.Corners[i] = glm::vec3(model * glm::vec4(local[i], 1.0f));
+        quad.Uv[i] = uv[i];
+    }
+    quad.Tint = tint.ToRgba8();
+    WorldItem item;
+    item.SortLayer = sortLayer;
+    item.SortOrder = sortOrder;
+    item.Depth = ViewDepth(_view, glm::vec3(model[3]));
+    // Sprites have soft edges and see-through pixels: they always blend.
+    item.Translucent = true;
+    item.Content = quad;
+    _world.push_back(std::move(item));
+}
+
 void RenderPass::PushClip(const ClipRect& clip) {
     ClipRect c = clip;
     if (!_clips.empty()) {
@@ -179,6 +268,157 @@ const RenderTexture* DrawList::FindRenderTexture(TextureId id) const {
         }
     }
     return nullptr;
+}
+
+namespace {
+
+// FNV-1a over the fields, never over padding.
+struct Hasher {
+    std::uint64_t Value = 1469598103934665603ull;
+
+    void Bytes(const void* data, std::size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) {
+            Value = (Value ^ p[i]) * 1099511628211ull;
+        }
+    }
+    template <typename T>
+    void Add(const T& value) {
+        static_assert(std::has_unique_object_representations_v<T> || std::is_floating_point_v<T>);
+        Bytes(&value, sizeof value);
+    }
+    void Add(const Color& c) {
+        for (const float f : {c.R, c.G, c.B, c.A}) {
+            Add(f);
+        }
+    }
+    void Add(const Rgba8& c) {
+        for (const std::uint8_t b : {c.R, c.G, c.B, c.A}) {
+            Add(b);
+        }
+    }
+    void Add(const glm::vec2& v) {
+        Add(v.x);
+        Add(v.y);
+    }
+    void Add(const glm::vec3& v) {
+        Add(v.x);
+        Add(v.y);
+        Add(v.z);
+    }
+    void Add(const glm::mat4& m) {
+        for (int c = 0; c < 4; ++c) {
+            for (int r = 0; r < 4; ++r) {
+                Add(m[c][r]);
+            }
+        }
+    }
+    void Add(const RectF& r) {
+        for (const float f : {r.X, r.Y, r.Width, r.Height}) {
+            Add(f);
+        }
+    }
+    void Add(const std::string& s) {
+        Add(s.size());
+        Bytes(s.data(), s.size());
+    }
+};
+
+}  // namespace
+
+std::uint64_t DrawList::Fingerprint() const {
+    Hasher h;
+    h.Add(_screenWidth);
+    h.Add(_screenHeight);
+    // In id order, so the map's order never matters.
+    std::vector<std::pair<TextureId, std::uint64_t>> textures;
+    textures.reserve(_textures.size());
+    for (const auto& [id, texture] : _textures) {
+        textures.emplace_back(id, texture->Version());
+    }
+    std::sort(textures.begin(), textures.end());
+    for (const auto& [id, version] : textures) {
+        h.Add(id);
+        h.Add(version);
+    }
+    for (const RenderPass& pass : _passes) {
+        h.Add(pass.Target() ? pass.Target()->Id() : NoTexture);
+        h.Add(pass.Width());
+        h.Add(pass.Height());
+        h.Add(pass.ClearColor().has_value());
+        h.Add(pass.ClearColor().value_or(Color::Clear()));
+        h.Add(pass.View().has_value());
+        if (const auto& view = pass.View()) {
+            h.Add(view->View);
+            h.Add(view->Projection);
+            h.Add(view->Eye);
+            h.Add(view->Forward);
+            h.Add(view->Perspective);
+            h.Add(view->Light.Direction);
+            h.Add(view->Light.LightColor);
+            h.Add(view->Light.Intensity);
+            h.Add(view->Light.Ambient);
+            h.Add(view->Light.Wrap);
+        }
+        for (const WorldItem& item : pass.WorldItems()) {
+            h.Add(item.Content.index());
+            h.Add(item.SortLayer);
+            h.Add(item.SortOrder);
+            h.Add(item.Depth);
+            h.Add(item.Translucent);
+            if (const auto* mesh = std::get_if<MeshItem>(&item.Content)) {
+                h.Add(mesh->Geometry->Id());
+                h.Add(mesh->Geometry->Version());
+                h.Add(mesh->Model);
+                h.Add(mesh->BaseColor);
+                h.Add(static_cast<int>(mesh->Shading));
+                h.Add(mesh->Specular);
+                h.Add(mesh->Shininess);
+            } else {
+                const auto& sprite = std::get<WorldSpriteItem>(item.Content);
+                h.Add(sprite.Texture);
+                for (int i = 0; i < 4; ++i) {
+                    h.Add(sprite.Corners[i]);
+                    h.Add(sprite.Uv[i]);
+                }
+                h.Add(sprite.Tint);
+            }
+        }
+        for (const DrawItem& item : pass.Items()) {
+            h.Add(item.Content.index());
+            h.Add(item.Clip.has_value());
+            const ClipRect clip = item.Clip.value_or(ClipRect{});
+            for (const int v : {clip.X, clip.Y, clip.Width, clip.Height}) {
+                h.Add(v);
+            }
+            if (const auto* batch = std::get_if<TriangleBatch>(&item.Content)) {
+                h.Add(batch->Texture);
+                for (const Vertex& v : batch->Vertices) {
+                    h.Add(v.Position);
+                    h.Add(v.Tint);
+                    h.Add(v.Uv);
+                }
+                h.Add(batch->Indices.size());
+                h.Bytes(batch->Indices.data(), batch->Indices.size() * sizeof(int));
+            } else if (const auto* image = std::get_if<ImageItem>(&item.Content)) {
+                h.Add(image->Texture);
+                h.Add(image->Source);
+                h.Add(image->Dest);
+                h.Add(image->Tint);
+                h.Add(image->Blend);
+            } else if (const auto* text = std::get_if<TextItem>(&item.Content)) {
+                h.Add(text->Text);
+                h.Add(text->Position);
+                h.Add(text->PixelSize);
+                h.Add(text->Tint);
+                h.Add(static_cast<int>(text->HorizontalAlign));
+                h.Add(static_cast<int>(text->VerticalAlign));
+                h.Add(text->WrapWidth);
+                h.Add(text->Bold);
+            }
+        }
+    }
+    return h.Value;
 }
 
 }  // namespace engine

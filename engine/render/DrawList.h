@@ -8,9 +8,14 @@
 #include <variant>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 #include "engine/render/Color.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Projection.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 
@@ -69,6 +74,49 @@ struct DrawItem {
     std::optional<ClipRect> Clip;
 };
 
+// The camera a pass draws its world items with.
+struct WorldView {
+    glm::mat4 View{1.0f};
+    glm::mat4 Projection{1.0f};  // to clip space, y up, z -1..1 from near to far
+    glm::vec3 Eye{0.0f};
+    glm::vec3 Forward{0.0f, 0.0f, 1.0f};
+    bool Perspective = true;
+    DirectionalLight Light;
+};
+
+// A mesh kept on the GPU, drawn with its model matrix and lit in the shaders.
+struct MeshItem {
+    std::shared_ptr<const Mesh> Geometry;
+    glm::mat4 Model{1.0f};
+    Color BaseColor = Color::White();
+    ShadingMode Shading = ShadingMode::Lit;
+    float Specular = 0.0f;
+    float Shininess = 1.0f;
+};
+
+// A textured quad in the world (flat-look boards); corners run top-left, top-right,
+// bottom-right, bottom-left of the picture.
+struct WorldSpriteItem {
+    TextureId Texture = NoTexture;
+    glm::vec3 Corners[4];
+    glm::vec2 Uv[4];
+    Rgba8 Tint;
+};
+
+// Lower layers draw under higher ones whatever their depth; within a layer, negative orders go
+// under the meshes and positive ones over them, and the rest meets in the depth buffer, the
+// translucent items back to front by Depth (the object's distance in front of the camera).
+struct WorldItem {
+    std::variant<MeshItem, WorldSpriteItem> Content;
+    int SortLayer = 0;
+    int SortOrder = 0;
+    float Depth = 0.0f;
+    bool Translucent = false;
+
+    // Ascending keys draw back to front: layer, then order, then the farthest first.
+    std::uint64_t SortKey() const;
+};
+
 class DrawList;
 
 // Everything drawn into one target, in order, after an optional clear.
@@ -81,6 +129,18 @@ public:
     const std::optional<Color>& ClearColor() const { return _clear; }
     const std::vector<DrawItem>& Items() const { return _items; }
     DrawList& Owner() const { return *_owner; }
+
+    // World items are drawn first, with the pass's view and a depth buffer; the screen-space
+    // items follow on top, in order.
+    void SetWorldView(const WorldView& view) { _view = view; }
+    const std::optional<WorldView>& View() const { return _view; }
+    const std::vector<WorldItem>& WorldItems() const { return _world; }
+    // Both need the view set first (for the depth they sort by).
+    void AddMesh(std::shared_ptr<const Mesh> mesh, const glm::mat4& model, const Material& material,
+                 int sortLayer = 0);
+    // A sprite in the xy plane of its model matrix; the tint multiplies its pixels.
+    void AddWorldSprite(const Sprite& sprite, const glm::mat4& model, const Color& tint, int sortLayer = 0,
+                        int sortOrder = 0);
 
     // Consecutive triangles with the same texture and clip join one batch.
     void AddTriangles(TextureId texture, const Vertex* vertices, std::size_t vertexCount, const int* indices,
@@ -110,6 +170,8 @@ private:
     int _width;
     int _height;
     std::optional<Color> _clear;
+    std::optional<WorldView> _view;
+    std::vector<WorldItem> _world;
     std::vector<DrawItem> _items;
     std::vector<ClipRect> _clips;
 };
@@ -140,6 +202,10 @@ public:
     const std::unordered_map<TextureId, std::shared_ptr<Texture>>& Textures() const { return _textures; }
     // The render textures that passes of this frame draw into.
     const RenderTexture* FindRenderTexture(TextureId id) const;
+
+    // A hash of everything the frame would put on the screen, textures and meshes by id and
+    // version: equal fingerprints mean the same picture, so a window can keep the one it shows.
+    std::uint64_t Fingerprint() const;
 
 private:
     int _screenWidth = 0;

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include <glm/vec3.hpp>
+
 #include "engine/render/Color.h"
 #include "engine/render/Texture.h"
 
@@ -18,6 +20,20 @@ struct Material {
     float Shininess = 28.0f;
     std::shared_ptr<Texture> MainTexture;  // sprites and quads; meshes are drawn untextured
 };
+
+struct DirectionalLight {
+    glm::vec3 Direction{-0.35f, -0.8f, 0.5f};  // the way the light travels
+    Color LightColor = Color::White();
+    float Intensity = 0.75f;
+    Color Ambient{0.42f, 0.42f, 0.46f, 1.0f};
+    // Lets the light reach past the terminator so the dark side stays soft.
+    float Wrap = 0.35f;
+};
+
+// The lit colour of a surface point, as the GPU's shaders compute it per pixel (wrapped diffuse
+// plus a Blinn highlight); normal, toCamera and the light's direction are unit length.
+Color Shade(const Material& material, const DirectionalLight& light, const glm::vec3& normal,
+            const glm::vec3& toCamera);
 
 // What a renderer holds: a shared material that many objects use, and, once someone asks to
 // change this object alone, a private copy (made from the shared one on first use).

@@ -1,12 +1,18 @@
 #include "engine/render/Mesh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
 #include <glm/geometric.hpp>
 
 namespace engine {
+
+MeshIdentity::MeshIdentity() {
+    static std::atomic<MeshId> next{1};
+    _id = next.fetch_add(1, std::memory_order_relaxed);
+}
 
 namespace {
 
@@ -57,6 +63,17 @@ void Mesh::BoundingBox(glm::vec3& min, glm::vec3& max) const {
         min = glm::min(min, p);
         max = glm::max(max, p);
     }
+}
+
+glm::vec3 Mesh::Centre() const {
+    if (_centreVersion != Version()) {
+        glm::vec3 lo;
+        glm::vec3 hi;
+        BoundingBox(lo, hi);
+        _centre = (lo + hi) * 0.5f;
+        _centreVersion = Version();
+    }
+    return _centre;
 }
 
 Mesh MakeTorus(float majorRadius, float minorRadius, int majorSegments, int minorSegments) {

@@ -7,8 +7,29 @@
 
 namespace engine {
 
-// Triangles wound so that cross(b - a, c - a) points out of the surface; the painter culls the
-// triangles whose outside faces away from the camera.
+using MeshId = std::uint64_t;
+
+// A fresh id per mesh object: a copy is another mesh to the GPU, and is uploaded on its own.
+class MeshIdentity {
+public:
+    MeshIdentity();
+    MeshIdentity(const MeshIdentity&) : MeshIdentity() {}
+    MeshIdentity& operator=(const MeshIdentity&) {
+        ++_version;
+        return *this;
+    }
+    MeshId Id() const { return _id; }
+    std::uint64_t Version() const { return _version; }
+    void Bump() { ++_version; }
+
+private:
+    MeshId _id;
+    std::uint64_t _version = 1;
+};
+
+// Triangles wound so that cross(b - a, c - a) points out of the surface; renderers cull the
+// triangles whose outside faces away from the camera. Back ends keep the mesh on the GPU by Id()
+// and upload it again when Version() moves: edit a mesh in place, then call MarkChanged().
 struct Mesh {
     std::vector<glm::vec3> Positions;
     std::vector<glm::vec3> Normals;  // one per position, unit length
@@ -16,6 +37,19 @@ struct Mesh {
 
     std::size_t TriangleCount() const { return Indices.size() / 3; }
     void BoundingBox(glm::vec3& min, glm::vec3& max) const;
+
+    // The middle of the bounding box, kept until the version moves: renderers sort by it every
+    // frame and must not walk the vertices to do so.
+    glm::vec3 Centre() const;
+
+    MeshId Id() const { return _identity.Id(); }
+    std::uint64_t Version() const { return _identity.Version(); }
+    void MarkChanged() { _identity.Bump(); }
+
+private:
+    MeshIdentity _identity;
+    mutable glm::vec3 _centre{0.0f};
+    mutable std::uint64_t _centreVersion = 0;
 };
 
 // A ring around the y axis in the xz plane: the hoop threaded on an upright stick.

@@ -1,8 +1,10 @@
 #include "engine/resources/Resources.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <system_error>
 
@@ -26,7 +28,8 @@ bool HasExtension(std::string_view path) {
     return dot != std::string_view::npos && dot > 0;
 }
 
-bool ReadFile(const fs::path& file, std::string& text, std::string& problem) {
+bool ReadFile(const fs::path& file, std::string& text, std::string& problem,
+              std::uintmax_t maxBytes = std::numeric_limits<std::uintmax_t>::max()) {
     std::error_code ec;
     if (!fs::exists(file, ec)) {
         problem = "no such file";
@@ -34,6 +37,11 @@ bool ReadFile(const fs::path& file, std::string& text, std::string& problem) {
     }
     if (!fs::is_regular_file(file, ec)) {
         problem = "not a regular file";
+        return false;
+    }
+    if (const std::uintmax_t size = fs::file_size(file, ec); !ec && size > maxBytes) {
+        problem = "it is " + std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) +
+                  " it may hold";
         return false;
     }
     std::ifstream in(file, std::ios::binary);
@@ -104,7 +112,7 @@ std::string Resources::PathProblem(std::string_view path) {
     return {};
 }
 
-TextResource Resources::LoadText(std::string_view path) const {
+TextResource Resources::LoadText(std::string_view path, std::uintmax_t maxBytes) const {
     TextResource result;
     const std::string quoted = "resource \"" + std::string(path) + "\"";
     if (std::string problem = PathProblem(path); !problem.empty()) {
@@ -117,7 +125,7 @@ TextResource Resources::LoadText(std::string_view path) const {
     }
     const fs::path file = _root / relative;
     std::string problem;
-    if (!ReadFile(file, result.Text, problem)) {
+    if (!ReadFile(file, result.Text, problem, maxBytes)) {
         result.Error = quoted + " not loaded from " + file.string() + ": " + problem;
     }
     return result;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +42,9 @@ public:
 
     // A path without an extension in its last segment means a .json file: "Levels" is
     // Levels.json, "SkinData/Hoops/Classic" is SkinData/Hoops/Classic.json.
-    TextResource LoadText(std::string_view path) const;
+    // A file larger than maxBytes is refused unread.
+    TextResource LoadText(std::string_view path,
+                          std::uintmax_t maxBytes = std::numeric_limits<std::uintmax_t>::max()) const;
     // Every .json record directly inside the folder, sorted by name (byte order).
     ResourceFolder LoadAll(std::string_view folder) const;
 

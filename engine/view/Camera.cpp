@@ -61,10 +61,6 @@ void Camera::SetFarClipPlane(float distance) {
     }
 }
 
-void Camera::SetSupersampling(int scale) {
-    _supersampling = std::clamp(scale, 1, 4);
-}
-
 int Camera::PixelWidth() const {
     return _target ? std::max(_target->Width(), 1) : Screen::Of(GetWorld()).Width();
 }
@@ -129,8 +125,6 @@ void Camera::OnEnable() {
 void Camera::OnDisable() {
     FrameRenderer& renderer = FrameRenderer::Of(GetWorld());
     std::erase(renderer._cameras, this);
-    renderer._supersamplers.erase(InstanceId());
-    renderer._painters.erase(InstanceId());
 }
 
 }  // namespace engine

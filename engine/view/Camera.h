@@ -65,9 +65,6 @@ public:
     // Null: the screen.
     const std::shared_ptr<RenderTexture>& TargetTexture() const { return _target; }
     void SetTargetTexture(std::shared_ptr<RenderTexture> target) { _target = std::move(target); }
-    // Draws at this many times the target's size and filters down, for smoother edges; 1..4.
-    int Supersampling() const { return _supersampling; }
-    void SetSupersampling(int scale);
 
     // The target's size in pixels, and so the camera's aspect.
     int PixelWidth() const;
@@ -98,7 +95,6 @@ private:
     float _depth = 0.0f;
     LayerMask _cullingMask = LayerMask::Everything();
     std::shared_ptr<RenderTexture> _target;
-    int _supersampling = 1;
 };
 
 }  // namespace engine

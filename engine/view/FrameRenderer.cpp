@@ -1,6 +1,9 @@
 #include "engine/view/FrameRenderer.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -141,35 +144,26 @@ RenderPass& FrameRenderer::DrawCamera(DrawList& list, Camera& camera, const Dire
         }
         screenCleared = true;
     }
-    CameraProjection projection = camera.Projection();
+    const CameraProjection projection = camera.Projection();
     ++_stats.CameraPasses;
-
-    const int scale = camera.Supersampling();
-    if (scale <= 1) {
-        RenderPass& pass = target ? list.AddTexturePass(target, clear) : list.AddScreenPass(clear);
-        Paint(pass, camera, projection, light);
-        return pass;
-    }
-    auto [it, inserted] = _supersamplers.try_emplace(camera.InstanceId(), scale);
-    if (it->second.Scale() != scale) {
-        it->second = Supersampler(scale);
-    }
-    Supersampler& supersampler = it->second;
-    const int width = camera.PixelWidth();
-    const int height = camera.PixelHeight();
-    RenderPass& big = supersampler.Begin(list, width, height, clear.value_or(Color::Clear()));
-    projection.Viewport = {static_cast<float>(width * scale), static_cast<float>(height * scale)};
-    Paint(big, camera, projection, light);
     RenderPass& pass = target ? list.AddTexturePass(target, clear) : list.AddScreenPass(clear);
-    supersampler.Resolve(pass, RectF{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)});
+    WorldView view;
+    view.View = projection.ViewMatrix();
+    view.Projection = projection.ProjectionMatrix();
+    view.Eye = projection.Pose.Position;
+    view.Forward = projection.Pose.Forward();
+    view.Perspective = projection.Kind == ProjectionKind::Perspective;
+    view.Light = light;
+    const float length = glm::length(light.Direction);
+    view.Light.Direction =
+        std::isfinite(length) && length > 0.0f ? light.Direction / length : glm::vec3(0.0f, -1.0f, 0.0f);
+    pass.SetWorldView(view);
+    AddWorldItems(pass, camera);
     return pass;
 }
 
-void FrameRenderer::Paint(RenderPass& pass, const Camera& camera, const CameraProjection& projection,
-                          const DirectionalLight& light) {
+void FrameRenderer::AddWorldItems(RenderPass& pass, const Camera& camera) {
     const LayerMask mask = camera.CullingMask();
-    MeshPainter& painter = _painters[camera.InstanceId()];
-    painter.Begin(projection, light);
     for (MeshRenderer* renderer : _meshes) {
         const GameObject& object = renderer->GetGameObject();
         if (!mask.Contains(object.Layer())) {
@@ -179,9 +173,9 @@ void FrameRenderer::Paint(RenderPass& pass, const Camera& camera, const CameraPr
         if (!filter || !filter->SharedMesh()) {
             continue;
         }
-        const std::shared_ptr<const Mesh>& mesh = filter->SharedMesh();
-        painter.AddMesh(*mesh, object.GetTransform().LocalToWorldMatrix(), renderer->CurrentMaterial(),
-                        renderer->SortingLayer(), &renderer->CacheFor(camera.InstanceId(), mesh));
+        pass.AddMesh(filter->SharedMesh(), object.GetTransform().LocalToWorldMatrix(),
+                     renderer->CurrentMaterial(), renderer->SortingLayer());
+        ++_stats.MeshItems;
     }
     for (const SpriteRenderer* renderer : _sprites) {
         const GameObject& object = renderer->GetGameObject();
@@ -194,12 +188,10 @@ void FrameRenderer::Paint(RenderPass& pass, const Camera& camera, const CameraPr
             model = glm::scale(
                 model, glm::vec3(renderer->FlipX() ? -1.0f : 1.0f, renderer->FlipY() ? -1.0f : 1.0f, 1.0f));
         }
-        painter.AddSprite(*sprite, model, renderer->DrawTint(), renderer->SortingLayer(),
-                          renderer->SortingOrder());
+        pass.AddWorldSprite(*sprite, model, renderer->DrawTint(), renderer->SortingLayer(),
+                            renderer->SortingOrder());
+        ++_stats.SpriteItems;
     }
-    painter.End(pass);
-    _stats.TrianglesSubmitted += painter.LastStats().Submitted;
-    _stats.TrianglesDrawn += painter.LastStats().Drawn;
 }
 
 }  // namespace engine

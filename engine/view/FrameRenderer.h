@@ -4,11 +4,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/render/DrawList.h"
-#include "engine/render/MeshPainter.h"
 #include "engine/scene/Object.h"
 
 namespace engine {
@@ -34,8 +32,8 @@ public:
 
     struct FrameStats {
         int CameraPasses = 0;
-        std::size_t TrianglesSubmitted = 0;
-        std::size_t TrianglesDrawn = 0;
+        std::size_t MeshItems = 0;
+        std::size_t SpriteItems = 0;
     };
 
     // The renderer of a world; the first call registers it on the world's Draw step.
@@ -91,21 +89,15 @@ private:
     };
 
     void Attach(World& world);
-    // Adds the camera's pass (after its supersampling pass, if any) and returns it.
     RenderPass& DrawCamera(DrawList& list, Camera& camera, const DirectionalLight& light,
                            bool& screenCleared);
-    void Paint(RenderPass& pass, const Camera& camera, const CameraProjection& projection,
-               const DirectionalLight& light);
+    void AddWorldItems(RenderPass& pass, const Camera& camera);
 
     World* _world = nullptr;
     DrawList _own;
     DrawList* _output = nullptr;
     bool _drawEachFrame = true;
     FrameStats _stats;
-    // One painter per camera, so that each keeps its camera from frame to frame and the meshes'
-    // paint caches stay valid.
-    std::unordered_map<std::uint64_t, MeshPainter> _painters;
-    std::unordered_map<std::uint64_t, Supersampler> _supersamplers;
 
     std::vector<Entry> _entries;
     int _nextId = 1;

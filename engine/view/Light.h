@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/render/Color.h"
-#include "engine/render/MeshPainter.h"
+#include "engine/render/Material.h"
 #include "engine/scene/Component.h"
 
 namespace engine {
@@ -21,7 +21,7 @@ public:
     float Wrap() const { return _light.Wrap; }
     void SetWrap(float wrap);
 
-    // The light as the painter takes it, pointing the way the transform faces.
+    // The light as the renderer takes it, pointing the way the transform faces.
     DirectionalLight ToDirectional() const;
 
     void OnEnable() override;

@@ -7,7 +7,6 @@
 #include "engine/render/Color.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
-#include "engine/render/MeshPainter.h"
 #include "engine/scene/Component.h"
 
 namespace engine {
@@ -50,20 +49,8 @@ public:
     void OnDisable() override;
 
 private:
-    friend class FrameRenderer;
-
-    // What the last frame painted for one camera, reused while nothing changed. The mesh is held
-    // so that a replaced mesh's address cannot come back as a different mesh.
-    struct PaintCache {
-        std::uint64_t CameraId = 0;
-        std::shared_ptr<const Mesh> DrawnMesh;
-        MeshPaintCache Cache;
-    };
-    MeshPaintCache& CacheFor(std::uint64_t cameraId, const std::shared_ptr<const Mesh>& mesh);
-
     MaterialSlot _material;
     int _sortingLayer = 0;
-    std::vector<PaintCache> _caches;
 };
 
 }  // namespace engine

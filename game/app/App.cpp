@@ -1,12 +1,15 @@
 #include "game/app/App.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <iomanip>
+#include <optional>
 #include <ostream>
 
 #include <CLI/CLI.hpp>
 
 #include "backends/desktop/DesktopDataFolder.h"
+#include "backends/desktop/LeakReport.h"
 #include "backends/headless/Headless.h"
 #include "backends/sdl/SdlAudio.h"
 #include "backends/sdl/SdlHaptics.h"
@@ -20,6 +23,8 @@
 #include "game/scenes/BootScene.h"
 #include "game/scenes/FatalMessage.h"
 #include "game/scenes/GameSession.h"
+#include "game/scenes/Monkey.h"
+#include "game/scenes/WindowIcon.h"
 #include "game/ui/UIManager.h"
 #include "sdk/android/DesktopJavaBridge.h"
 
@@ -109,7 +114,8 @@ int RunHeadless(const AppOptions& options, SessionOptions sessionOptions, std::o
             return 1;
         }
     }
-    sessionOptions.DrawEachFrame = wantsPicture;
+    // The monkey has every frame drawn as well, so that its resizes go through drawing as on a screen.
+    sessionOptions.DrawEachFrame = wantsPicture || options.Monkey > 0;
     // Headless sound goes through the real mixer into SDL's silent driver; without it, no sound.
     std::string audioError;
     sessionOptions.Audio = backends::SdlAudioDevice::Open({.Driver = "dummy"}, audioError);
@@ -136,13 +142,20 @@ int RunHeadless(const AppOptions& options, SessionOptions sessionOptions, std::o
     if (options.Autoplay > 0) {
         Autoplay bot(session);
         const AutoplayResult result = bot.Play(options.Autoplay, [&](const AutoplayLevelReport& level) {
-            out << "level " << level.LevelNo + 1 << ": " << level.Moves << " moves, " << std::fixed
-                << std::setprecision(2) << level.Seconds << " s" << std::endl;
+            // Widened: the stored number may be the int limit.
+            out << "level " << static_cast<std::int64_t>(level.LevelNo) + 1 << ": " << level.Moves
+                << " moves, " << std::fixed << std::setprecision(2) << level.Seconds << " s" << std::endl;
         });
         if (!result.Ok) {
             err << "zolvane: autoplay stopped: " << result.Problem << '\n';
             return 1;
         }
+    }
+
+    if (options.Monkey > 0) {
+        Monkey monkey(session, options.Seed.value_or(0));
+        monkey.Run(options.Monkey);
+        monkey.WriteSummary(out);
     }
 
     backends::HeadlessRunner runner(options.Width, options.Height);
@@ -160,13 +173,14 @@ int RunHeadless(const AppOptions& options, SessionOptions sessionOptions, std::o
             return 1;
         }
         out << "screenshot: " << options.Screenshot << '\n';
-    } else if (options.Autoplay == 0) {
+    } else if (options.Autoplay == 0 && options.Monkey == 0) {
         runner.RunFrames(frames, frame);
     }
     return 0;
 }
 
-int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ostream& err) {
+int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ostream& out,
+              std::ostream& err) {
     if (!HasDisplay()) {
         err << "zolvane: there is no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set).\n"
             << HeadlessHint;
@@ -180,6 +194,15 @@ int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ost
     if (!window) {
         err << "zolvane: the window cannot open: " << error << '\n' << HeadlessHint;
         return 1;
+    }
+    // The window has loaded the system's graphics libraries by now.
+    desktop::KeepLoadedLibrariesForLeakReport();
+    {
+        engine::DrawList icon;
+        const auto picture = DrawWindowIcon(icon, 64);
+        if (!window->SetIcon(icon, *picture, error)) {
+            err << "zolvane: " << error << '\n';
+        }
     }
 
     if (options.Demo) {
@@ -197,8 +220,12 @@ int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ost
     ReportPrefs(session, err);
     bool checked = options.Demo;
     int exitCode = 0;
+    std::optional<Monkey> monkey;
+    if (options.Monkey > 0) {
+        monkey.emplace(session, options.Seed.value_or(0));
+    }
     window->Run([&](const engine::PlatformEvents& events, engine::DrawList& draw) {
-        const bool keepGoing = session.Frame(events, draw);
+        const bool keepGoing = session.Frame(monkey ? monkey->Join(events, options.Monkey) : events, draw);
         const int fps = session.World().GetClock().TargetFrameRate();
         if (fps > 0) {
             window->SetTargetFrameRate(fps);
@@ -219,6 +246,9 @@ int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ost
         }
         return keepGoing;
     });
+    if (monkey) {
+        monkey->WriteSummary(out);
+    }
     return exitCode;
 }
 
@@ -255,7 +285,7 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
     if (options.Headless) {
         return RunHeadless(options, session, out, err);
     }
-    return RunWindow(options, session, err);
+    return RunWindow(options, session, out, err);
 }
 
 int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -267,6 +297,10 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     app.add_flag("--headless", options.Headless, "Run without a window, frames of 1/60 s");
     app.add_option("--autoplay", options.Autoplay, "With --headless: play N levels from the stored one")
         ->check(CLI::Range(0, 100000));
+    app.add_option("--monkey", options.Monkey,
+                   "N frames of random touches, drags, keys and (headless) resizes, repeatable with --seed; "
+                   "then quit")
+        ->check(CLI::Range(0, 10000000));
     app.add_option("--screenshot", options.Screenshot,
                    "With --headless: save a picture after --frames frames");
     app.add_option("--frames", options.Frames, "Frames to run headless")

@@ -14,6 +14,8 @@ struct AppOptions {
     bool Headless = false;
     // Levels the bot plays (headless); 0 for none.
     int Autoplay = 0;
+    // Frames of random input the monkey sends (headless), after any autoplay; 0 for none.
+    int Monkey = 0;
     std::string Screenshot;
     // Frames to run headless before the screenshot (or at all).
     int Frames = 120;

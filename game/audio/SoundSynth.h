@@ -24,7 +24,7 @@ struct ToneSpec {
     float AttackSeconds = 0.004f;
     // The envelope falls by e every 1/DecayPerSecond seconds.
     float DecayPerSecond = 10.0f;
-    std::vector<Partial> Partials{Partial{}};
+    std::vector<Partial> Partials = std::vector<Partial>(1);
     // Loudness of the noise burst against the partials, and its decay.
     float Noise = 0.0f;
     float NoiseDecayPerSecond = 80.0f;

@@ -653,6 +653,7 @@ ThemeDataPtr ParseTheme(engine::World& world, std::string_view text, std::string
         return nullptr;
     }
 
+    theme->SlotCount = tower->SlotCount;
     // The record is sound: register its templates.
     const std::string prefix = "Theme/" + theme->name + "/";
     theme->Tower = &world.Templates().Register(
@@ -841,6 +842,35 @@ void RegisterSceneSettingsTemplates(engine::World& world) {
                 background->AddComponent<engine::SpriteRenderer>()->SetSortingLayer(-10);
             });
     }
+}
+
+LevelLimits LevelLimitsFor(const std::vector<ThemeDataPtr>& themes) {
+    LevelLimits limits;
+    limits.RequireMove = true;
+    limits.CheckTutorial = true;
+    // The player may switch themes at any time, so a level must fit the smallest of them.
+    for (const ThemeDataPtr& theme : themes) {
+        if (!theme) {
+            continue;
+        }
+        const int kinds = static_cast<int>(theme->TowerItemDatas.size());
+        if (kinds > 0 && (limits.KindCount == 0 || kinds < limits.KindCount)) {
+            limits.KindCount = kinds;
+        }
+        if (theme->SlotCount > 0 && (limits.MaxHeight == 0 || theme->SlotCount < limits.MaxHeight)) {
+            limits.MaxHeight = theme->SlotCount;
+        }
+    }
+    return limits;
+}
+
+LevelLimits ReadLevelLimits(const std::filesystem::path& assets, std::vector<std::string>& errors) {
+    // Theme records register templates, so they are read into a world of their own.
+    engine::World world;
+    world.GetResources().SetRoot(assets);
+    BoardContentResult themes = LoadThemes(world);
+    errors.insert(errors.end(), themes.Errors.begin(), themes.Errors.end());
+    return LevelLimitsFor(themes.Themes);
 }
 
 bool InstallBoardContent(ThemeManager& manager) {

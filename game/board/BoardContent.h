@@ -1,10 +1,12 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "game/board/ThemeData.h"
+#include "game/core/LevelFile.h"
 
 namespace engine {
 class World;
@@ -43,6 +45,13 @@ bool ParseTutorialTemplate(engine::World& world, std::string_view text, std::str
                            std::vector<std::string>& errors);
 // The two scene-settings templates: a camera on child 0 and a background sprite on child 3.
 void RegisterSceneSettingsTemplates(engine::World& world);
+
+// What a level must fit to be played in every one of `themes`: their shortest tower and fewest
+// kinds, a legal first move and a tutorial that can be played on the first level.
+LevelLimits LevelLimitsFor(const std::vector<ThemeDataPtr>& themes);
+// The same for the theme records under the assets folder `assets` (Themes/*.json); problems with
+// the records are added to `errors`, and a record with a problem does not count.
+LevelLimits ReadLevelLimits(const std::filesystem::path& assets, std::vector<std::string>& errors);
 
 // Everything the game scene needs from this content, in one call: loads the themes into the
 // manager (DefaultTheme is "def", else the first theme), its scene-settings templates and the

@@ -24,6 +24,8 @@ struct ThemeData {
     // Base sprite for flat-look towers of odd height, when the flag above is set.
     std::shared_ptr<const engine::Sprite> DistinctColorBaseSprite;
     const engine::Template* Tower = nullptr;
+    // Slots of the tower template: the tallest tower this theme can show.
+    int SlotCount = 0;
     // Level kind k is entry k - 1.
     std::vector<TowerItemData> TowerItemDatas;
     engine::Color BackgroundColor = engine::Color::White();

@@ -71,7 +71,8 @@ GiftType GiftManager::GetGiftType() {
     const int level = CurrentLevel();
     SkinManager* skins = Skins();
     const int locked = skins ? skins->GetLockedSkinCountOf() : 0;
-    if ((level + 1) % 10 > 4 || locked <= 0) {
+    // Wide arithmetic: a stored level at the top of the int range must not overflow.
+    if ((static_cast<long long>(level) + 1) % 10 > 4 || locked <= 0) {
         ProgressAmountForGift = locked > 0 ? 20 : 10;
         return GiftType::Random;
     }

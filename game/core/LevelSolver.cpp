@@ -14,67 +14,15 @@
 #include <thread>
 #include <utility>
 
+#include "game/core/InformedSearch.h"
+#include "game/core/SolverStates.h"
+
 namespace {
 
 using Move = Common::Collections::Pair<int, int>;
-
-// A tower is one integer of 4 bits a slot, the bottom slot in the highest nibble and the top slot
-// in the lowest of `height` nibbles, kinds renumbered 1..15 and an empty slot 0. A state is its
-// towers in ascending order, which makes it the same for every order of the towers, and is stored
-// as that array. A move changes only the low end of two towers, so each keeps its place among
-// towers with other bottoms: a successor is its parent with two entries changed and moved a step
-// or two, built with no packing.
-template <class Key>
-class Towers {
-public:
-    explicit Towers(int height) : _height(height) {}
-
-    int CountOf(Key key) const {
-        return key == 0 ? 0 : _height - (std::countr_zero(static_cast<uint64_t>(key)) >> 2);
-    }
-    // Only for towers that hold a hoop.
-    int TopOf(Key key, int count) const { return static_cast<int>((key >> Shift(count - 1)) & 15u); }
-    Key Pop(Key key, int count) const {
-        return static_cast<Key>(key & ~(static_cast<Key>(15) << Shift(count - 1)));
-    }
-    // Only for towers with room.
-    Key Push(Key key, int count, int kind) const {
-        return static_cast<Key>(key | (static_cast<Key>(kind) << Shift(count)));
-    }
-
-private:
-    int Shift(int slot) const { return 4 * (_height - 1 - slot); }
-
-    int _height;
-};
-
-// Two towers change per move, so the array is almost sorted and insertion sort is the fast choice.
-template <class Key>
-void SortTowers(Key* towers, int count) {
-    for (int i = 1; i < count; ++i) {
-        const Key value = towers[i];
-        int j = i;
-        while (j > 0 && towers[j - 1] > value) {
-            towers[j] = towers[j - 1];
-            --j;
-        }
-        towers[j] = value;
-    }
-}
-
-// A state's hash, from the words of its tower array; `mask` clears what lies past the array in the
-// last word.
-uint64_t HashWords(const uint64_t* words, size_t count, uint64_t mask) {
-    uint64_t hash = 0x9E3779B97F4A7C15ull;
-    for (size_t i = 0; i + 1 < count; ++i) {
-        hash = (hash ^ words[i]) * 0xFF51AFD7ED558CCDull;
-        hash ^= hash >> 32;
-    }
-    hash = (hash ^ (words[count - 1] & mask)) * 0xFF51AFD7ED558CCDull;
-    hash ^= hash >> 29;
-    hash *= 0xC4CEB9FE1A85EC53ull;
-    return hash ^ (hash >> 32);
-}
+using solver_detail::HashWords;
+using solver_detail::SortTowers;
+using solver_detail::Towers;
 
 // Runs one job on a fixed set of threads, the caller being thread 0.
 class WorkerPool {
@@ -892,6 +840,9 @@ LevelSolveResult LevelSolver::Solve(const LevelData& level) const {
     if (auto problem = FindUnsupported(level)) {
         result.Problem = std::move(*problem);
         return result;
+    }
+    if (_options.Method == SolveMethod::Informed) {
+        return solver_detail::SolveInformed(level, _options);
     }
     // Four bits a slot: the narrowest integer that holds a whole tower.
     const size_t height = level.Towers.front().size();

@@ -24,12 +24,22 @@ enum class SolveVerdict {
     Stopped,
 };
 
+enum class SolveMethod {
+    // Best first (A*) over the same states, guided by a lower bound on the moves still needed (see
+    // LevelSolver::LowerBound): the same verdict and fewest moves from far fewer states. One thread.
+    Informed,
+    // Every state, one move count after the other, up to the answer's: the reference search.
+    BreadthFirst,
+};
+
 struct LevelSolverOptions {
     static constexpr int DefaultMoveLimit = 50;
 
+    SolveMethod Method = SolveMethod::Informed;
     int MoveLimit = DefaultMoveLimit;
-    // 0 picks one thread per hardware thread, at most 8. Small searches stay on the calling thread
-    // whatever this says; the results never depend on it.
+    // For the breadth-first search: 0 picks one thread per hardware thread, at most 8. Small
+    // searches stay on the calling thread whatever this says; the results never depend on it. The
+    // informed search always runs on the calling thread.
     int Threads = 0;
     // Frontier size from which one move count is searched on several threads; below it the threads
     // would mostly wait for each other.
@@ -49,9 +59,10 @@ struct LevelSolveResult {
     SolveVerdict Verdict = SolveVerdict::Unsupported;
     // Fewest moves to a win state when Winnable, else -1.
     int FewestMoves = -1;
-    // Distinct states up to tower order, the start included, when the search ended. A search ends
-    // after the whole move count at which a win first appears, so the figure does not depend on
-    // threads or on the order of moves.
+    // Distinct states up to tower order, the start included, that the search stored. The
+    // breadth-first search ends after the whole move count at which a win first appears, so its
+    // figure does not depend on threads or on the order of moves; the informed search stores the
+    // states it met whose bound fits the move limit, in a fixed order, so its figure is fixed too.
     uint64_t StatesExplored = 0;
     // With WantSolution and Winnable: (source, target) in the level's own tower indices, replayable
     // with LevelData::MoveItem; FewestMoves entries.
@@ -64,7 +75,7 @@ struct LevelSolveResult {
     bool IsWinnable() const { return Verdict == SolveVerdict::Winnable; }
 };
 
-// Exact breadth-first search over the states of a level under the model's move rule (the source has
+// Exact search over the states of a level under the model's move rule (the source has
 // a top hoop; the target is empty, or shows the same kind and has room).
 //
 // States are told apart exactly, also when kinds reach 10 and digit-string keys would merge distinct
@@ -85,6 +96,11 @@ public:
     // Why Solve cannot take this level (unequal towers, a hoop above an empty slot, a negative slot,
     // too many towers, slots or distinct kinds), or nothing.
     static std::optional<std::string> FindUnsupported(const LevelData& level);
+
+    // A lower bound on the moves that win the level from this position, as the informed search
+    // uses it; 0 exactly when it is won. For levels FindUnsupported accepts; -1 when some kind's
+    // hoops cannot fill whole towers (no win exists).
+    static int LowerBound(const LevelData& level);
 
     const LevelSolverOptions& Options() const { return _options; }
 

@@ -1,5 +1,7 @@
 #include "game/flow/GameManager.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "engine/app/Application.h"
@@ -71,7 +73,7 @@ void GameManager::Awake() {
 }
 
 int GameManager::CollectedGemCount() const {
-    return Prefs().GetInt(GemKey, 0);
+    return Prefs().GetIntInRange(GemKey, 0, 0, std::numeric_limits<int>::max());
 }
 
 void GameManager::SetCollectedGemCount(int count) {
@@ -79,7 +81,7 @@ void GameManager::SetCollectedGemCount(int count) {
 }
 
 int GameManager::CurrentGiftProgress() const {
-    return Prefs().GetInt(GiftProgressKey, 0);
+    return Prefs().GetIntInRange(GiftProgressKey, 0, 0, MaxGiftProgress);
 }
 
 void GameManager::SetCurrentGiftProgress(int progress) {
@@ -164,7 +166,9 @@ void GameManager::CreateLevel() {
     LevelManager->CreateLevel();
     const int level = GetCurrentLevel();
     if (UIManager && UIManager->GameScreen && UIManager->GameScreen->LevelNoText) {
-        UIManager->GameScreen->LevelNoText->SetText("Level " + std::to_string(level + 1));
+        // Widened: the number shown is one more than the stored one, which may be the int limit.
+        UIManager->GameScreen->LevelNoText->SetText("Level " +
+                                                    std::to_string(static_cast<std::int64_t>(level) + 1));
     }
     if (level != 0) {
         if (UIManager) {
@@ -195,7 +199,7 @@ void GameManager::OnLevelWin() {
     if (GameState() != State::Playing || !LevelManager) {
         return;
     }
-    LevelManager->SetCurrentLevelNo(LevelManager->CurrentLevelNo() + 1);
+    LevelManager->SetCurrentLevelNo(engine::SaturatingAdd(LevelManager->CurrentLevelNo(), 1));
     SetGameState(State::Won);
     LevelManager->AnimateTowers();
     Kestro::KestroCoroutine::RunDelayed(this, ConfettiDelay, [this] {
@@ -292,7 +296,7 @@ void GameManager::OnRewardedFinished(RewardType type) {
             OnLevelWin();
             break;
         case RewardType::Gem: {
-            SetCollectedGemCount(CollectedGemCount() + _economy.VideoWatchGemPrize);
+            SetCollectedGemCount(engine::SaturatingAdd(CollectedGemCount(), _economy.VideoWatchGemPrize));
             if (UIManager && UIManager->StartScreen && UIManager->StartScreen->GemCountText) {
                 UIManager->StartScreen->GemCountText->SetText(std::to_string(CollectedGemCount()));
             }

@@ -26,6 +26,8 @@ class GameManager : public engine::Behaviour, public IKestroGameHooks {
 public:
     static constexpr const char* GemKey = "GemKey";
     static constexpr const char* GiftProgressKey = "GiftProgress";
+    // The gift progress is a percentage: a gift is ready at 100.
+    static constexpr int MaxGiftProgress = 100;
     static constexpr const char* RatedOnceKey = "RatedOnce";
     static constexpr float ConfettiDelay = 0.5f;
     static constexpr float WinScreenDelay = 1.5f;

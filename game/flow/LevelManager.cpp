@@ -1,6 +1,7 @@
 #include "game/flow/LevelManager.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "engine/log/Logger.h"
@@ -8,6 +9,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "game/board/BoardContent.h"
 #include "game/board/Level.h"
 #include "game/board/StuckWatcher.h"
 #include "game/board/ThemeManager.h"
@@ -25,19 +27,11 @@ engine::Preferences& Prefs() {
     return engine::World::Current().GetPreferences();
 }
 
-// The player may switch themes at any time, so a level must be drawable with the fewest hoop kinds
-// any theme has; 0 when there are no themes to ask.
-int KindLimit() {
+// What the levels must fit: the themes the player can switch between, and the tutorial.
+LevelLimits GameLevelLimits() {
     GameManager* manager = GameManager::Instance();
     const ThemeManager* themes = manager ? manager->ThemeManager.Get() : nullptr;
-    int limit = 0;
-    for (const ThemeDataPtr& theme : themes ? themes->ThemeDatas : std::vector<ThemeDataPtr>{}) {
-        const int kinds = theme ? static_cast<int>(theme->TowerItemDatas.size()) : 0;
-        if (kinds > 0 && (limit == 0 || kinds < limit)) {
-            limit = kinds;
-        }
-    }
-    return limit;
+    return LevelLimitsFor(themes ? themes->ThemeDatas : std::vector<ThemeDataPtr>{});
 }
 
 }  // namespace
@@ -45,20 +39,20 @@ int KindLimit() {
 bool LevelManager::Init() {
     const engine::Resources& resources = engine::World::Current().GetResources();
     const std::string fileName = (resources.Root() / "Levels.json").string();
-    engine::TextResource text = resources.LoadText(LevelsResource);
+    engine::TextResource text = resources.LoadText(LevelsResource, LevelFile::MaxFileBytes);
     if (!text.Ok()) {
         _levels.clear();
         _loadError = text.Error;
         engine::Log().Error(_loadError);
         return false;
     }
-    return InitFromText(text.Text, fileName, KindLimit());
+    return InitFromText(text.Text, fileName, GameLevelLimits());
 }
 
-bool LevelManager::InitFromText(std::string_view text, std::string_view fileName, int kindLimit) {
-    LevelFileResult result = LevelFile::Parse(text, fileName);
-    if (kindLimit > 0) {
-        LevelFile::CheckKindLimit(result, kindLimit);
+bool LevelManager::InitFromText(std::string_view text, std::string_view fileName, const LevelLimits& limits) {
+    LevelFileResult result = LevelFile::Parse(text, fileName, limits);
+    for (const std::string& line : result.FormatWarnings()) {
+        engine::Log().Warning(line);
     }
     if (result.Fatal) {
         _levels.clear();
@@ -79,7 +73,7 @@ bool LevelManager::InitFromText(std::string_view text, std::string_view fileName
 }
 
 int LevelManager::CurrentLevelNo() const {
-    return Prefs().GetInt(LevelKey, 0);
+    return Prefs().GetIntInRange(LevelKey, 0, 0, std::numeric_limits<int>::max());
 }
 
 void LevelManager::SetCurrentLevelNo(int levelNo) {
@@ -90,7 +84,7 @@ int LevelManager::LevelIndexFor(int userLevel, int levelCount) {
     if (levelCount <= 0) {
         return -1;
     }
-    // A stored number below 0 can only come from a damaged store; it plays the first level.
+    // CurrentLevelNo never gives a number below 0; a caller's negative number plays the first level.
     if (userLevel < 0) {
         return 0;
     }

@@ -6,6 +6,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 #include "game/core/LevelData.h"
+#include "game/core/LevelFile.h"
 
 namespace zolvane {
 
@@ -30,9 +31,9 @@ public:
     // Reads the level file. A malformed level is logged and left out; false, with LoadError() set,
     // when nothing playable remains (no file, not JSON, not an array, no valid level).
     bool Init();
-    // Reads levels from a text instead of the resource; `fileName` names it in the messages. With a
-    // kind limit, a level using more hoop kinds than that is left out too.
-    bool InitFromText(std::string_view text, std::string_view fileName, int kindLimit = 0);
+    // Reads levels from a text instead of the resource; `fileName` names it in the messages. A level
+    // that breaks `limits` is left out too (Init holds levels to the themes and the tutorial).
+    bool InitFromText(std::string_view text, std::string_view fileName, const LevelLimits& limits = {});
     // The reason Init failed, naming the file and the problem; empty after a good Init.
     const std::string& LoadError() const { return _loadError; }
 

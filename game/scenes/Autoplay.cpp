@@ -1,6 +1,7 @@
 #include "game/scenes/Autoplay.h"
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <optional>
 
@@ -87,7 +88,7 @@ std::optional<glm::vec2> PickPoint(engine::World& world, const Tower& tower) {
 }
 
 std::string LevelName(int levelNo) {
-    return "level " + std::to_string(levelNo + 1);
+    return "level " + std::to_string(static_cast<std::int64_t>(levelNo) + 1);
 }
 
 }  // namespace
@@ -125,6 +126,16 @@ LevelData Autoplay::BoardState(const Level& level) {
 AutoplayResult Autoplay::Play(int levels, const std::function<void(const AutoplayLevelReport&)>& onLevel) {
     AutoplayResult result;
     _session.World().MakeCurrent();
+    // A game left on its win screen (by a player, or the monkey) is first led on to the next level.
+    // The state stays Won on the next level's start screen, until it starts: the screen tells.
+    if (levels > 0 && GameManager::GameState() == State::Won && Ui() &&
+        Ui()->CurrentScreen() == UIScreens::Win) {
+        if (std::string problem; !LeadOn(problem)) {
+            result.Ok = false;
+            result.Problem = "from the win screen: " + problem;
+            return result;
+        }
+    }
     for (int i = 0; i < levels; ++i) {
         AutoplayLevelReport report;
         std::string problem;
@@ -225,6 +236,10 @@ bool Autoplay::PlayLevel(AutoplayLevelReport& report, std::string& problem) {
     options.MaxStates = 20'000'000;
     const LevelSolver solver(options);
 
+    if (!PutBackSelectedHoop(problem)) {
+        problem = LevelName(report.LevelNo) + ": " + problem;
+        return false;
+    }
     std::vector<Common::Collections::Pair<int, int>> plan;
     LevelData planned;
     while (GameManager::GameState() != State::Won) {
@@ -266,6 +281,26 @@ bool Autoplay::PlayLevel(AutoplayLevelReport& report, std::string& problem) {
     }
     report.Moves = _moveCount;
     report.Seconds = world.GetClock().GameTime() - start;
+    return true;
+}
+
+bool Autoplay::PutBackSelectedHoop(std::string& problem) {
+    Level* level = Board();
+    Tower* selected = level ? level->SelectedTower() : nullptr;
+    if (!selected) {
+        return true;
+    }
+    // Someone tapped a tower before the bot took over; a second tap on it puts its hoop back.
+    const std::optional<glm::vec2> point = PickPoint(_session.World(), *selected);
+    if (!point) {
+        problem = "a tower is selected and cannot be touched to put its hoop back";
+        return false;
+    }
+    Tap(*point, 0);
+    if (Board() && Board()->SelectedTower()) {
+        problem = "a second tap on the selected tower did not put its hoop back";
+        return false;
+    }
     return true;
 }
 

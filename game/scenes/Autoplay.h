@@ -49,7 +49,8 @@ public:
     bool ClaimGifts = false;
     bool UseWonSkins = false;
 
-    // Plays `levels` levels from the one the game is at; stops at the first problem.
+    // Plays `levels` levels from the one the game is at (from its win screen: the next one); stops
+    // at the first problem.
     AutoplayResult Play(int levels, const std::function<void(const AutoplayLevelReport&)>& onLevel = {});
 
     // The board's stacks as level data, each hoop type a kind (numbered by rank of the type).
@@ -62,6 +63,7 @@ private:
     // After a win: closes a rating prompt, then presses whichever button leads on.
     bool LeadOn(std::string& problem);
     bool CloseRatePopup(std::string& problem);
+    bool PutBackSelectedHoop(std::string& problem);
     void TapCentre(const engine::GameObject& object);
     bool Drag(int from, int to, std::string& problem);
     bool TapMove(int from, int to, std::string& problem);

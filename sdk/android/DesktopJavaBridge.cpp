@@ -61,8 +61,22 @@ std::optional<std::string> DesktopJavaBridge::ClassOf(JavaRef ref) const {
     return it->second.ClassName;
 }
 
+namespace {
+
+// Drops the oldest entry before one is added, so that the entry just added is never moved while
+// the call it records runs.
+template <typename T>
+void MakeRoom(std::vector<T>& history) {
+    if (history.size() >= DesktopJavaBridge::HistoryLimit) {
+        history.erase(history.begin());
+    }
+}
+
+}  // namespace
+
 JavaCall& DesktopJavaBridge::Record(JavaCallKind kind, std::string className, std::string_view name,
                                     const std::vector<JavaValue>& args) {
+    MakeRoom(_calls);
     _calls.push_back(JavaCall{kind, std::move(className), std::string(name), args, false});
     return _calls.back();
 }
@@ -98,6 +112,7 @@ bool DesktopJavaBridge::IsKnownClass(std::string_view className) const {
 }
 
 void DesktopJavaBridge::OpenUrl(JavaCall& call, const std::string& url, bool failWhenRefused) {
+    MakeRoom(_openedUrls);
     _openedUrls.push_back(url);
     if (_openUrl && !_openUrl(url) && failWhenRefused) {
         Throw(call, "android.content.ActivityNotFoundException",
@@ -231,6 +246,7 @@ void DesktopJavaBridge::Release(JavaRef ref) noexcept {
         ++_badReleases;
     }
     try {
+        MakeRoom(_calls);
         _calls.push_back(JavaCall{JavaCallKind::Release, std::move(className), std::string(), {}, false});
     } catch (...) {
         // Only an allocation can throw here; losing one record beats ending the program.

@@ -31,7 +31,7 @@ struct JavaCall {
 };
 
 // The Java bridge on a desktop: it plays the few Java classes the game talks to with desktop
-// features and records every call, so tests can see exactly what a phone would have been sent.
+// features and records the latest calls, so tests can see exactly what a phone would have been sent.
 // Unknown classes, methods and fields throw as they would on a device.
 class DesktopJavaBridge final : public IJavaBridge {
 public:
@@ -43,6 +43,9 @@ public:
     static constexpr std::string_view StorePageUrlSetting = "StorePageUrl";
     // How long one "vibrate" rumbles; the plugin's own pulse is about as short.
     static constexpr std::uint32_t VibrateMilliseconds = 40;
+    // Calls (and opened URLs) kept: plenty for a test to read back, and a bound on memory in a long
+    // session, which makes a few calls on every move.
+    static constexpr std::size_t HistoryLimit = 1024;
 
     using RumbleHandler = std::function<void(float intensity, std::uint32_t milliseconds)>;
     using UrlOpener = std::function<bool(std::string_view url)>;
@@ -68,10 +71,11 @@ public:
     // JavaException, as a device without the plugin or with a failing plugin would.
     void FailNext(JavaCallKind kind, std::string className, std::string name = {}, int times = 1);
 
+    // The latest HistoryLimit calls, oldest first.
     const std::vector<JavaCall>& Calls() const { return _calls; }
     std::vector<JavaCall> CallsOf(JavaCallKind kind, std::string_view name) const;
     void ClearCalls() { _calls.clear(); }
-    // URLs handed to the opener (or that would have been), in order.
+    // The latest HistoryLimit URLs handed to the opener (or that would have been), in order.
     const std::vector<std::string>& OpenedUrls() const { return _openedUrls; }
     // Class references not yet released: every FindClass needs its Release.
     std::size_t LiveClassRefs() const;

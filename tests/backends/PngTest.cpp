@@ -53,10 +53,10 @@ TEST(Png, DamagedFilesAreRefusedWithTheReason) {
     const Case cases[] = {
         {"empty", [](auto& b) { b.clear(); }, "signature"},
         {"wrong signature", [](auto& b) { b[1] = 'Q'; }, "signature"},
-        {"flipped data byte", [](auto& b) { b[40] ^= 0x55; }, "checksum"},
-        {"cut short", [](auto& b) { b.resize(b.size() / 2); }, "past the end"},
-        {"no end chunk", [](auto& b) { b.resize(b.size() - 12); }, "IEND"},
-        {"huge length", [](auto& b) { b[8] = 0x7F; }, "past the end"},
+        {"flipped header checksum", [](auto& b) { b[30] ^= 0x55; }, "CRC"},
+        {"flipped image data", [](auto& b) { b[b.size() - 20] ^= 0x55; }, "damaged image data"},
+        {"cut short", [](auto& b) { b.resize(b.size() / 2); }, "beyond end"},
+        {"huge length", [](auto& b) { b[8] = 0x7F; }, "IHDR"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -9,11 +9,11 @@
 #include <iostream>
 #include <string>
 
+#include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "backends/headless/Headless.h"
 #include "backends/headless/Png.h"
-#include "engine/render/MeshPainter.h"
 #include "engine/render/SpriteShapes.h"
 
 namespace {
@@ -24,17 +24,27 @@ constexpr int Width = 540;
 constexpr int Height = 960;
 
 struct DemoAssets {
-    Mesh Hoop = MakeTorus(0.42f, 0.14f, 48, 20);
-    Mesh Stick = MakeCylinder(0.075f, 1.7f, 20, true, 8);
-    Mesh Base = MakeBox({1.05f, 0.16f, 1.05f});
+    std::shared_ptr<const Mesh> Hoop = std::make_shared<Mesh>(MakeTorus(0.42f, 0.14f, 48, 20));
+    std::shared_ptr<const Mesh> Stick = std::make_shared<Mesh>(MakeCylinder(0.075f, 1.7f, 20, true, 8));
+    std::shared_ptr<const Mesh> Base = std::make_shared<Mesh>(MakeBox({1.05f, 0.16f, 1.05f}));
     std::shared_ptr<Texture> Ring = MakeTexture(MakeRingImage(96, 14.0f));
     std::shared_ptr<Texture> Button = MakeTexture(MakeRoundedRectImage(96, 96, 30.0f));
     std::shared_ptr<Texture> Star = MakeTexture(MakeStarImage(96));
     std::shared_ptr<Texture> Hand = MakeTexture(MakeHandImage(128));
     std::shared_ptr<Texture> FlatHoop = MakeTexture(MakeRingImage(96, 30.0f));
     std::shared_ptr<Texture> FlatStick = MakeTexture(MakeRoundedRectImage(16, 192, 8.0f));
-    Supersampler Smooth{2};
 };
+
+WorldView ViewOf(const CameraProjection& camera) {
+    WorldView view;
+    view.View = camera.ViewMatrix();
+    view.Projection = camera.ProjectionMatrix();
+    view.Eye = camera.Pose.Position;
+    view.Forward = camera.Pose.Forward();
+    view.Perspective = camera.Kind == ProjectionKind::Perspective;
+    view.Light.Direction = glm::normalize(view.Light.Direction);
+    return view;
+}
 
 Material Lit(Color c, float specular = 0.35f) {
     Material m;
@@ -44,46 +54,44 @@ Material Lit(Color c, float specular = 0.35f) {
 }
 
 void BuildDemo(DemoAssets& a, DrawList& list) {
-    RenderPass& world = a.Smooth.Begin(list, Width, Height, Color::FromHex(0xBFD9EEFF));
-    // A soft vertical gradient behind the board.
-    const float sw = static_cast<float>(Width * a.Smooth.Scale());
-    const float sh = static_cast<float>(Height * a.Smooth.Scale());
+    // A soft vertical gradient behind the board, in a pass of its own: a pass draws its world
+    // items before its screen-space ones.
+    RenderPass& sky = list.AddScreenPass(Color::FromHex(0xBFD9EEFF));
+    const float sw = static_cast<float>(Width);
+    const float sh = static_cast<float>(Height);
     const Rgba8 top = Color::FromHex(0x9CC7E8FF).ToRgba8();
     const Rgba8 bottom = Color::FromHex(0xF3E6D8FF).ToRgba8();
-    const Vertex sky[4] = {
+    const Vertex skyCorners[4] = {
         {{0, 0}, top, {}}, {{sw, 0}, top, {}}, {{sw, sh}, bottom, {}}, {{0, sh}, bottom, {}}};
     const int quad[6] = {0, 1, 2, 0, 2, 3};
-    world.AddTriangles(NoTexture, sky, 4, quad, 6);
+    sky.AddTriangles(NoTexture, skyCorners, 4, quad, 6);
 
     CameraProjection camera;
     camera.FieldOfView = 30.0f;
     camera.Viewport = {sw, sh};
     camera.Pose = CameraPose::LookAt({0.0f, 8.5f, -14.5f}, {0.0f, 0.75f, 0.0f});
 
-    MeshPainter painter;
-    painter.Begin(camera);
+    RenderPass& world = list.AddScreenPass(std::nullopt);
+    world.SetWorldView(ViewOf(camera));
     const Color kinds[3] = {Color::FromHex(0xE8505BFF), Color::FromHex(0x3FA7D6FF),
                             Color::FromHex(0xF9C74FFF)};
     const int stacks[3][4] = {{0, 1, 0, -1}, {1, 2, -1, -1}, {2, 2, 0, 1}};
     for (int t = 0; t < 3; ++t) {
         const float x = 1.5f * static_cast<float>(t - 1);
         const glm::mat4 tower = glm::translate(glm::mat4(1.0f), {x, 0.0f, 0.0f});
-        painter.AddMesh(a.Base, glm::translate(tower, {0.0f, 0.08f, 0.0f}),
-                        Lit(Color::FromHex(0x8C6A5AFF), 0.1f));
-        painter.AddMesh(a.Stick, glm::translate(tower, {0.0f, 1.0f, 0.0f}),
-                        Lit(Color::FromHex(0xD8C3A5FF), 0.2f));
+        world.AddMesh(a.Base, glm::translate(tower, {0.0f, 0.08f, 0.0f}),
+                      Lit(Color::FromHex(0x8C6A5AFF), 0.1f));
+        world.AddMesh(a.Stick, glm::translate(tower, {0.0f, 1.0f, 0.0f}),
+                      Lit(Color::FromHex(0xD8C3A5FF), 0.2f));
         for (int s = 0; s < 4 && stacks[t][s] >= 0; ++s) {
             const glm::mat4 hoop = glm::translate(tower, {0.0f, 0.31f + 0.3f * static_cast<float>(s), 0.0f});
-            painter.AddMesh(a.Hoop, hoop, Lit(kinds[stacks[t][s]], 0.45f));
+            world.AddMesh(a.Hoop, hoop, Lit(kinds[stacks[t][s]], 0.45f));
         }
     }
     // The translucent landing preview above the middle tower.
-    painter.AddMesh(a.Hoop, glm::translate(glm::mat4(1.0f), {0.0f, 1.21f, 0.0f}),
-                    Lit(kinds[2].WithAlpha(0.45f), 0.3f));
-    painter.End(world);
-
-    RenderPass& screen = list.AddScreenPass(Color::Black());
-    a.Smooth.Resolve(screen, {0, 0, static_cast<float>(Width), static_cast<float>(Height)});
+    world.AddMesh(a.Hoop, glm::translate(glm::mat4(1.0f), {0.0f, 1.21f, 0.0f}),
+                  Lit(kinds[2].WithAlpha(0.45f), 0.3f));
+    RenderPass& screen = world;
 
     TextItem level;
     level.Text = "Level 12";
@@ -130,11 +138,9 @@ void BuildFlatDemo(DemoAssets& a, DrawList& list, int width, int height) {
     previewCamera.FieldOfView = 35.0f;
     previewCamera.Viewport = {256.0f, 256.0f};
     previewCamera.Pose = CameraPose::LookAt({0.0f, 1.6f, -2.2f}, {0.0f, 0.0f, 0.0f});
-    MeshPainter painter;
-    painter.Begin(previewCamera);
-    painter.AddMesh(a.Hoop, glm::rotate(glm::mat4(1.0f), glm::radians(25.0f), {0.0f, 0.0f, 1.0f}),
+    preview.SetWorldView(ViewOf(previewCamera));
+    preview.AddMesh(a.Hoop, glm::rotate(glm::mat4(1.0f), glm::radians(25.0f), {0.0f, 0.0f, 1.0f}),
                     Lit(Color::FromHex(0x9B5DE5FF), 0.5f));
-    painter.End(preview);
 
     RenderPass& screen = list.AddScreenPass(Color::FromHex(0xFCE8D5FF));
     CameraProjection camera;
@@ -142,7 +148,7 @@ void BuildFlatDemo(DemoAssets& a, DrawList& list, int width, int height) {
     camera.OrthographicSize = 4.0f;
     camera.Viewport = {static_cast<float>(width), static_cast<float>(height)};
     camera.Pose.Position = {0.0f, 0.0f, -10.0f};
-    painter.Begin(camera);
+    screen.SetWorldView(ViewOf(camera));
     const Sprite pill = MakeSprite(a.Button, 96.0f);
     const Sprite ring = MakeSprite(a.FlatHoop, 96.0f);
     const Sprite stick = MakeSprite(a.FlatStick, 96.0f);
@@ -152,18 +158,17 @@ void BuildFlatDemo(DemoAssets& a, DrawList& list, int width, int height) {
     for (int t = 0; t < 3; ++t) {
         const glm::vec3 at{1.2f * static_cast<float>(t - 1), -1.6f, 0.0f};
         const glm::mat4 tower = glm::translate(glm::mat4(1.0f), at);
-        painter.AddSprite(pill, glm::scale(tower, {1.0f, 0.22f, 1.0f}), Color::FromHex(0x8C6A5AFF), 0, 0);
-        painter.AddSprite(stick, glm::translate(tower, {0.0f, 0.95f, 0.0f}), Color::FromHex(0xC9AE8CFF), 0,
-                          0);
+        screen.AddWorldSprite(pill, glm::scale(tower, {1.0f, 0.22f, 1.0f}), Color::FromHex(0x8C6A5AFF), 0, 0);
+        screen.AddWorldSprite(stick, glm::translate(tower, {0.0f, 0.95f, 0.0f}), Color::FromHex(0xC9AE8CFF),
+                              0, 0);
         for (int s = 0; s < 3 && stacks[t][s] >= 0; ++s) {
             const glm::mat4 hoop = glm::translate(tower, {0.0f, 0.35f + 0.42f * static_cast<float>(s), 0.0f});
-            painter.AddSprite(ring, glm::scale(hoop, {0.95f, 0.42f, 1.0f}), kinds[stacks[t][s]], 0, 1);
+            screen.AddWorldSprite(ring, glm::scale(hoop, {0.95f, 0.42f, 1.0f}), kinds[stacks[t][s]], 0, 1);
         }
     }
-    painter.AddSprite(ring,
-                      glm::scale(glm::translate(glm::mat4(1.0f), {0.35f, 1.0f, -0.1f}), {0.95f, 0.42f, 1.0f}),
-                      kinds[1], 0, 2);
-    painter.End(screen);
+    screen.AddWorldSprite(
+        ring, glm::scale(glm::translate(glm::mat4(1.0f), {0.35f, 1.0f, -0.1f}), {0.95f, 0.42f, 1.0f}),
+        kinds[1], 0, 2);
 
     const float inset = static_cast<float>(width) * 0.34f;
     const RectF frame{static_cast<float>(width) - inset - 14.0f, 14.0f, inset, inset};

@@ -4,9 +4,16 @@
 
 #include <cstdlib>
 
+#include "backends/gl/EglContext.h"
 #include "backends/sdl/SdlEvents.h"
 #include "backends/sdl/SdlWindow.h"
 #include "engine/render/DrawList.h"
+
+// Allocations Mesa's software GL driver never frees when a display is terminated: not ours.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:swrast_dri.so\n";
+}
 
 namespace {
 
@@ -160,8 +167,13 @@ TEST_F(TranslatorTest, TypedTextKeepsShiftAndComposedCharacters) {
 }
 
 TEST(SdlWindow, RunsFramesWithoutADisplayAndStopsOnQuit) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    // SDL's offscreen driver gives a GL ES context through EGL without a display. Ending EGL,
+    // Mesa's software driver leaves a buffer behind (suppressed below by module); the surfaceless
+    // display of the headless renderer, made first, keeps the driver loaded so the leak checker
+    // can name the module.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     std::string error;
+    ASSERT_TRUE(backends::EglContext::Create(error)) << error;
     backends::SdlWindowOptions options;
     options.Width = 270;
     options.Height = 480;
@@ -183,10 +195,43 @@ TEST(SdlWindow, RunsFramesWithoutADisplayAndStopsOnQuit) {
     EXPECT_TRUE(window->Tick(frame));
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].Position, glm::vec2(135.0f, 240.0f));
+    EXPECT_EQ(window->PresentedFrames(), 1);
+    // The same picture again is not drawn again; another one is.
+    EXPECT_TRUE(window->Tick(frame));
+    EXPECT_EQ(window->PresentedFrames(), 1);
+    float x = 10.0f;
+    const auto moving = [&](const PlatformEvents&, DrawList& list) {
+        list.AddScreenPass(Color::White()).AddQuad({x, 10, 50, 50}, Color::Black());
+        return true;
+    };
+    EXPECT_TRUE(window->Tick(moving));
+    EXPECT_EQ(window->PresentedFrames(), 1);  // the same quad as before
+    x = 12.0f;
+    EXPECT_TRUE(window->Tick(moving));
+    EXPECT_EQ(window->PresentedFrames(), 2);
+    // Uncovered, the window draws its picture again.
+    SDL_Event exposed = Plain(SDL_WINDOWEVENT);
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    SDL_PushEvent(&exposed);
+    EXPECT_TRUE(window->Tick(moving));
+    EXPECT_EQ(window->PresentedFrames(), 3);
+    // An icon drawn off screen; the picture on the screen is drawn again after it.
+    auto picture = std::make_shared<RenderTexture>(16, 16);
+    DrawList icon(16, 16);
+    icon.AddTexturePass(picture, Color::FromHex(0xE63946FF));
+    EXPECT_TRUE(window->SetIcon(icon, *picture, error)) << error;
+    EXPECT_TRUE(window->Tick(moving));
+    EXPECT_EQ(window->PresentedFrames(), 4);
+    // Hidden, the window is not visible, so its loop sleeps instead of drawing.
+    EXPECT_TRUE(window->Visible());
+    SDL_HideWindow(SDL_GL_GetCurrentWindow());
+    EXPECT_FALSE(window->Visible());
+    SDL_ShowWindow(SDL_GL_GetCurrentWindow());
+    EXPECT_TRUE(window->Visible());
     SDL_Event quit = Plain(SDL_QUIT);
     SDL_PushEvent(&quit);
     EXPECT_FALSE(window->Tick(frame));
-    EXPECT_EQ(frames, 2);
+    EXPECT_EQ(frames, 3);
     EXPECT_FALSE(window->Tick([](const PlatformEvents&, DrawList&) { return false; }));
 }
 

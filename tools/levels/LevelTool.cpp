@@ -3,20 +3,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "engine/resources/Resources.h"
+#include "game/board/BoardContent.h"
 #include "game/core/LevelFile.h"
 
 namespace {
-
-using TowerList = std::vector<std::vector<int32_t>>;
 
 // A small seeded generator of our own, so that a seed deals the same levels with every standard
 // library.
@@ -52,12 +54,6 @@ public:
 private:
     uint64_t _state;
 };
-
-TowerList SortedTowers(const LevelData& level) {
-    TowerList towers = level.Towers;
-    std::sort(towers.begin(), towers.end());
-    return towers;
-}
 
 bool HasCompleteTower(const LevelData& level) {
     return std::any_of(level.Towers.begin(), level.Towers.end(), [](const std::vector<int32_t>& tower) {
@@ -143,6 +139,7 @@ CheckReport Judge(const LevelFileResult& file, const CheckOptions& options,
                   const std::function<void(size_t, size_t)>& progress) {
     CheckReport report;
     report.Errors = file.FormatErrors();
+    report.Warnings = file.FormatWarnings();
     LevelSolverOptions solverOptions;
     solverOptions.MoveLimit = options.MoveLimit;
     solverOptions.Threads = options.Threads;
@@ -155,6 +152,53 @@ CheckReport Judge(const LevelFileResult& file, const CheckOptions& options,
         }
     }
     return report;
+}
+
+// Measures the levels from `first` on and puts them in score order, every tenth place of the file
+// taken by the next breather. Ties keep plan order, so the file depends on the plan alone.
+void OrderCurve(GenerateReport& report, size_t first, int moveLimit, int threads) {
+    StatsOptions options;
+    options.MoveLimit = moveLimit;
+    // Levels are measured side by side, one thread each; the figures never depend on it.
+    options.Threads = 1;
+    const unsigned workers = threads > 0 ? static_cast<unsigned>(threads)
+                                         : std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+    std::atomic<size_t> next{first};
+    auto work = [&] {
+        for (size_t i = next++; i < report.Levels.size(); i = next++) {
+            report.Levels[i].Stats = LevelStatistics::Measure(report.Levels[i].Level, options);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned i = 1; i < workers; ++i) {
+        pool.emplace_back(work);
+    }
+    work();
+    for (auto& thread : pool) {
+        thread.join();
+    }
+    std::vector<GeneratedLevel> main;
+    std::vector<GeneratedLevel> breathers;
+    for (size_t i = first; i < report.Levels.size(); ++i) {
+        GeneratedLevel& level = report.Levels[i];
+        (level.Breather ? breathers : main).push_back(std::move(level));
+    }
+    report.Levels.resize(first);
+    const auto byScore = [](const GeneratedLevel& a, const GeneratedLevel& b) {
+        return a.Stats.Score < b.Stats.Score;
+    };
+    std::stable_sort(main.begin(), main.end(), byScore);
+    std::stable_sort(breathers.begin(), breathers.end(), byScore);
+    size_t nextMain = 0;
+    size_t nextBreather = 0;
+    while (nextMain < main.size() || nextBreather < breathers.size()) {
+        const bool breatherPlace = (report.Levels.size() + 1) % 10 == 0;
+        if ((breatherPlace && nextBreather < breathers.size()) || nextMain == main.size()) {
+            report.Levels.push_back(std::move(breathers[nextBreather++]));
+        } else {
+            report.Levels.push_back(std::move(main[nextMain++]));
+        }
+    }
 }
 
 }  // namespace
@@ -170,18 +214,18 @@ int CheckReport::ExitCode() const {
 
 CheckReport LevelTool::CheckFile(const std::string& path, const CheckOptions& options,
                                  const std::function<void(size_t, size_t)>& progress) {
-    return Judge(LevelFile::ReadPath(path), options, progress);
+    return Judge(LevelFile::ReadPath(path, options.Limits), options, progress);
 }
 
 CheckReport LevelTool::CheckText(std::string_view text, std::string_view fileName,
                                  const CheckOptions& options,
                                  const std::function<void(size_t, size_t)>& progress) {
-    return Judge(LevelFile::Parse(text, fileName), options, progress);
+    return Judge(LevelFile::Parse(text, fileName, options.Limits), options, progress);
 }
 
 std::string LevelTool::FormatCheck(const LevelCheck& check, int moveLimit) {
     const auto& result = check.Result;
-    std::string line = "level " + std::to_string(check.Index) + ": ";
+    std::string line = "level " + std::to_string(check.LevelNo) + ": ";
     const std::string states = std::to_string(result.StatesExplored) + " states explored";
     const std::string limit = std::to_string(moveLimit) + " moves";
     switch (result.Verdict) {
@@ -249,14 +293,14 @@ std::optional<std::string> LevelTool::ValidateRequest(const GenerateRequest& req
 }
 
 GenerateReport LevelTool::Generate(const GenerateRequest& request, int moveLimit, int threads,
-                                   std::vector<TowerList>* taken) {
+                                   std::set<std::string>* taken) {
     GenerateReport report;
     if (auto problem = ValidateRequest(request)) {
         report.Errors.push_back(*problem);
         return report;
     }
-    std::vector<TowerList> local;
-    std::vector<TowerList>& seen = taken != nullptr ? *taken : local;
+    std::set<std::string> local;
+    std::set<std::string>& seen = taken != nullptr ? *taken : local;
     LevelSolverOptions options;
     options.MoveLimit = moveLimit;
     options.Threads = threads;
@@ -271,8 +315,8 @@ GenerateReport LevelTool::Generate(const GenerateRequest& request, int moveLimit
         if (level.IsLevelInWinState() || !level.IsThereAvailableAnyMove() || HasCompleteTower(level)) {
             continue;
         }
-        TowerList key = SortedTowers(level);
-        if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
+        std::string key = LevelStatistics::CanonicalPuzzle(level);
+        if (seen.count(key) != 0) {
             continue;
         }
         const LevelSolveResult result = solver.Solve(level);
@@ -280,11 +324,12 @@ GenerateReport LevelTool::Generate(const GenerateRequest& request, int moveLimit
             result.FewestMoves > request.MaxMoves) {
             continue;
         }
-        seen.push_back(std::move(key));
+        seen.insert(std::move(key));
         report.Notes.push_back(Describe(level) + ": fewest moves " + std::to_string(result.FewestMoves) +
                                ", " + std::to_string(result.StatesExplored) + " states (deal " +
                                std::to_string(tries) + ")");
-        report.Levels.push_back({std::move(level), result.FewestMoves, result.StatesExplored});
+        report.Levels.push_back(
+            {std::move(level), result.FewestMoves, result.StatesExplored, {}, request.Breather});
     }
     if (static_cast<int>(report.Levels.size()) < request.Count) {
         report.Errors.push_back("found " + std::to_string(report.Levels.size()) + " of " +
@@ -297,7 +342,9 @@ GenerateReport LevelTool::Generate(const GenerateRequest& request, int moveLimit
 GenerateReport LevelTool::GeneratePlan(std::string_view planText, std::string_view planName, int moveLimit,
                                        int threads) {
     GenerateReport report;
-    std::vector<TowerList> taken;
+    std::set<std::string> taken;
+    // Levels before the curve keep their places; those after it are ordered by score.
+    size_t curveStart = std::string::npos;
     std::istringstream lines{std::string(planText)};
     std::string raw;
     int lineNo = 0;
@@ -310,6 +357,13 @@ GenerateReport LevelTool::GeneratePlan(std::string_view planText, std::string_vi
         const std::string where = std::string(planName) + ":" + std::to_string(lineNo) + ": ";
         const std::string line = Trim(std::string_view(raw).substr(0, raw.find('#')));
         if (line.empty()) {
+            continue;
+        }
+        if (line == "curve") {
+            if (curveStart != std::string::npos) {
+                report.Errors.push_back(where + "a second 'curve' line");
+            }
+            curveStart = report.Levels.size();
             continue;
         }
         if (line.rfind("level", 0) == 0) {
@@ -333,8 +387,12 @@ GenerateReport LevelTool::GeneratePlan(std::string_view planText, std::string_vi
             report.Notes.push_back(where + Describe(level) + ": fewest moves " +
                                    std::to_string(result.FewestMoves) + ", " +
                                    std::to_string(result.StatesExplored) + " states (fixed)");
-            taken.push_back(SortedTowers(level));
-            report.Levels.push_back({std::move(level), result.FewestMoves, result.StatesExplored});
+            if (!taken.insert(LevelStatistics::CanonicalPuzzle(level)).second) {
+                report.Errors.push_back(where +
+                                        "the level is an earlier one with its towers or kinds swapped");
+                continue;
+            }
+            report.Levels.push_back({std::move(level), result.FewestMoves, result.StatesExplored, {}, false});
             continue;
         }
 
@@ -368,6 +426,10 @@ GenerateReport LevelTool::GeneratePlan(std::string_view planText, std::string_vi
                 parsed = ParseNumber(value, request.MaxStates);
             } else if (key == "tries") {
                 parsed = ParseNumber(value, request.TriesPerLevel);
+            } else if (key == "breather") {
+                int flag = 0;
+                parsed = ParseNumber(value, flag) && (flag == 0 || flag == 1);
+                request.Breather = flag == 1;
             } else {
                 report.Errors.push_back(where + "unknown key '" + key + "'");
                 good = false;
@@ -391,6 +453,9 @@ GenerateReport LevelTool::GeneratePlan(std::string_view planText, std::string_vi
         for (auto& level : part.Levels) {
             report.Levels.push_back(std::move(level));
         }
+    }
+    if (curveStart != std::string::npos) {
+        OrderCurve(report, curveStart, moveLimit, threads);
     }
     return report;
 }
@@ -418,8 +483,8 @@ std::string LevelTool::FormatLevelFile(const std::vector<GeneratedLevel>& levels
 
 int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app{
-        "Checks and generates Zolvane level files.\n"
-        "Every level is judged by an exact breadth-first search under the game's move rule: the top hoop "
+        "Checks, measures and generates Zolvane level files.\n"
+        "Every level is judged by an exact informed (A*) search under the game's move rule: the top hoop "
         "goes onto an empty tower or onto the same kind with room. Levels with 10 or more kinds are "
         "judged by exact states, so states that the game's digit-string keys would merge stay apart.",
         "zolvane-levels"};
@@ -429,9 +494,11 @@ int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::os
     std::string checkPath;
     CLI::App* check = app.add_subcommand(
         "check",
-        "Judges every level of FILE: one line per level (its index, whether it is winnable within the move "
+        "Judges every level of FILE: one line per level (its number, whether it is winnable within the move "
         "limit, the fewest moves, the states explored), then a summary. Exits with 1 when a level is not "
-        "winnable within the limit or the file is malformed.");
+        "winnable within the limit, the file is malformed, or a level is one the game cannot play (taller or "
+        "with more kinds than the themes allow, won already, without a legal move, or a first level that "
+        "the tutorial cannot play).");
     check->add_option("FILE", checkPath, "Level file: a JSON array of {\"no\", \"data\"}")->required();
     check->add_option("--limit", checkOptions.MoveLimit, "Move limit")
         ->capture_default_str()
@@ -439,6 +506,12 @@ int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::os
     check->add_option("--threads", checkOptions.Threads, "Search threads; 0 picks them")
         ->capture_default_str();
     check->add_option("--max-states", checkOptions.MaxStates, "Give up on a level past this many states")
+        ->capture_default_str();
+    std::string assetsDir = engine::Resources::DefaultRoot().string();
+    check
+        ->add_option(
+            "--assets", assetsDir,
+            "Assets folder whose Themes/*.json set the tallest tower and the most kinds a level may use")
         ->capture_default_str();
 
     GenerateRequest request;
@@ -474,6 +547,23 @@ int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::os
                          "Plan file: per line 'towers=N height=N kinds=N empty=N seed=N count=N min=N max=N "
                          "[states=N] [tries=N]' or 'level [[...],...]'; '#' starts a comment");
 
+    StatsOptions statsOptions;
+    std::string statsPath;
+    std::string plotPath;
+    CLI::App* stats = app.add_subcommand(
+        "stats",
+        "Measures every level of FILE: fewest moves, first moves, traps (first moves after which no win "
+        "exists), positions within the fewest moves and the difficulty score; one line per level. Exits "
+        "with 1 when the file is malformed or a level is not winnable within the limit.");
+    stats->add_option("FILE", statsPath, "Level file: a JSON array of {\"no\", \"data\"}")->required();
+    stats->add_option("--plot", plotPath,
+                      "Also draw score and fewest moves over the level number into this PNG");
+    stats->add_option("--limit", statsOptions.MoveLimit, "Move limit")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 1000));
+    stats->add_option("--threads", statsOptions.Threads, "Threads for the count of positions; 0 picks them")
+        ->capture_default_str();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -481,16 +571,33 @@ int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::os
     }
 
     if (check->parsed()) {
+        std::vector<std::string> themeErrors;
+        checkOptions.Limits = zolvane::ReadLevelLimits(assetsDir, themeErrors);
+        for (const auto& error : themeErrors) {
+            err << assetsDir << "/" << error << '\n';
+        }
+        if (!themeErrors.empty() || checkOptions.Limits.KindCount == 0) {
+            err << "zolvane-levels: the themes under " << assetsDir
+                << " cannot be read, so the levels cannot be held to them\n";
+            return 1;
+        }
         const bool bar = &err == &std::cerr && isatty(STDERR_FILENO) == 1;
         const CheckReport report = CheckFile(checkPath, checkOptions, bar ? DrawProgress : nullptr);
         for (const auto& error : report.Errors) {
             err << error << '\n';
+        }
+        for (const auto& warning : report.Warnings) {
+            err << "warning: " << warning << '\n';
         }
         for (const auto& level : report.Levels) {
             out << FormatCheck(level, checkOptions.MoveLimit) << '\n';
         }
         out << FormatSummary(report, checkOptions.MoveLimit) << '\n';
         return report.ExitCode();
+    }
+
+    if (stats->parsed()) {
+        return LevelStatistics::RunStats(statsPath, plotPath, statsOptions, out, err);
     }
 
     GenerateReport report;

@@ -4,12 +4,15 @@
 #include <functional>
 #include <iosfwd>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "game/core/LevelData.h"
+#include "game/core/LevelFile.h"
 #include "game/core/LevelSolver.h"
+#include "tools/levels/LevelStats.h"
 
 // The logic of the zolvane-levels command-line tool, kept apart from main so that tests run it.
 
@@ -24,12 +27,16 @@ struct CheckOptions {
     int MoveLimit = LevelSolverOptions::DefaultMoveLimit;
     int Threads = 0;
     uint64_t MaxStates = LevelSolverOptions{}.MaxStates;
+    // What the game can play; the command line reads it from the themes.
+    LevelLimits Limits;
 };
 
 struct CheckReport {
     std::vector<LevelCheck> Levels;
     // The reader's errors, one line each.
     std::vector<std::string> Errors;
+    // The reader's warnings; they do not fail the check.
+    std::vector<std::string> Warnings;
 
     // 0 when the file is well formed and every level is winnable within the limit, else 1.
     int ExitCode() const;
@@ -48,12 +55,17 @@ struct GenerateRequest {
     int TriesPerLevel = 2000;
     // A deal whose search passes this many states is dropped as too costly to check.
     uint64_t MaxStates = 20'000'000;
+    // In a plan's curve: the level goes to the breathers, which take every tenth place.
+    bool Breather = false;
 };
 
 struct GeneratedLevel {
     LevelData Level;
     int FewestMoves = 0;
     uint64_t StatesExplored = 0;
+    // Measured only for the levels of a plan's curve.
+    LevelStats Stats;
+    bool Breather = false;
 };
 
 struct GenerateReport {
@@ -76,7 +88,7 @@ public:
                                  const CheckOptions& options,
                                  const std::function<void(size_t, size_t)>& progress = {});
 
-    // "level 3: winnable within 50 moves, fewest moves 27, 1234 states explored"
+    // "level 3: winnable within 50 moves, fewest moves 27, 1234 states explored", named by its "no"
     static std::string FormatCheck(const LevelCheck& check, int moveLimit);
     static std::string FormatSummary(const CheckReport& report, int moveLimit);
 
@@ -84,12 +96,15 @@ public:
     static std::optional<std::string> ValidateRequest(const GenerateRequest& request);
     // Random deals of `request`, kept when the solver proves them winnable within [MinMoves,
     // MaxMoves] and they look like a designed start: not won, something to move, no tower already
-    // complete, no deal twice (up to tower order, also against `taken`).
+    // complete, no puzzle twice (up to tower order and kind renaming, also against `taken`, which
+    // holds LevelStatistics::CanonicalPuzzle texts).
     static GenerateReport Generate(const GenerateRequest& request, int moveLimit, int threads,
-                                   std::vector<std::vector<std::vector<int32_t>>>* taken = nullptr);
+                                   std::set<std::string>* taken = nullptr);
     // A plan: one request per line ("towers=5 height=4 kinds=3 empty=2 seed=7 count=2 min=6
-    // max=12 [states=N]") or a fixed level ("level [[1,1,2],[2,2,0],[1,0,0]]"); '#' starts a
-    // comment. The levels come out in plan order.
+    // max=12 [states=N] [tries=N] [breather=1]") or a fixed level ("level [[1,1,2],[2,2,0],[1,0,0]]");
+    // '#' starts a comment. The levels come out in plan order, except after a line "curve": the
+    // levels of the lines after it are measured (LevelStatistics) and ordered by score, and every
+    // tenth place of the whole file (10, 20, ...) takes the next breather, also by score.
     static GenerateReport GeneratePlan(std::string_view planText, std::string_view planName, int moveLimit,
                                        int threads);
 

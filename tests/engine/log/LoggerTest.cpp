@@ -2,15 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 using engine::LogLevel;
 
 struct WriteCase {
+    const char* Name;
     LogLevel Level;
     const char* Text;
     const char* StderrLine;
 };
+
+// Test names carry the case's name, not its bytes.
+void PrintTo(const WriteCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class LoggerWriteTest : public testing::TestWithParam<WriteCase> {};
 
@@ -26,11 +34,13 @@ TEST_P(LoggerWriteTest, EchoesPrefixedLineAndCapturesPlainText) {
     EXPECT_EQ(logger.Captured()[0].Text, c.Text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, LoggerWriteTest,
-                         testing::Values(WriteCase{LogLevel::Info, "Screen: Start", "Screen: Start\n"},
-                                         WriteCase{LogLevel::Warning, "low memory", "W: low memory\n"},
-                                         WriteCase{LogLevel::Error, "bad level 3", "E: bad level 3\n"},
-                                         WriteCase{LogLevel::Info, "", "\n"}));
+INSTANTIATE_TEST_SUITE_P(
+    Levels, LoggerWriteTest,
+    testing::Values(WriteCase{"Info", LogLevel::Info, "Screen: Start", "Screen: Start\n"},
+                    WriteCase{"Warning", LogLevel::Warning, "low memory", "W: low memory\n"},
+                    WriteCase{"Error", LogLevel::Error, "bad level 3", "E: bad level 3\n"},
+                    WriteCase{"EmptyInfo", LogLevel::Info, "", "\n"}),
+    [](const testing::TestParamInfo<WriteCase>& param) { return param.param.Name; });
 
 TEST(LoggerTest, EchoAndCaptureSwitchIndependently) {
     engine::Logger logger;

@@ -272,15 +272,6 @@ TEST_F(PreferencesTest, DamagedStoreIsKeptAsideReportedAndReplaced) {
                     "CREATE TABLE prefs(key TEXT PRIMARY KEY, type INTEGER, value); PRAGMA user_version=9;");
          },
          "unexpected schema version 9"},
-        {"value of the wrong type",
-         [](const fs::path& f) {
-             Preferences p;
-             p.Open(f.parent_path());
-             p.SetInt("LevelKey", 3);
-             p.Save();
-             RawSql(f, "UPDATE prefs SET value = 'three' WHERE key = 'LevelKey';");
-         },
-         "key \"LevelKey\": value does not match its type 0"},
         {"broken page",
          [](const fs::path& f) {
              {
@@ -331,6 +322,95 @@ TEST_F(PreferencesTest, DamagedStoreIsKeptAsideReportedAndReplaced) {
         Preferences reopened;
         EXPECT_EQ(reopened.Open(_dir).Status, PrefsOpenStatus::Opened);
         EXPECT_EQ(reopened.GetInt("LevelKey"), 1);
+    }
+}
+
+// A value this code could not have written costs that key alone: the player's other values stay.
+TEST_F(PreferencesTest, AnUnusableValueIsDroppedForItsKeyAlone) {
+    struct Case {
+        const char* Name;
+        const char* Sql;
+        const char* Problem;
+    };
+    const Case cases[] = {
+        {"int beyond 32 bits", "UPDATE prefs SET value = 1099511627776 WHERE key = 'GemKey';",
+         "key \"GemKey\": int value 1099511627776 is outside the 32-bit range"},
+        {"int below 32 bits", "UPDATE prefs SET value = -2147483649 WHERE key = 'GemKey';",
+         "key \"GemKey\": int value -2147483649 is outside the 32-bit range"},
+        {"value of the wrong type", "UPDATE prefs SET value = 'three' WHERE key = 'GemKey';",
+         "key \"GemKey\": value does not match its type 0"},
+        {"type that is no number", "UPDATE prefs SET type = 'int' WHERE key = 'GemKey';",
+         "key \"GemKey\": type is not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(_dir);
+        fs::create_directories(_dir);
+        {
+            Preferences p;
+            p.Open(_dir);
+            p.SetInt("LevelKey", 41);
+            p.SetInt("GemKey", 250);
+            p.SetString("ThemeKey", "Paper");
+        }
+        RawSql(_file, c.Sql);
+        _log.ClearCaptured();
+
+        Preferences prefs;
+        const engine::PrefsOpenResult result = prefs.Open(_dir);
+        EXPECT_EQ(result.Status, PrefsOpenStatus::Opened);
+        EXPECT_TRUE(DamagedCopies().empty());
+        EXPECT_EQ(result.DroppedValues, std::vector<std::string>{c.Problem});
+        ASSERT_EQ(Errors().size(), 1u);
+        EXPECT_THAT(Errors()[0], HasSubstr(c.Problem));
+        EXPECT_EQ(prefs.GetInt("LevelKey"), 41);
+        EXPECT_EQ(prefs.GetString("ThemeKey"), "Paper");
+        EXPECT_FALSE(prefs.HasKey("GemKey"));
+        EXPECT_EQ(prefs.GetInt("GemKey", 7), 7);
+        ASSERT_TRUE(prefs.Save());
+
+        // The bad row is gone from the file, so the next start has nothing to report.
+        _log.ClearCaptured();
+        Preferences reopened;
+        EXPECT_TRUE(reopened.Open(_dir).DroppedValues.empty());
+        EXPECT_TRUE(Errors().empty());
+        EXPECT_EQ(reopened.GetInt("LevelKey"), 41);
+        EXPECT_FALSE(reopened.HasKey("GemKey"));
+    }
+}
+
+TEST_F(PreferencesTest, AnIntOutsideItsRangeIsReportedAndReplacedByTheDefault) {
+    Preferences prefs;
+    prefs.Open(_dir);
+    prefs.SetInt("LevelKey", -4);
+    prefs.SetInt("GemKey", 500);
+    _log.ClearCaptured();
+
+    EXPECT_EQ(prefs.GetIntInRange("GemKey", 0, 0, std::numeric_limits<int>::max()), 500);
+    EXPECT_EQ(prefs.GetIntInRange("Missing", 3, 0, 10), 3);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(prefs.GetIntInRange("LevelKey", 0, 0, std::numeric_limits<int>::max()), 0);
+    EXPECT_EQ(Errors(),
+              std::vector<std::string>{
+                  "Preferences: key \"LevelKey\" holds -4, outside 0 to 2147483647; it is replaced by 0"});
+    // Replaced in the store too: reported once, and gone after a restart.
+    EXPECT_EQ(prefs.GetInt("LevelKey", 9), 0);
+    ASSERT_TRUE(prefs.Save());
+    Preferences reopened;
+    reopened.Open(_dir);
+    EXPECT_EQ(reopened.GetInt("LevelKey", 9), 0);
+    EXPECT_EQ(reopened.GetInt("GemKey"), 500);
+}
+
+TEST(SaturatingAdd, HoldsAtTheIntLimits) {
+    constexpr int Max = std::numeric_limits<int>::max();
+    constexpr int Min = std::numeric_limits<int>::min();
+    const struct {
+        int A, B, Sum;
+    } cases[] = {{1, 2, 3},      {Max, 1, Max}, {Max - 1, 1, Max}, {Max, 250, Max},
+                 {Min, -1, Min}, {-5, 3, -2},   {Max, Min, -1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(engine::SaturatingAdd(c.A, c.B), c.Sum) << c.A << " + " << c.B;
     }
 }
 

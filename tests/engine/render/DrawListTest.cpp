@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render/DrawList.h"
 #include "engine/render/Material.h"
@@ -118,6 +122,60 @@ TEST(Color, PacksWithRoundingAndClamping) {
     EXPECT_EQ((Color{1.5f, -0.2f, 0.5f, 1.0f}).ToRgba8(), (Rgba8{255, 0, 128, 255}));
     EXPECT_EQ(Color::FromRgba8({10, 20, 30, 40}).ToRgba8(), (Rgba8{10, 20, 30, 40}));
     EXPECT_EQ(Lerp(Color::Black(), Color::White(), 0.5f).ToRgba8(), (Rgba8{128, 128, 128, 255}));
+}
+
+// Two lists built alike print alike; any change a player could see prints differently.
+TEST(DrawList, TheFingerprintChangesWithWhatTheFrameWouldShow) {
+    auto texture = std::make_shared<Texture>(Image(2, 2, {255, 255, 255, 255}));
+    auto mesh = std::make_shared<Mesh>(MakeBox({1, 1, 1}));
+    struct Change {
+        const char* Name;
+        std::function<void(RenderPass&)> Apply;
+    };
+    const auto build = [&](DrawList& list, const std::function<void(RenderPass&)>& change) {
+        list.Reset(64, 64);
+        RenderPass& pass = list.AddScreenPass(Color::Black());
+        pass.SetWorldView(WorldView{});
+        pass.AddMesh(mesh, glm::mat4(1.0f), Material{});
+        pass.AddSprite(MakeSprite(texture), {0, 0, 8, 8}, Color::White());
+        pass.AddText({"Level 3"});
+        if (change) {
+            change(pass);
+        }
+        return list.Fingerprint();
+    };
+    DrawList list;
+    const std::uint64_t base = build(list, nullptr);
+    EXPECT_EQ(build(list, nullptr), base);
+    const Change changes[] = {
+        {"a quad moves",
+         [](RenderPass& p) {
+             p.AddQuad({0.5f, 0, 1, 1}, Color::White());
+         }},
+        {"another text", [](RenderPass& p) { p.AddText({"Level 4"}); }},
+        {"a mesh moves",
+         [&](RenderPass& p) {
+             p.AddMesh(mesh, glm::translate(glm::mat4(1.0f), {0, 1, 0}), Material{});
+         }},
+        {"a clip",
+         [](RenderPass& p) {
+             p.PushClip({0, 0, 4, 4});
+             p.AddQuad({0, 0, 1, 1}, Color::White());
+         }},
+    };
+    std::vector<std::uint64_t> seen{base};
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.Name);
+        const std::uint64_t print = build(list, c.Apply);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), print), 0);
+        seen.push_back(print);
+    }
+    // Edited in place, a texture or a mesh keeps its id but not its version.
+    texture->EditPixels();
+    EXPECT_NE(build(list, nullptr), base);
+    const std::uint64_t edited = build(list, nullptr);
+    mesh->MarkChanged();
+    EXPECT_NE(build(list, nullptr), edited);
 }
 
 }  // namespace

@@ -107,4 +107,20 @@ TEST(Mesh, TorusAndCylinderHaveTheirSize) {
     EXPECT_NEAR(hi.x, 0.2f, 1e-5f);
 }
 
+TEST(Mesh, ACopyIsAnotherMeshAndAnEditMovesTheVersionAndTheCentre) {
+    Mesh box = MakeBox({2, 2, 2});
+    EXPECT_EQ(box.Centre(), glm::vec3(0.0f));
+    const Mesh copy = box;
+    EXPECT_NE(copy.Id(), box.Id());
+    const std::uint64_t before = box.Version();
+    for (glm::vec3& p : box.Positions) {
+        p.x += 3.0f;
+    }
+    EXPECT_EQ(box.Centre(), glm::vec3(0.0f));  // kept until told
+    box.MarkChanged();
+    EXPECT_GT(box.Version(), before);
+    EXPECT_EQ(box.Centre(), glm::vec3(3.0f, 0.0f, 0.0f));
+    EXPECT_EQ(copy.Centre(), glm::vec3(0.0f));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <glm/geometric.hpp>
 
 #include "engine/input/Input.h"
 #include "engine/render/Mesh.h"
@@ -59,14 +60,8 @@ std::vector<std::string> TextsOf(const RenderPass& pass) {
     return out;
 }
 
-std::size_t TrianglesOf(const RenderPass& pass) {
-    std::size_t n = 0;
-    for (const DrawItem& item : pass.Items()) {
-        if (const auto* batch = std::get_if<TriangleBatch>(&item.Content)) {
-            n += batch->Indices.size() / 3;
-        }
-    }
-    return n;
+const MeshItem* MeshOf(const WorldItem& item) {
+    return std::get_if<MeshItem>(&item.Content);
 }
 
 TEST(FrameRenderer, OffScreenCamerasFirstThenByDepthThenContributors) {
@@ -155,26 +150,6 @@ TEST(FrameRenderer, WithoutCamerasTheScreenIsClearedForTheContributors) {
     EXPECT_EQ(renderer.LastFrame().ScreenHeight(), 1280);
 }
 
-TEST(FrameRenderer, SupersampledCameraDrawsLargeFirstThenResolves) {
-    World world;
-    Camera* camera = AddCamera(world, "Main");
-    camera->SetSupersampling(2);
-    AddMesh(world, "Box", std::make_shared<Mesh>(MakeBox({1, 1, 1})), {0, 0, 0}, Unlit());
-    world.Step();
-    const auto& passes = FrameRenderer::Of(world).LastFrame().Passes();
-    ASSERT_EQ(passes.size(), 2u);
-    ASSERT_NE(passes[0].Target(), nullptr);
-    EXPECT_EQ(passes[0].Target()->Width(), 1080);
-    EXPECT_EQ(passes[0].Target()->Height(), 1920);
-    EXPECT_GT(TrianglesOf(passes[0]), 0u);
-    EXPECT_EQ(passes[1].Target(), nullptr);
-    ASSERT_EQ(passes[1].Items().size(), 1u);
-    const auto* image = std::get_if<ImageItem>(&passes[1].Items()[0].Content);
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->Texture, passes[0].Target()->Id());
-    EXPECT_EQ(image->Dest, (RectF{0, 0, 540, 960}));
-}
-
 struct CullCase {
     const char* Name;
     int Layer;
@@ -210,7 +185,7 @@ TEST(FrameRenderer, TheCullingMaskAndEnabledStateDecideWhatACameraDraws) {
         world.Step();
         const auto& passes = FrameRenderer::Of(world).LastFrame().Passes();
         ASSERT_EQ(passes.size(), 1u);
-        EXPECT_EQ(TrianglesOf(passes[0]) > 0, c.Drawn);
+        EXPECT_EQ(passes[0].WorldItems().size(), c.Drawn ? 1u : 0u);
     }
 }
 
@@ -218,10 +193,10 @@ struct SortCase {
     const char* Name;
     float SpriteZ;
     int SortingOrder;
-    bool SpriteOnTop;
+    bool SpriteAfter;
 };
 
-// A sprite and a quad mesh face the camera; the one painted later is on top.
+// A sprite and a quad mesh face the camera; ascending sort keys draw back to front.
 TEST(FrameRenderer, SpritesSortWithTheMeshesOfTheirCamera) {
     const SortCase cases[] = {
         {"sprite in front", -1.0f, 0, true},
@@ -240,13 +215,12 @@ TEST(FrameRenderer, SpritesSortWithTheMeshesOfTheirCamera) {
         sprite->SetSprite(WhiteSprite());
         sprite->SetSortingOrder(c.SortingOrder);
         world.Step();
-        const auto& items = FrameRenderer::Of(world).LastFrame().Passes()[0].Items();
-        std::vector<bool> textured;
-        for (const DrawItem& item : items) {
-            textured.push_back(std::get<TriangleBatch>(item.Content).Texture != NoTexture);
-        }
-        ASSERT_EQ(textured.size(), 2u);
-        EXPECT_EQ(textured.back(), c.SpriteOnTop);
+        const auto& items = FrameRenderer::Of(world).LastFrame().Passes()[0].WorldItems();
+        ASSERT_EQ(items.size(), 2u);
+        ASSERT_NE(MeshOf(items[0]), nullptr);
+        EXPECT_EQ(items[1].SortKey() > items[0].SortKey(), c.SpriteAfter);
+        EXPECT_TRUE(items[1].Translucent);
+        EXPECT_FALSE(items[0].Translucent);
     }
 }
 
@@ -261,13 +235,13 @@ TEST(FrameRenderer, SpritesFlipAndTakeTheirColourAndMaterial) {
 
     auto leftmostU = [&world] {
         world.Step();
-        const auto& batch =
-            std::get<TriangleBatch>(FrameRenderer::Of(world).LastFrame().Passes()[0].Items()[0].Content);
-        const auto left =
-            std::min_element(batch.Vertices.begin(), batch.Vertices.end(),
-                             [](const Vertex& a, const Vertex& b) { return a.Position.x < b.Position.x; });
-        EXPECT_EQ(left->Tint, (Rgba8{255, 128, 255, 102}));
-        return left->Uv.x;
+        const auto& items = FrameRenderer::Of(world).LastFrame().Passes()[0].WorldItems();
+        EXPECT_EQ(items.size(), 1u);
+        const auto& quad = std::get<WorldSpriteItem>(items.at(0).Content);
+        EXPECT_EQ(quad.Tint, (Rgba8{255, 128, 255, 102}));
+        const auto left = std::min_element(std::begin(quad.Corners), std::end(quad.Corners),
+                                           [](const glm::vec3& a, const glm::vec3& b) { return a.x < b.x; });
+        return quad.Uv[left - std::begin(quad.Corners)].x;
     };
     EXPECT_FLOAT_EQ(leftmostU(), 0.0f);
     sprite->SetFlipX(true);
@@ -276,26 +250,22 @@ TEST(FrameRenderer, SpritesFlipAndTakeTheirColourAndMaterial) {
     // Disabled or without a sprite: nothing drawn.
     sprite->SetEnabled(false);
     world.Step();
-    EXPECT_TRUE(FrameRenderer::Of(world).LastFrame().Passes()[0].Items().empty());
+    EXPECT_TRUE(FrameRenderer::Of(world).LastFrame().Passes()[0].WorldItems().empty());
     sprite->SetEnabled(true);
     sprite->SetSprite(nullptr);
     world.Step();
-    EXPECT_TRUE(FrameRenderer::Of(world).LastFrame().Passes()[0].Items().empty());
+    EXPECT_TRUE(FrameRenderer::Of(world).LastFrame().Passes()[0].WorldItems().empty());
 }
 
-// The colour of the vertex nearest to a screen x.
-Rgba8 TintNear(const RenderPass& pass, float x) {
-    Rgba8 best;
-    float distance = 1e9f;
-    for (const DrawItem& item : pass.Items()) {
-        for (const Vertex& v : std::get<TriangleBatch>(item.Content).Vertices) {
-            if (std::abs(v.Position.x - x) < distance) {
-                distance = std::abs(v.Position.x - x);
-                best = v.Tint;
-            }
+// The colour of the mesh item placed at a world x.
+Color ColourAt(const RenderPass& pass, float x) {
+    for (const WorldItem& item : pass.WorldItems()) {
+        if (const MeshItem* mesh = MeshOf(item); mesh && mesh->Model[3].x == x) {
+            return mesh->BaseColor;
         }
     }
-    return best;
+    ADD_FAILURE() << "no mesh at x " << x;
+    return {};
 }
 
 TEST(FrameRenderer, AnObjectsOwnColourLeavesTheSharedMaterialAlone) {
@@ -310,46 +280,51 @@ TEST(FrameRenderer, AnObjectsOwnColourLeavesTheSharedMaterialAlone) {
 
     world.Step();
     const RenderPass& pass = FrameRenderer::Of(world).LastFrame().Passes()[0];
-    const float leftX = camera->WorldToScreenPoint({-2, 0, 0}).x;
-    const float rightX = camera->WorldToScreenPoint({2, 0, 0}).x;
-    EXPECT_EQ(TintNear(pass, leftX), (Rgba8{255, 0, 0, 128}));
-    EXPECT_EQ(TintNear(pass, rightX), (Rgba8{255, 255, 255, 255}));
+    EXPECT_EQ(ColourAt(pass, -2.0f), (Color{1.0f, 0.0f, 0.0f, 0.5f}));
+    EXPECT_EQ(ColourAt(pass, 2.0f), Color::White());
+    EXPECT_EQ(pass.WorldItems()[0].Translucent, true);
+    EXPECT_EQ(pass.WorldItems()[1].Translucent, false);
     EXPECT_EQ(shared->BaseColor, Color::White());
     EXPECT_TRUE(left->HasInstanceMaterial());
 
     // A new shared material replaces the object's own copy.
     left->SetSharedMaterial(Unlit(Color{0.0f, 0.0f, 1.0f, 1.0f}));
     world.Step();
-    EXPECT_EQ(TintNear(FrameRenderer::Of(world).LastFrame().Passes()[0], leftX), (Rgba8{0, 0, 255, 255}));
+    EXPECT_EQ(ColourAt(FrameRenderer::Of(world).LastFrame().Passes()[0], -2.0f),
+              (Color{0.0f, 0.0f, 1.0f, 1.0f}));
 }
 
-TEST(FrameRenderer, TheSceneLightShadesLitMeshes) {
+TEST(FrameRenderer, TheSceneLightAndTheCameraMakeThePassView) {
     World world;
-    AddCamera(world, "Main")->SetOrthographic(true);
-    auto lit = std::make_shared<Material>();
-    lit->Specular = 0.0f;
-    AddMesh(world, "Quad", std::make_shared<Mesh>(MakeQuad(2, 2)), {0, 0, 0}, lit);
+    Camera* camera = AddCamera(world, "Main", {0, 0, -10});
+    AddMesh(world, "Quad", std::make_shared<Mesh>(MakeQuad(2, 2)), {0, 0, 0}, std::make_shared<Material>());
+    const auto view = [&world] {
+        world.Step();
+        const auto& pass = FrameRenderer::Of(world).LastFrame().Passes()[0];
+        EXPECT_TRUE(pass.View().has_value());
+        return pass.View().value_or(WorldView{});
+    };
+    // Without a light the default one shines, its direction made unit length.
+    const WorldView plain = view();
+    EXPECT_NEAR(glm::length(plain.Light.Direction), 1.0f, 1e-5f);
+    EXPECT_TRUE(plain.Perspective);
+    EXPECT_EQ(plain.Eye, glm::vec3(0, 0, -10));
+    // The origin lies 10 in front of the camera, in the middle of the picture.
+    const glm::vec4 clip = plain.Projection * plain.View * glm::vec4(0, 0, 0, 1);
+    EXPECT_NEAR(clip.x / clip.w, 0.0f, 1e-5f);
+    EXPECT_NEAR(clip.w, 10.0f, 1e-4f);
+
     GameObject* lightObject = world.CreateGameObject("Light");
     auto* light = lightObject->AddComponent<Light>();
     light->SetAmbient(Color{0.1f, 0.1f, 0.1f, 1.0f});
-    light->SetWrap(0.0f);
-
-    auto brightness = [&world] {
-        world.Step();
-        const auto& batch =
-            std::get<TriangleBatch>(FrameRenderer::Of(world).LastFrame().Passes()[0].Items()[0].Content);
-        return static_cast<int>(batch.Vertices[0].Tint.R);
-    };
-    // Shining along +z onto the face that looks at the camera, then from behind it.
+    light->SetIntensity(0.5f);
     lightObject->GetTransform().LookAt({0, 0, 1});
-    const int front = brightness();
-    lightObject->GetTransform().LookAt({0, 0, -1});
-    const int back = brightness();
-    light->SetIntensity(0.0f);
-    lightObject->GetTransform().LookAt({0, 0, 1});
-    const int dark = brightness();
-    EXPECT_GT(front, back + 100);
-    EXPECT_EQ(back, dark);
+    camera->SetOrthographic(true);
+    const WorldView lit = view();
+    EXPECT_FALSE(lit.Perspective);
+    EXPECT_EQ(lit.Light.Ambient, (Color{0.1f, 0.1f, 0.1f, 1.0f}));
+    EXPECT_EQ(lit.Light.Intensity, 0.5f);
+    EXPECT_NEAR(lit.Light.Direction.z, 1.0f, 1e-5f);
 }
 
 // Records what the app's lifecycle and the input step look like from a behaviour.

@@ -10,7 +10,10 @@
 
 #include "backends/headless/Png.h"
 #include "engine/app/Application.h"
+#include "engine/prefs/Preferences.h"
 #include "game/app/App.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/LevelManager.h"
 #include "game/framework/native/KestroRatePopup.h"
 #include "game/scenes/GameSession.h"
 #include "tests/game/flow/FlowTestSupport.h"
@@ -88,6 +91,44 @@ TEST_F(AppTest, HeadlessAutoplayPrintsALinePerLevelAndKeepsTheProgress) {
     const RunResult second = RunWith({"--headless", "--data-dir", Data.string(), "--autoplay", "1"});
     ASSERT_EQ(second.Code, 0) << second.Err;
     EXPECT_EQ(second.Out.rfind("level 4: ", 0), 0u) << second.Out;
+}
+
+// A stored level at the int limit, or below 0, plays on: the numbers shown neither wrap nor go
+// negative, and the other stored values stay.
+TEST_F(AppTest, AStoredLevelAtTheLimitsPlaysOnWithoutWrapping) {
+    struct Case {
+        int Stored;
+        const char* Line;
+        int After;
+        const char* Reported;
+    };
+    const Case cases[] = {
+        {2147483647, "level 2147483648: ", 2147483647, ""},
+        {-4, "level 1: ", 1, "\"LevelKey\" holds -4, outside 0 to 2147483647; it is replaced by 0"},
+    };
+    ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        std::filesystem::remove_all(Data);
+        {
+            engine::Preferences prefs;
+            prefs.Open(Data);
+            prefs.SetInt(LevelManager::LevelKey, c.Stored);
+            prefs.SetInt(GameManager::GemKey, 500);
+        }
+        // The report goes to the log, which writes to the process's stderr.
+        ::testing::internal::CaptureStderr();
+        const RunResult run = RunWith({"--headless", "--data-dir", Data.string(), "--autoplay", "1"});
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        ASSERT_EQ(run.Code, 0) << run.Err;
+        EXPECT_EQ(run.Out.rfind(c.Line, 0), 0u) << run.Out;
+        EXPECT_EQ(log.find("LevelKey") != std::string::npos, *c.Reported != '\0') << log;
+        EXPECT_NE(log.find(c.Reported), std::string::npos) << log;
+        engine::Preferences after;
+        after.Open(Data);
+        EXPECT_EQ(after.GetInt(LevelManager::LevelKey), c.After);
+        EXPECT_EQ(after.GetInt(GameManager::GemKey), 500);
+    }
 }
 
 TEST_F(AppTest, AnUnusableLevelFileStopsTheGameWithTheReason) {

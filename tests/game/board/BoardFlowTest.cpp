@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,11 @@ struct DragCase {
     Lines Log;
     int LandsOn;  // the tower the hoop ends on
 };
+
+// Test names carry the case's name, not its bytes.
+void PrintTo(const DragCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class DragFlowTest : public BoardFixture, public ::testing::WithParamInterface<DragCase> {};
 
@@ -168,6 +174,10 @@ struct TapCase {
     int LandsOn;
     bool StaysSelected;
 };
+
+void PrintTo(const TapCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class TapFlowTest : public BoardFixture, public ::testing::WithParamInterface<TapCase> {};
 

@@ -38,49 +38,60 @@ TEST(LevelFileTest, EveryProblemGetsOneErrorNamingFileLevelAndProblem) {
         {"a bare number", "12", -1, "Levels.json: the top level is 12, not an array of levels"},
         {"empty array", "[]", -1, "Levels.json: the array of levels is empty"},
         {"element is no object", Around("[1, 2]"), 1,
-         "Levels.json: level 1: is an array, not a level object"},
+         "Levels.json: entry 2: is an array, not a level object"},
         {"element is a string", Around(R"("level")"), 1,
-         "Levels.json: level 1: is a string, not a level object"},
-        {"missing data", Around(R"({"no": 2})"), 1, R"(Levels.json: level 1: has no "data" member)"},
+         "Levels.json: entry 2: is a string, not a level object"},
+        {"missing data", Around(R"({"no": 2})"), 1, R"(Levels.json: level 2: has no "data" member)"},
         {"data not an array", Around(R"({"no": 2, "data": {"a": 1}})"), 1,
-         R"(Levels.json: level 1: "data" is an object, not an array of towers)"},
-        {"missing no", Around(R"({"data": [[1]]})"), 1, R"(Levels.json: level 1: has no "no" member)"},
+         R"(Levels.json: level 2: "data" is an object, not an array of towers)"},
+        {"missing no", Around(R"({"data": [[1]]})"), 1, R"(Levels.json: entry 2: has no "no" member)"},
         {"no is a string", Around(R"({"no": "2", "data": [[1]]})"), 1,
-         R"(Levels.json: level 1: "no" is a string, not an integer)"},
+         R"(Levels.json: entry 2: "no" is a string, not an integer)"},
         {"no is fractional", Around(R"({"no": 2.5, "data": [[1]]})"), 1,
-         R"(Levels.json: level 1: "no" is 2.5, not an integer)"},
+         R"(Levels.json: entry 2: "no" is 2.5, not an integer)"},
         {"no too large", Around(R"({"no": 2147483648, "data": [[1]]})"), 1,
-         R"(Levels.json: level 1: "no" is 2147483648, outside the 32-bit integer range)"},
-        {"no tower", Around(R"({"no": 2, "data": []})"), 1, R"(Levels.json: level 1: "data" holds no tower)"},
+         R"(Levels.json: entry 2: "no" is 2147483648, outside the 32-bit integer range)"},
+        {"no tower", Around(R"({"no": 2, "data": []})"), 1, R"(Levels.json: level 2: "data" holds no tower)"},
         {"tower is no array", Around(R"({"no": 2, "data": [[1], 1]})"), 1,
-         "Levels.json: level 1: tower 1 is 1, not an array of integers"},
+         "Levels.json: level 2: tower 1 is 1, not an array of integers"},
         {"tower of length 0", Around(R"({"no": 2, "data": [[1], []]})"), 1,
-         "Levels.json: level 1: tower 1 has no slots"},
+         "Levels.json: level 2: tower 1 has no slots"},
         {"fractional slot", Around(R"({"no": 2, "data": [[1, 1.5]]})"), 1,
-         "Levels.json: level 1: tower 0 slot 1 is 1.5, not an integer"},
+         "Levels.json: level 2: tower 0 slot 1 is 1.5, not an integer"},
         {"whole-valued float slot", Around(R"({"no": 2, "data": [[1.0]]})"), 1,
-         "Levels.json: level 1: tower 0 slot 0 is 1.0, not an integer"},
+         "Levels.json: level 2: tower 0 slot 0 is 1.0, not an integer"},
         {"boolean slot", Around(R"({"no": 2, "data": [[true]]})"), 1,
-         "Levels.json: level 1: tower 0 slot 0 is true, not an integer"},
+         "Levels.json: level 2: tower 0 slot 0 is true, not an integer"},
         {"null slot", Around(R"({"no": 2, "data": [[1, null]]})"), 1,
-         "Levels.json: level 1: tower 0 slot 1 is null, not an integer"},
+         "Levels.json: level 2: tower 0 slot 1 is null, not an integer"},
         {"slot above int32", Around(R"({"no": 2, "data": [[2147483648]]})"), 1,
-         "Levels.json: level 1: tower 0 slot 0 is 2147483648, outside the 32-bit integer range"},
+         "Levels.json: level 2: tower 0 slot 0 is 2147483648, outside the 32-bit integer range"},
         {"slot below int32", Around(R"({"no": 2, "data": [[-2147483649]]})"), 1,
-         "Levels.json: level 1: tower 0 slot 0 is -2147483649, outside the 32-bit integer range"},
+         "Levels.json: level 2: tower 0 slot 0 is -2147483649, outside the 32-bit integer range"},
         {"slot beyond 64 bits", Around(R"({"no": 2, "data": [[123456789012345678901234567890]]})"), 1,
-         "Levels.json: level 1: tower 0 slot 0 is 1.2345678901234568e+29, not an integer"},
+         "Levels.json: level 2: tower 0 slot 0 is 1.2345678901234568e+29, not an integer"},
         {"negative slot", Around(R"({"no": 2, "data": [[1, -1]]})"), 1,
-         "Levels.json: level 1: tower 0 slot 1 holds -1; a slot is 0 (empty) or a hoop kind of 1 or more"},
+         "Levels.json: level 2: tower 0 slot 1 holds -1; a slot is 0 (empty) or a hoop kind of 1 or more"},
         {"unequal towers", Around(R"({"no": 2, "data": [[1, 0], [1, 0], [1]]})"), 1,
-         "Levels.json: level 1: tower 2 has 1 slots but tower 0 has 2; all towers of a level have the same "
+         "Levels.json: level 2: tower 2 has 1 slots but tower 0 has 2; all towers of a level have the same "
          "height"},
         {"hoop above a gap", Around(R"({"no": 2, "data": [[1, 0], [0, 4, 0]]})"), 1,
-         "Levels.json: level 1: tower 1 has a hoop (kind 4) above an empty slot"},
+         "Levels.json: level 2: tower 1 has a hoop (kind 4) above an empty slot"},
         {"number beyond double", "[1e400]", -1,
          "Levels.json: not valid JSON: number overflow parsing '1e400' at byte 6"},
         {"nested too deep", std::string(100000, '[') + std::string(100000, ']'), -1,
          "Levels.json: not valid JSON: nested deeper than 64 levels"},
+        {"bytes after a NUL", "[" + Valid + "]" + std::string(1, '\0') + "x", -1,
+         "Levels.json: not valid JSON: a NUL byte at byte 37"},
+        {"a NUL inside the array", "[" + Valid + std::string(1, '\0') + "]", -1,
+         "Levels.json: not valid JSON: a NUL byte at byte 36"},
+        {"a key twice", Around(R"({"no": 2, "data": [[1, 0]], "data": [[1, 0], [1, 0]]})"), 1,
+         R"(Levels.json: level 2: has the key "data" more than once)"},
+        {"a key twice in a nested object",
+         Around(R"({"no": 2, "data": [[1, 0], [1, 0]], "x": {"a": 1, "a": 2}})"), 1,
+         R"(Levels.json: level 2: has the key "a" more than once)"},
+        {"above the size limit", "[" + std::string(LevelFile::MaxFileBytes, ' ') + "]", -1,
+         "Levels.json: is 4194306 bytes; a level file may hold at most 4194304 bytes (4 MiB)"},
     };
     for (const auto& c : cases) {
         const LevelFileResult result = LevelFile::Parse(c.Text, "Levels.json");
@@ -120,8 +131,8 @@ TEST(LevelFileTest, ValidLevelsKeepTheirOrderAndOriginalIndices) {
     EXPECT_EQ(result.Levels[1].Towers, (Towers{{3}}));
     EXPECT_EQ(result.Levels[2].Towers, (Towers{{2, 2}, {0, 0}}));
     EXPECT_EQ(result.FormatErrors(), (std::vector<std::string>{
-                                         R"(Levels.json: level 1: has no "data" member)",
-                                         "Levels.json: level 3: tower 1 has 3 slots but tower 0 has 2; all "
+                                         R"(Levels.json: level 11: has no "data" member)",
+                                         "Levels.json: level 12: tower 1 has 3 slots but tower 0 has 2; all "
                                          "towers of a level have the same height",
                                      }));
 }
@@ -131,35 +142,102 @@ TEST(LevelFileTest, NoValidLevelLeftIsFatal) {
     EXPECT_TRUE(result.Fatal);
     EXPECT_TRUE(result.Levels.empty());
     EXPECT_EQ(result.FormatErrors(), (std::vector<std::string>{
-                                         R"(L.json: level 0: has no "data" member)",
-                                         "L.json: level 1: is 3, not a level object",
+                                         R"(L.json: level 1: has no "data" member)",
+                                         "L.json: entry 2: is 3, not a level object",
                                          "L.json: no valid level remains",
                                      }));
 }
 
-TEST(LevelFileTest, KindLimitDropsLevelsAboveTheThemeKinds) {
-    LevelFileResult result = LevelFile::Parse(
-        R"([{"no": 1, "data": [[1, 2], [2, 1]]}, {"no": 2, "data": [[3, 0], [1, 0]]}, {"no": 3}])",
-        "Levels.json");
-    ASSERT_EQ(result.Levels.size(), 2u);
-    LevelFileResult limited = result;
-    LevelFile::CheckKindLimit(limited, 2);
-    EXPECT_FALSE(limited.Fatal);
-    EXPECT_EQ(limited.Indices, (std::vector<int>{0}));
-    EXPECT_EQ(limited.FormatErrors(),
-              (std::vector<std::string>{
-                  R"(Levels.json: level 2: has no "data" member)",
-                  "Levels.json: level 1: tower 0 slot 0 holds kind 3 but the theme has "
-                  "2 item kinds",
-              }));
+LevelLimits GameLimits() {
+    LevelLimits limits;
+    limits.MaxHeight = 4;
+    limits.KindCount = 3;
+    limits.RequireMove = true;
+    limits.CheckTutorial = true;
+    return limits;
+}
 
-    LevelFile::CheckKindLimit(result, 3);
-    EXPECT_EQ(result.Indices, (std::vector<int>{0, 1}));
+// A tutorial level that fits the limits: won by 0->1, then 2->0, never lifting tower 1.
+const std::string Tutorial = R"({"no": 1, "data": [[1, 1, 2], [2, 2, 0], [1, 0, 0]]})";
 
-    LevelFile::CheckKindLimit(result, 1);
-    EXPECT_TRUE(result.Fatal);
-    EXPECT_TRUE(result.Levels.empty());
-    EXPECT_EQ(result.Errors.back().Format(), "Levels.json: no valid level remains");
+TEST(LevelFileTest, LevelsTheGameCannotPlayAreDroppedWithTheirReason) {
+    struct Case {
+        const char* Name;
+        const char* Level;
+        const char* Expected;  // empty when the level is kept
+    };
+    const Case cases[] = {
+        {"fits", R"({"no": 2, "data": [[1, 2, 3, 0], [3, 2, 1, 0], [0, 0, 0, 0]]})", ""},
+        {"taller than the themes' towers",
+         R"({"no": 2, "data": [[1, 2, 1, 2, 0], [2, 1, 0, 0, 0], [0, 0, 0, 0, 0]]})",
+         "Levels.json: level 2: its towers are 5 slots tall but the themes' towers hold at most 4"},
+        {"a kind above the themes'", R"({"no": 2, "data": [[1, 4, 0], [4, 1, 0], [0, 0, 0]]})",
+         "Levels.json: level 2: tower 0 slot 1 holds kind 4 but the themes have 3 item kinds"},
+        {"the largest kind", R"({"no": 2, "data": [[2147483647, 1], [1, 0]]})",
+         "Levels.json: level 2: tower 0 slot 0 holds kind 2147483647 but the themes have 3 item kinds"},
+        {"won already", R"({"no": 2, "data": [[1, 1], [0, 0], [2, 2]]})",
+         "Levels.json: level 2: is won before any move: every tower is empty or full of one kind"},
+        {"all empty", R"({"no": 2, "data": [[0, 0], [0, 0]]})",
+         "Levels.json: level 2: is won before any move: every tower is empty or full of one kind"},
+        {"no legal move", R"({"no": 2, "data": [[1, 2], [2, 1]]})",
+         "Levels.json: level 2: has no legal move"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string text = "[" + Tutorial + ", " + c.Level + ", " + Tutorial + "]";
+        const LevelFileResult result = LevelFile::Parse(text, "Levels.json", GameLimits());
+        EXPECT_FALSE(result.Fatal);
+        if (std::string(c.Expected).empty()) {
+            EXPECT_TRUE(result.Errors.empty()) << result.FormatErrors().front();
+            EXPECT_EQ(result.Indices, (std::vector<int>{0, 1, 2}));
+        } else {
+            EXPECT_EQ(result.FormatErrors(), std::vector<std::string>{c.Expected});
+            EXPECT_EQ(result.Indices, (std::vector<int>{0, 2}));
+        }
+        // Without limits the reader checks only the format.
+        EXPECT_TRUE(LevelFile::Parse(text, "Levels.json").Errors.empty()) << c.Name;
+    }
+
+    // Limits that drop every level leave nothing to play.
+    LevelLimits one;
+    one.KindCount = 1;
+    const LevelFileResult none = LevelFile::Parse("[" + Tutorial + "]", "L.json", one);
+    EXPECT_TRUE(none.Fatal);
+    EXPECT_EQ(none.Errors.back().Format(), "L.json: no valid level remains");
+}
+
+TEST(LevelFileTest, TheFirstLevelMustBeWinnableWithoutLiftingTheTutorialsTower) {
+    // Every win needs a hoop off tower 1: the 1 at its bottom is buried under a 2.
+    const std::string locked = R"({"no": 1, "data": [[2, 0, 0], [1, 2, 0], [1, 0, 0]]})";
+    const std::string second = R"({"no": 2, "data": [[1, 1, 2], [2, 2, 0], [1, 0, 0]]})";
+    const std::string third = R"({"no": 3, "data": [[2, 0, 0], [1, 2, 0], [1, 0, 0]]})";
+    const std::string rule =
+        "the first level is the tutorial's, which never lets a hoop be lifted off tower 1, and it cannot be "
+        "won "
+        "within 50 moves without doing so";
+
+    const LevelFileResult result =
+        LevelFile::Parse("[" + locked + ", " + second + ", " + third + "]", "Levels.json", GameLimits());
+    // The next level becomes the first and passes; later levels may need tower 1.
+    EXPECT_EQ(result.FormatErrors(), std::vector<std::string>{"Levels.json: level 1: " + rule});
+    EXPECT_EQ(result.Indices, (std::vector<int>{1, 2}));
+
+    // A first level that is too big for the tutorial's search is refused rather than searched on.
+    std::string big = R"({"no": 1, "data": [)";
+    for (int t = 0; t < 12; ++t) {
+        big += t == 0 ? "" : ", ";
+        big += t < 10 ? "[" + std::to_string(t % 3 + 1) + ", " + std::to_string((t + 1) % 3 + 1) + ", 0, 0]"
+                      : "[0, 0, 0, 0]";
+    }
+    big += "]}";
+    const LevelFileResult large = LevelFile::Parse("[" + big + "]", "Levels.json", GameLimits());
+    ASSERT_EQ(large.Errors.size(), 2u) << large.FormatErrors().front();
+    EXPECT_NE(large.Errors[0].Message.find("too big to prove winnable that way (over 20000 states)"),
+              std::string::npos)
+        << large.Errors[0].Message;
+
+    // A single tower has nothing to lock (and no move, which is refused on its own).
+    EXPECT_FALSE(LevelFile::TutorialProblem(LevelData{1, {{1, 0}}}).has_value());
 }
 
 TEST(LevelFileTest, HugeInputIsReportedNotFatal) {
@@ -193,7 +271,7 @@ TEST(LevelFileTest, ReadPathNamesTheFileByItsName) {
     EXPECT_EQ(result.Indices, (std::vector<int>{0}));
     EXPECT_EQ(result.FormatErrors(),
               (std::vector<std::string>{
-                  "core_levels_test.json: level 1: tower 0 has a hoop (kind 1) above an "
+                  "core_levels_test.json: level 2: tower 0 has a hoop (kind 1) above an "
                   "empty slot",
               }));
 

@@ -6,10 +6,12 @@
 #include <atomic>
 #include <chrono>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "game/core/LevelWinnableChecker.h"
 
@@ -21,6 +23,12 @@ LevelData MakeLevel(Towers towers) {
     LevelData level;
     level.Towers = std::move(towers);
     return level;
+}
+
+LevelSolverOptions BreadthFirst() {
+    LevelSolverOptions options;
+    options.Method = SolveMethod::BreadthFirst;
+    return options;
 }
 
 struct Reference {
@@ -141,12 +149,17 @@ TEST(LevelSolverTest, AgreesWithTheCheckerAndAReferenceSearchOnSmallLevels) {
     const auto deals = SmallDeals();
     levels.insert(levels.end(), deals.begin(), deals.end());
 
-    const LevelSolver solver;
+    const LevelSolver solver(BreadthFirst());
+    const LevelSolver informed;
     int checked = 0;
     for (size_t i = 0; i < levels.size(); ++i) {
         SCOPED_TRACE("level " + std::to_string(i) + ": " + levels[i].GetCurrentStateHash());
         const Reference reference = ReferenceSearch(levels[i], LevelSolverOptions::DefaultMoveLimit);
         const LevelSolveResult result = solver.Solve(levels[i]);
+        const LevelSolveResult guided = informed.Solve(levels[i]);
+        EXPECT_EQ(guided.Verdict, result.Verdict);
+        EXPECT_EQ(guided.FewestMoves, reference.FewestMoves);
+        EXPECT_LE(guided.StatesExplored, reference.States);
         // The checker keeps states in tower order in a list, so it grows quadratic fast.
         if (reference.States <= 150) {
             ++checked;
@@ -164,7 +177,7 @@ TEST(LevelSolverTest, AgreesWithTheCheckerAndAReferenceSearchOnSmallLevels) {
 // Every kind count takes its own digit packing, and ten or more kinds are where key strings fail.
 TEST(LevelSolverTest, CountsExactStatesForEveryNumberOfKinds) {
     Dealer dealer(77);
-    const LevelSolver solver;
+    const LevelSolver solver(BreadthFirst());
     for (int kinds = 2; kinds <= LevelSolver::MaxKinds; ++kinds) {
         for (const int height : {2, 3}) {
             const LevelData level = dealer.Deal(kinds + 1, height, kinds, 1, /*firstKind=*/20 - kinds);
@@ -173,6 +186,7 @@ TEST(LevelSolverTest, CountsExactStatesForEveryNumberOfKinds) {
             const LevelSolveResult result = solver.Solve(level);
             EXPECT_EQ(result.FewestMoves, reference.FewestMoves);
             EXPECT_EQ(result.StatesExplored, reference.States);
+            EXPECT_EQ(LevelSolver().Solve(level).FewestMoves, reference.FewestMoves);
         }
     }
 }
@@ -186,35 +200,44 @@ TEST(LevelSolverTest, TellsApartStatesWhoseDigitKeysCoincide) {
     EXPECT_FALSE(LevelWinnableChecker::Check(level));
     EXPECT_FALSE(LevelWinnableChecker::CheckDepthRandom(level));
 
-    LevelSolverOptions options;
-    options.WantSolution = true;
-    const LevelSolveResult result = LevelSolver(options).Solve(level);
-    ASSERT_TRUE(result.IsWinnable());
-    EXPECT_EQ(result.FewestMoves, reference.FewestMoves);
-    EXPECT_EQ(result.StatesExplored, reference.States);
-    EXPECT_EQ(static_cast<int>(result.Solution.size()), reference.FewestMoves);
+    for (const SolveMethod method : {SolveMethod::BreadthFirst, SolveMethod::Informed}) {
+        LevelSolverOptions options;
+        options.Method = method;
+        options.WantSolution = true;
+        const LevelSolveResult result = LevelSolver(options).Solve(level);
+        ASSERT_TRUE(result.IsWinnable());
+        EXPECT_EQ(result.FewestMoves, reference.FewestMoves);
+        if (method == SolveMethod::BreadthFirst) {
+            EXPECT_EQ(result.StatesExplored, reference.States);
+        }
+        EXPECT_EQ(static_cast<int>(result.Solution.size()), reference.FewestMoves);
+    }
 }
 
 TEST(LevelSolverTest, IgnoresTheOrderOfTowers) {
     Dealer dealer(5);
     std::vector<LevelData> levels = {dealer.Deal(7, 4, 5, 2), dealer.Deal(6, 5, 4, 2, 9),
                                      dealer.Deal(9, 3, 7, 2, 4)};
-    const LevelSolver solver;
-    for (const LevelData& level : levels) {
-        const LevelSolveResult expected = solver.Solve(level);
-        std::vector<size_t> order(level.Towers.size());
-        std::iota(order.begin(), order.end(), size_t{0});
-        for (int round = 0; round < 3; ++round) {
-            std::rotate(order.begin(), order.begin() + 1 + round, order.end());
-            std::swap(order[0], order[order.size() / 2]);
-            LevelData permuted;
-            for (const size_t i : order) {
-                permuted.Towers.push_back(level.Towers[i]);
+    for (const SolveMethod method : {SolveMethod::BreadthFirst, SolveMethod::Informed}) {
+        LevelSolverOptions options;
+        options.Method = method;
+        const LevelSolver solver(options);
+        for (const LevelData& level : levels) {
+            const LevelSolveResult expected = solver.Solve(level);
+            std::vector<size_t> order(level.Towers.size());
+            std::iota(order.begin(), order.end(), size_t{0});
+            for (int round = 0; round < 3; ++round) {
+                std::rotate(order.begin(), order.begin() + 1 + round, order.end());
+                std::swap(order[0], order[order.size() / 2]);
+                LevelData permuted;
+                for (const size_t i : order) {
+                    permuted.Towers.push_back(level.Towers[i]);
+                }
+                const LevelSolveResult result = solver.Solve(permuted);
+                EXPECT_EQ(result.Verdict, expected.Verdict);
+                EXPECT_EQ(result.FewestMoves, expected.FewestMoves);
+                EXPECT_EQ(result.StatesExplored, expected.StatesExplored);
             }
-            const LevelSolveResult result = solver.Solve(permuted);
-            EXPECT_EQ(result.Verdict, expected.Verdict);
-            EXPECT_EQ(result.FewestMoves, expected.FewestMoves);
-            EXPECT_EQ(result.StatesExplored, expected.StatesExplored);
         }
     }
 }
@@ -244,10 +267,17 @@ TEST(LevelSolverTest, ShortestSolutionReplaysOnTheLevelsOwnTowers) {
     };
     LevelSolverOptions options;
     options.WantSolution = true;
+    options.Method = SolveMethod::BreadthFirst;
     const LevelSolver solver(options);
+    options.Method = SolveMethod::Informed;
+    const LevelSolver informed(options);
     for (size_t i = 0; i < levels.size(); ++i) {
         SCOPED_TRACE("level " + std::to_string(i));
-        ExpectSolutionReplays(levels[i], solver.Solve(levels[i]));
+        const LevelSolveResult reference = solver.Solve(levels[i]);
+        ExpectSolutionReplays(levels[i], reference);
+        const LevelSolveResult guided = informed.Solve(levels[i]);
+        ExpectSolutionReplays(levels[i], guided);
+        EXPECT_EQ(guided.FewestMoves, reference.FewestMoves);
     }
 }
 
@@ -260,9 +290,11 @@ TEST(LevelSolverTest, EveryTowerHeightMatchesTheReferenceSearch) {
         int Swapped;
     };
     const Case cases[] = {{2, 1}, {4, 1}, {4, 2}, {5, 2}, {8, 2}, {9, 1}, {9, 3}, {12, 2}, {15, 2}, {15, 3}};
-    LevelSolverOptions options;
+    LevelSolverOptions options = BreadthFirst();
     options.WantSolution = true;
     const LevelSolver solver(options);
+    options.Method = SolveMethod::Informed;
+    const LevelSolver informed(options);
     for (const Case& c : cases) {
         SCOPED_TRACE("height " + std::to_string(c.Height) + ", " + std::to_string(c.Swapped) + " swapped");
         const auto size = static_cast<size_t>(c.Height);
@@ -279,6 +311,9 @@ TEST(LevelSolverTest, EveryTowerHeightMatchesTheReferenceSearch) {
         EXPECT_EQ(result.FewestMoves, reference.FewestMoves);
         EXPECT_EQ(result.StatesExplored, reference.States);
         ExpectSolutionReplays(level, result);
+        const LevelSolveResult guided = informed.Solve(level);
+        EXPECT_EQ(guided.FewestMoves, reference.FewestMoves);
+        ExpectSolutionReplays(level, guided);
     }
 }
 
@@ -286,23 +321,27 @@ TEST(LevelSolverTest, ThreadsChangeNothingInTheResult) {
     Dealer dealer(3);
     std::vector<LevelData> levels = {dealer.Deal(8, 4, 5, 3), dealer.Deal(10, 4, 8, 2),
                                      dealer.Deal(5, 3, 3, 1, 1, /*ragged=*/true)};
-    LevelSolverOptions single;
-    single.Threads = 1;
-    single.WantSolution = true;
-    LevelSolverOptions several = single;
-    several.Threads = 3;
-    // Every move count on the threads, however small, so that the merge across threads runs.
-    several.ParallelFrontier = 1;
-    for (size_t i = 0; i < levels.size(); ++i) {
-        SCOPED_TRACE("level " + std::to_string(i));
-        const LevelSolveResult one = LevelSolver(single).Solve(levels[i]);
-        const LevelSolveResult three = LevelSolver(several).Solve(levels[i]);
-        EXPECT_EQ(three.Verdict, one.Verdict);
-        EXPECT_EQ(three.FewestMoves, one.FewestMoves);
-        EXPECT_EQ(three.StatesExplored, one.StatesExplored);
-        EXPECT_EQ(three.Solution, one.Solution);
-        if (one.IsWinnable()) {
-            ExpectSolutionReplays(levels[i], three);
+    for (const SolveMethod method : {SolveMethod::BreadthFirst, SolveMethod::Informed}) {
+        LevelSolverOptions single;
+        single.Method = method;
+        single.Threads = 1;
+        single.WantSolution = true;
+        LevelSolverOptions several = single;
+        several.Threads = 3;
+        // Every move count on the threads, however small, so that the merge across threads runs.
+        several.ParallelFrontier = 1;
+        for (size_t i = 0; i < levels.size(); ++i) {
+            SCOPED_TRACE("level " + std::to_string(i) +
+                         (method == SolveMethod::Informed ? ", informed" : ""));
+            const LevelSolveResult one = LevelSolver(single).Solve(levels[i]);
+            const LevelSolveResult three = LevelSolver(several).Solve(levels[i]);
+            EXPECT_EQ(three.Verdict, one.Verdict);
+            EXPECT_EQ(three.FewestMoves, one.FewestMoves);
+            EXPECT_EQ(three.StatesExplored, one.StatesExplored);
+            EXPECT_EQ(three.Solution, one.Solution);
+            if (one.IsWinnable()) {
+                ExpectSolutionReplays(levels[i], three);
+            }
         }
     }
 }
@@ -321,12 +360,16 @@ TEST(LevelSolverTest, MoveLimitIsInclusive) {
                           Case{reference.FewestMoves - 1, SolveVerdict::NotWinnable},
                           Case{0, SolveVerdict::NotWinnable}, Case{-3, SolveVerdict::NotWinnable}}) {
         SCOPED_TRACE("limit " + std::to_string(c.Limit));
-        LevelSolverOptions options;
+        LevelSolverOptions options = BreadthFirst();
         options.MoveLimit = c.Limit;
         const LevelSolveResult result = LevelSolver(options).Solve(level);
         EXPECT_EQ(result.Verdict, c.Verdict);
         EXPECT_EQ(result.FewestMoves, c.Verdict == SolveVerdict::Winnable ? reference.FewestMoves : -1);
         EXPECT_EQ(result.StatesExplored, ReferenceSearch(level, std::max(0, c.Limit)).States);
+        options.Method = SolveMethod::Informed;
+        const LevelSolveResult guided = LevelSolver(options).Solve(level);
+        EXPECT_EQ(guided.Verdict, c.Verdict);
+        EXPECT_EQ(guided.FewestMoves, result.FewestMoves);
     }
 }
 
@@ -375,13 +418,17 @@ TEST(LevelSolverTest, WonLevelsNeedNoMoveAndNoSearch) {
 
 TEST(LevelSolverTest, GivesUpAtTheStateLimit) {
     const LevelData level = Dealer(9).Deal(7, 4, 5, 2);
-    LevelSolverOptions options;
-    options.MaxStates = 50;
-    const LevelSolveResult result = LevelSolver(options).Solve(level);
-    EXPECT_EQ(result.Verdict, SolveVerdict::StateLimitReached);
-    EXPECT_EQ(result.FewestMoves, -1);
-    EXPECT_GT(result.StatesExplored, options.MaxStates);
-    EXPECT_TRUE(LevelSolver().Solve(level).IsWinnable());
+    for (const SolveMethod method : {SolveMethod::BreadthFirst, SolveMethod::Informed}) {
+        LevelSolverOptions options;
+        options.Method = method;
+        options.MaxStates = 10;
+        const LevelSolveResult result = LevelSolver(options).Solve(level);
+        EXPECT_EQ(result.Verdict, SolveVerdict::StateLimitReached);
+        EXPECT_EQ(result.FewestMoves, -1);
+        EXPECT_GT(result.StatesExplored, options.MaxStates);
+        options.MaxStates = LevelSolverOptions{}.MaxStates;
+        EXPECT_TRUE(LevelSolver(options).Solve(level).IsWinnable());
+    }
 }
 
 // A search on a worker is called off by a flag or kept to a deadline; on several threads all of
@@ -390,11 +437,19 @@ TEST(LevelSolverTest, StopsWhenCalledOffOrPastItsDeadline) {
     const LevelData level = Dealer(9).Deal(7, 4, 5, 2);
     const LevelSolveResult free = LevelSolver().Solve(level);
     ASSERT_TRUE(free.IsWinnable());
-    for (const int threads : {1, 3}) {
-        SCOPED_TRACE(std::to_string(threads) + " threads");
+    struct Case {
+        SolveMethod Method;
+        int Threads;
+    };
+    for (const Case c : {Case{SolveMethod::BreadthFirst, 1}, Case{SolveMethod::BreadthFirst, 3},
+                         Case{SolveMethod::Informed, 1}}) {
+        const bool informed = c.Method == SolveMethod::Informed;
+        SCOPED_TRACE(std::to_string(c.Threads) + " threads" + (informed ? ", informed" : ""));
         LevelSolverOptions options;
-        options.Threads = threads;
+        options.Method = c.Method;
+        options.Threads = c.Threads;
         options.ParallelFrontier = 1;
+        const LevelSolveResult unstopped = LevelSolver(options).Solve(level);
 
         std::atomic<bool> cancel = true;
         options.Cancel = &cancel;
@@ -411,14 +466,21 @@ TEST(LevelSolverTest, StopsWhenCalledOffOrPastItsDeadline) {
         result = LevelSolver(options).Solve(level);
         EXPECT_EQ(result.Verdict, SolveVerdict::Winnable);
         EXPECT_EQ(result.FewestMoves, free.FewestMoves);
-        EXPECT_EQ(result.StatesExplored, free.StatesExplored);
+        EXPECT_EQ(result.StatesExplored, unstopped.StatesExplored);
 
-        // Raised from another thread in the middle of a search far too big to finish first.
-        const LevelData big = Dealer(4).Deal(15, 4, 12, 3);
+        // Raised from another thread in the middle of a search far too big to finish first: for
+        // the breadth-first search 15 towers of 4, for the informed one 16 towers of 6 whose
+        // fewest moves (111) it takes some 200,000 states to prove.
+        Dealer bigDealer(12345);
+        for (int skipped = 0; skipped < 3; ++skipped) {
+            bigDealer.Deal(16, 6, 14, 2);
+        }
+        const LevelData big = informed ? bigDealer.Deal(16, 6, 14, 2) : Dealer(4).Deal(15, 4, 12, 3);
         options.Deadline.reset();
         options.MaxStates = std::numeric_limits<uint64_t>::max();
-        std::thread caller([&cancel] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        options.MoveLimit = std::numeric_limits<int>::max();
+        std::thread caller([&cancel, informed] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(informed ? 10 : 50));
             cancel = true;
         });
         result = LevelSolver(options).Solve(big);
@@ -426,6 +488,227 @@ TEST(LevelSolverTest, StopsWhenCalledOffOrPastItsDeadline) {
         EXPECT_EQ(result.Verdict, SolveVerdict::Stopped);
         EXPECT_GT(result.StatesExplored, 0u);
     }
+}
+
+// The bound on every position reachable from small levels, against its true distance to a win
+// (found backwards over the whole graph of positions): never above it, 0 exactly on a win, and at
+// most one lower after a move, which is what lets the search take a position's first expansion as
+// final.
+TEST(LevelSolverTest, LowerBoundNeverExceedsTheMovesLeftOnEveryReachablePosition) {
+    const std::vector<Towers> levels = {
+        {{1, 2, 1}, {2, 1, 2}, {0, 0, 0}},
+        {{1, 2, 3}, {3, 1, 2}, {2, 3, 1}, {0, 0, 0}, {0, 0, 0}},
+        {{1, 1, 2, 2}, {2, 1, 2, 1}, {0, 0, 0, 0}},
+        // Kind 1 fills two towers: two of its bottom runs may stay.
+        {{1, 2, 1}, {1, 1, 2}, {2, 1, 1}, {0, 0, 0}},
+        {{2, 1, 3, 1}, {3, 3, 1, 2}, {1, 2, 2, 3}, {0, 0, 0, 0}},
+        // Lost: the 1s can gather, but no 2 is ever freed.
+        {{2, 1, 0}, {2, 1, 0}, {2, 1, 0}},
+        {{3, 2, 0}, {3, 1, 0}, {3, 1, 2}, {1, 2, 0}},
+    };
+    auto key = [](Towers towers) {
+        std::sort(towers.begin(), towers.end());
+        return towers;
+    };
+    for (const Towers& start : levels) {
+        SCOPED_TRACE(MakeLevel(start).GetCurrentStateHash());
+        std::map<Towers, size_t> index{{key(start), 0}};
+        std::vector<Towers> states{key(start)};
+        std::vector<std::vector<size_t>> next(1);
+        for (size_t i = 0; i < states.size(); ++i) {
+            const LevelData state = MakeLevel(states[i]);
+            const int count = static_cast<int>(state.Towers.size());
+            for (int from = 0; from < count; ++from) {
+                for (int to = 0; to < count; ++to) {
+                    LevelData copy = state.Copy();
+                    if (from == to || !copy.MoveItem(from, to)) {
+                        continue;
+                    }
+                    const auto [at, added] = index.emplace(key(copy.Towers), states.size());
+                    if (added) {
+                        states.push_back(at->first);
+                        next.emplace_back();
+                    }
+                    next[i].push_back(at->second);
+                }
+            }
+        }
+        // Moves left to a win, by rounds of relaxation over the reversed moves.
+        constexpr int Never = std::numeric_limits<int>::max();
+        std::vector<int> left(states.size(), Never);
+        for (size_t i = 0; i < states.size(); ++i) {
+            if (MakeLevel(states[i]).IsLevelInWinState()) {
+                left[i] = 0;
+            }
+        }
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (size_t i = 0; i < states.size(); ++i) {
+                for (const size_t j : next[i]) {
+                    if (left[j] != Never && left[j] + 1 < left[i]) {
+                        left[i] = left[j] + 1;
+                        changed = true;
+                    }
+                }
+            }
+        }
+        int winnable = 0;
+        for (size_t i = 0; i < states.size(); ++i) {
+            const LevelData state = MakeLevel(states[i]);
+            const int bound = LevelSolver::LowerBound(state);
+            ASSERT_GE(bound, 0);
+            EXPECT_EQ(bound == 0, state.IsLevelInWinState()) << state.GetCurrentStateHash();
+            if (left[i] != Never) {
+                ++winnable;
+                EXPECT_LE(bound, left[i]) << state.GetCurrentStateHash();
+            }
+            for (const size_t j : next[i]) {
+                EXPECT_LE(bound, LevelSolver::LowerBound(MakeLevel(states[j])) + 1)
+                    << state.GetCurrentStateHash() << " -> " << MakeLevel(states[j]).GetCurrentStateHash();
+            }
+        }
+        EXPECT_GT(states.size(), 1u);
+        // The first five can be won; the last two never.
+        EXPECT_EQ(left[0] != Never, &start - levels.data() < 5);
+    }
+}
+
+TEST(LevelSolverTest, LowerBoundCountsHoopsThatMustMove) {
+    struct Case {
+        const char* Name;
+        Towers Data;
+        int Bound;
+    };
+    const std::vector<Case> cases = {
+        {"won", {{1, 1}, {0, 0}, {2, 2}}, 0},
+        {"two above their runs", {{1, 2, 1}, {2, 2, 0}, {1, 0, 0}}, 2 + 1},
+        {"two runs of one kind", {{1, 1, 0}, {1, 0, 0}, {2, 2, 2}}, 1},
+        {"kind 1 fills two towers", {{1, 1, 0}, {1, 1, 0}, {1, 1, 0}, {2, 2, 2}}, 2},
+        {"no set of full towers", {{1, 1, 0}, {1, 0, 0}, {2, 0, 0}}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(LevelSolver::LowerBound(MakeLevel(c.Data)), c.Bound);
+    }
+}
+
+// Random levels of every shape the game ships and more: 2 to 16 towers, heights 3 to 6, 1 to 4 empty
+// towers. The breadth-first search is the reference; deals whose reference search grows too big
+// for a test are dealt again with a kind fewer.
+TEST(LevelSolverTest, InformedSearchMatchesBreadthFirstOnEveryShape) {
+    Dealer dealer(424242);
+    LevelSolverOptions reference = BreadthFirst();
+    reference.Threads = 1;
+    reference.MaxStates = 20'000;
+    const LevelSolver breadthFirst(reference);
+    const LevelSolver informed;
+    int compared = 0;
+    int winnable = 0;
+    int bounded = 0;
+    std::set<std::tuple<int, int, int>> shapes;
+    for (int towers = 2; towers <= 16; ++towers) {
+        for (int height = 3; height <= 6; ++height) {
+            for (int empty = 1; empty <= std::min(4, towers - 1); ++empty) {
+                for (int round = 0; round < 3; ++round) {
+                    const int filled = towers - empty;
+                    int kinds = 1 + dealer.Below(std::min(filled, 8));
+                    const bool ragged = dealer.Below(6) == 0;
+                    for (; kinds >= 1; --kinds) {
+                        const LevelData level = dealer.Deal(towers, height, kinds, empty, 1, ragged);
+                        const LevelSolveResult expected = breadthFirst.Solve(level);
+                        if (expected.Verdict == SolveVerdict::StateLimitReached) {
+                            continue;
+                        }
+                        SCOPED_TRACE(level.GetCurrentStateHash());
+                        const LevelSolveResult got = informed.Solve(level);
+                        EXPECT_EQ(got.Verdict, expected.Verdict);
+                        EXPECT_EQ(got.FewestMoves, expected.FewestMoves);
+                        ++compared;
+                        shapes.insert({towers, height, empty});
+                        if (expected.IsWinnable() && expected.FewestMoves > 0) {
+                            ++winnable;
+                            // One move short of the fewest is proved lost.
+                            LevelSolverOptions tight;
+                            tight.MoveLimit = expected.FewestMoves - 1;
+                            EXPECT_EQ(LevelSolver(tight).Solve(level).Verdict, SolveVerdict::NotWinnable);
+                            ++bounded;
+                        }
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GE(compared, 500);
+    EXPECT_GE(winnable, 200);
+    EXPECT_GE(bounded, 200);
+    // Every shape was compared at least once.
+    EXPECT_EQ(shapes.size(), 15u * 4u * 4u - 4u * (3u + 2u + 1u));
+}
+
+// Levels at the move limit and past it, and levels that cannot be won in three ways.
+TEST(LevelSolverTest, InformedSearchMatchesBreadthFirstAtTheLimitAndOnLostLevels) {
+    struct Case {
+        const char* Name;
+        Towers Data;
+        SolveVerdict Verdict;
+        int FewestMoves;
+    };
+    const std::vector<Case> cases = {
+        {"exactly 50 moves",
+         {{2, 1, 4, 2, 6, 4},
+          {3, 2, 7, 1, 3, 6},
+          {7, 5, 5, 1, 1, 2},
+          {2, 4, 5, 3, 1, 5},
+          {6, 5, 4, 7, 3, 6},
+          {7, 4, 6, 7, 3, 1},
+          {2, 6, 5, 4, 3, 7},
+          {0, 0, 0, 0, 0, 0},
+          {0, 0, 0, 0, 0, 0}},
+         SolveVerdict::Winnable,
+         50},
+        {"exactly 51 moves",
+         {{3, 6, 7, 2, 5, 3},
+          {4, 2, 7, 4, 7, 3},
+          {6, 1, 2, 7, 7, 5},
+          {6, 3, 4, 1, 6, 1},
+          {6, 7, 2, 4, 5, 6},
+          {4, 3, 2, 4, 5, 1},
+          {1, 5, 2, 1, 5, 3},
+          {0, 0, 0, 0, 0, 0},
+          {0, 0, 0, 0, 0, 0}},
+         SolveVerdict::NotWinnable,
+         -1},
+        {"a kind short of a full tower",
+         {{1, 2, 1}, {2, 1, 2}, {1, 0, 0}, {0, 0, 0}},
+         SolveVerdict::NotWinnable,
+         -1},
+        {"a dead start", {{1, 2, 1}, {2, 1, 2}}, SolveVerdict::NotWinnable, -1},
+        // Moves for ever, but never a free 2.
+        {"a deep trap", {{2, 1, 0}, {2, 1, 0}, {2, 1, 0}}, SolveVerdict::NotWinnable, -1},
+        {"lost in eight", {{3, 2, 0}, {3, 1, 0}, {3, 1, 2}, {1, 2, 0}}, SolveVerdict::NotWinnable, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const LevelData level = MakeLevel(c.Data);
+        LevelSolverOptions options = BreadthFirst();
+        options.WantSolution = true;
+        const LevelSolveResult expected = LevelSolver(options).Solve(level);
+        EXPECT_EQ(expected.Verdict, c.Verdict);
+        EXPECT_EQ(expected.FewestMoves, c.FewestMoves);
+        options.Method = SolveMethod::Informed;
+        const LevelSolveResult got = LevelSolver(options).Solve(level);
+        EXPECT_EQ(got.Verdict, c.Verdict);
+        EXPECT_EQ(got.FewestMoves, c.FewestMoves);
+        EXPECT_LE(got.StatesExplored, expected.StatesExplored);
+        if (c.Verdict == SolveVerdict::Winnable) {
+            ExpectSolutionReplays(level, got);
+        }
+    }
+    // Past the limit is not lost: 51 moves win the second.
+    LevelSolverOptions longer;
+    longer.MoveLimit = 51;
+    EXPECT_EQ(LevelSolver(longer).Solve(MakeLevel(cases[1].Data)).FewestMoves, 51);
 }
 
 }  // namespace

@@ -6,22 +6,28 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
+#include "game/board/BoardContent.h"
 #include "game/core/LevelFile.h"
 #include "game/core/LevelSolver.h"
 #include "game/core/LevelWinnableChecker.h"
+#include "tools/levels/LevelStats.h"
 #include "tools/levels/LevelTool.h"
 
 namespace {
 
 constexpr int ThemeKinds = 12;
 
-std::string LevelsPath() {
+std::string AssetsPath() {
     const char* assets = std::getenv("ZOLVANE_ASSETS");
-    return std::string(assets != nullptr && *assets != '\0' ? assets : ZOLVANE_SOURCE_ASSETS) +
-           "/Levels.json";
+    return std::string(assets != nullptr && *assets != '\0' ? assets : ZOLVANE_SOURCE_ASSETS);
+}
+
+std::string LevelsPath() {
+    return AssetsPath() + "/Levels.json";
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -47,13 +53,20 @@ private:
 };
 
 TEST_F(ShippedLevelsTest, EveryLevelIsWinnableWithinTheMoveLimit) {
-    const CheckReport report = LevelTool::CheckFile(LevelsPath(), {});
+    // The informed search on one thread, as the game runs it.
+    CheckOptions options;
+    options.Threads = 1;
+    const CheckReport report = LevelTool::CheckFile(LevelsPath(), options);
     EXPECT_TRUE(report.Errors.empty()) << Joined(report.Errors);
-    ASSERT_GE(report.Levels.size(), 60u);
+    ASSERT_GE(report.Levels.size(), 1000u);
     for (const LevelCheck& check : report.Levels) {
         EXPECT_TRUE(check.Result.IsWinnable())
             << LevelTool::FormatCheck(check, LevelSolverOptions::DefaultMoveLimit);
         EXPECT_GE(check.Result.FewestMoves, 1) << "level " << check.Index << " starts won";
+        // The first levels stay gentle.
+        if (check.Index < 10) {
+            EXPECT_LE(check.Result.FewestMoves, 12) << "level " << check.Index;
+        }
     }
     EXPECT_EQ(report.ExitCode(), 0);
 }
@@ -61,10 +74,16 @@ TEST_F(ShippedLevelsTest, EveryLevelIsWinnableWithinTheMoveLimit) {
 TEST_F(ShippedLevelsTest, LevelsFitTheBoardAndTheTheme) {
     const LevelFileResult& file = File();
     ASSERT_TRUE(file.Errors.empty()) << Joined(file.FormatErrors());
-    ASSERT_GE(file.Levels.size(), 60u);
+    ASSERT_GE(file.Levels.size(), 1000u);
+    std::vector<std::string> themeErrors;
+    const LevelLimits limits = zolvane::ReadLevelLimits(AssetsPath(), themeErrors);
+    EXPECT_TRUE(themeErrors.empty()) << Joined(themeErrors);
+    EXPECT_EQ(limits.KindCount, ThemeKinds);
+    EXPECT_EQ(limits.MaxHeight, 6);
     LevelFileResult limited = file;
-    LevelFile::CheckKindLimit(limited, ThemeKinds);
+    LevelFile::ApplyLimits(limited, limits);
     EXPECT_TRUE(limited.Errors.empty()) << Joined(limited.FormatErrors());
+    EXPECT_TRUE(limited.Warnings.empty()) << Joined(limited.FormatWarnings());
 
     std::set<size_t> heights;
     size_t mostTowers = 0;
@@ -87,6 +106,14 @@ TEST_F(ShippedLevelsTest, LevelsFitTheBoardAndTheTheme) {
     EXPECT_EQ(mostTowers, 14u);
     EXPECT_LE(file.Levels[1].Towers.size(), 3u);
     EXPECT_LE(file.Levels[2].Towers.size(), 3u);
+}
+
+TEST_F(ShippedLevelsTest, NoPuzzleAppearsTwiceUpToTowerOrderAndKindNames) {
+    std::map<std::string, size_t> seen;
+    for (size_t i = 0; i < File().Levels.size(); ++i) {
+        const auto [at, added] = seen.emplace(LevelStatistics::CanonicalPuzzle(File().Levels[i]), i);
+        EXPECT_TRUE(added) << "level " << i << " is level " << at->second << " again";
+    }
 }
 
 // The tutorial turns off the collider of tower 1, so its level must be won without lifting a hoop
@@ -124,6 +151,7 @@ TEST_F(ShippedLevelsTest, SmallLevelsGetTheSameVerdictFromTheGamesChecker) {
     // The game's checker keeps states in tower order in a list: quadratic, and soon slow. Levels
     // whose search passes a few states are left out.
     LevelSolverOptions options;
+    options.Method = SolveMethod::BreadthFirst;
     options.MaxStates = 150;
     const LevelSolver solver(options);
     int compared = 0;
@@ -153,8 +181,11 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
+    const std::filesystem::path& Path() const { return _path; }
+
     std::string Write(const std::string& name, const std::string& text) const {
         const auto path = _path / name;
+        std::filesystem::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << text;
         return path.string();
     }
@@ -182,51 +213,112 @@ RunResult RunTool(std::vector<std::string> args) {
     return {code, out.str(), err.str()};
 }
 
+// A first level the tutorial can play (0->1, then 2->0), numbered `no`.
+std::string TutorialLevel(int no) {
+    return R"({"no": )" + std::to_string(no) + R"(, "data": [[1,1,2],[2,2,0],[1,0,0]]})";
+}
+
+// The tutorial level, then `level`.
+std::string AfterTutorial(const std::string& level) {
+    return "[" + TutorialLevel(1) + ", " + level + "]";
+}
+
 TEST(LevelToolTest, CheckExitCodeAndLines) {
     struct Case {
         const char* Name;
-        const char* Text;
+        std::string Text;
         std::vector<std::string> Options;
         int ExitCode;
         // Must appear in the output, or in the error stream.
         std::vector<std::string> Out;
         std::vector<std::string> Err;
     };
+    const std::string unequal = R"({"no": 2, "data": [[1,2],[2,1],[0,0]]})";
     const std::vector<Case> cases = {
-        {"winnable",
-         R"([{"no": 1, "data": [[1,2],[2,1],[0,0]]}, {"no": 2, "data": [[1,1,2],[2,2,0],[1,0,0]]}])",
+        {"winnable, named by number",
+         "[" + TutorialLevel(7) + R"(, {"no": 8, "data": [[1,2],[2,1],[0,0]]}])",
          {},
          0,
-         {"level 0: winnable within 50 moves, fewest moves 3, ",
-          "level 1: winnable within 50 moves, fewest moves 2, ",
+         {"level 7: winnable within 50 moves, fewest moves 2, ",
+          "level 8: winnable within 50 moves, fewest moves 3, ",
           "2 levels checked: 2 winnable within 50 moves, 0 not winnable, 0 undecided, 0 file errors"},
          {}},
-        {"no move",
-         R"([{"no": 1, "data": [[1,2],[2,1]]}])",
-         {},
-         1,
-         {"level 0: not winnable within 50 moves, 1 states"},
-         {}},
         {"beyond the limit",
-         R"([{"no": 1, "data": [[1,2],[2,1],[0,0]]}])",
+         AfterTutorial(unequal),
          {"--limit", "2"},
          1,
-         {"level 0: not winnable within 2 moves", "0 winnable within 2 moves, 1 not winnable"},
+         {"level 2: not winnable within 2 moves", "1 winnable within 2 moves, 1 not winnable"},
          {}},
         {"kinds of ten and more",
-         R"([{"no": 1, "data": [[11,1,1,11],[11,1,11,1],[0,0,0,0]]}])",
+         AfterTutorial(R"({"no": 2, "data": [[11,1,1,11],[11,1,11,1],[0,0,0,0]]})"),
          {},
          0,
-         {"level 0: winnable within 50 moves, fewest moves 8, "},
+         {"level 2: winnable within 50 moves, fewest moves 8, "},
          {}},
-        {"not JSON", "[{\"no\": 1,", {}, 1, {"0 levels checked"}, {"Levels.json: not valid JSON"}},
-        {"empty array", "[]", {}, 1, {}, {"Levels.json: the array of levels is empty"}},
-        {"a bad level among good ones",
-         R"([{"no": 1, "data": [[1,0,2],[2,1,0]]}, {"no": 2, "data": [[1,2],[2,1],[0,0]]}])",
+        {"no legal move",
+         AfterTutorial(R"({"no": 2, "data": [[1,2],[2,1]]})"),
          {},
          1,
-         {"level 1: winnable within 50 moves", "1 levels checked: 1 winnable"},
-         {"Levels.json: level 0: tower 0 has a hoop (kind 2) above an empty slot"}},
+         {"1 levels checked"},
+         {"Levels.json: level 2: has no legal move"}},
+        {"won already",
+         AfterTutorial(R"({"no": 2, "data": [[1,1],[0,0]]})"),
+         {},
+         1,
+         {},
+         {"Levels.json: level 2: is won before any move"}},
+        {"taller than the themes' towers",
+         AfterTutorial(R"({"no": 2, "data": [[1,2,1,2,1,2,1],[2,1,2,1,2,1,0],[0,0,0,0,0,0,0]]})"),
+         {},
+         1,
+         {},
+         {"Levels.json: level 2: its towers are 7 slots tall but the themes' towers hold at most 6"}},
+        {"a kind above the themes'",
+         AfterTutorial(R"({"no": 2, "data": [[13,1],[1,13],[0,0]]})"),
+         {},
+         1,
+         {},
+         {"Levels.json: level 2: tower 0 slot 0 holds kind 13 but the themes have 12 item kinds"}},
+        {"the largest kind",
+         AfterTutorial(R"({"no": 2, "data": [[2147483647,0],[0,0]]})"),
+         {},
+         1,
+         {},
+         {"Levels.json: level 2: tower 0 slot 0 holds kind 2147483647 but the themes have 12 item kinds"}},
+        {"a first level the tutorial cannot play",
+         R"([{"no": 1, "data": [[2,0,0],[1,2,0],[1,0,0]]}, )" + TutorialLevel(2) + "]",
+         {},
+         1,
+         {"level 2: winnable within 50 moves"},
+         {"Levels.json: level 1: the first level is the tutorial's, which never lets a hoop be lifted off "
+          "tower "
+          "1"}},
+        {"not JSON", "[{\"no\": 1,", {}, 1, {"0 levels checked"}, {"Levels.json: not valid JSON"}},
+        {"bytes after a NUL",
+         AfterTutorial(unequal) + std::string(1, '\0') + "junk",
+         {},
+         1,
+         {"0 levels checked"},
+         {"Levels.json: not valid JSON: a NUL byte at byte "}},
+        {"a key twice",
+         AfterTutorial(R"({"no": 2, "data": [[1,2],[2,1],[0,0]], "no": 3})"),
+         {},
+         1,
+         {},
+         {R"(Levels.json: level 3: has the key "no" more than once)"}},
+        {"a number twice",
+         "[" + TutorialLevel(1) + ", " + TutorialLevel(1) + "]",
+         {},
+         0,
+         {"2 levels checked: 2 winnable"},
+         {"warning: Levels.json: level 1: entries 1 and 2 both have this number"}},
+        {"empty array", "[]", {}, 1, {}, {"Levels.json: the array of levels is empty"}},
+        {"a bad level among good ones",
+         R"([{"no": 1, "data": [[1,0,2],[2,1,0]]}, )" + TutorialLevel(2) + "]",
+         {},
+         1,
+         {"level 2: winnable within 50 moves", "1 levels checked: 1 winnable"},
+         {"Levels.json: level 1: tower 0 has a hoop (kind 2) above an empty slot"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -246,6 +338,68 @@ TEST(LevelToolTest, CheckExitCodeAndLines) {
     const RunResult missing = RunTool({"check", "/nonexistent/Levels.json"});
     EXPECT_EQ(missing.ExitCode, 1);
     EXPECT_NE(missing.Err.find("Levels.json: cannot be read"), std::string::npos) << missing.Err;
+}
+
+TEST(LevelToolTest, CheckHoldsLevelsToTheThemesOfTheAssetsFolder) {
+    TempDir dir;
+    const std::string levels =
+        dir.Write("Levels.json", AfterTutorial(R"({"no": 2, "data": [[1,2,1,2],[2,1,2,1],[0,0,0,0]]})"));
+
+    // The shipped themes hold six slots.
+    const RunResult shipped = RunTool({"check", levels, "--assets", AssetsPath()});
+    EXPECT_EQ(shipped.ExitCode, 0) << shipped.Out << shipped.Err;
+
+    // A theme of four slots takes the four-tall level; one of three refuses it.
+    std::ifstream in(AssetsPath() + "/Themes/def.json", std::ios::binary);
+    std::stringstream record;
+    record << in.rdbuf();
+    const std::string text = record.str();
+    const auto slots = text.find("\"SlotCount\": 6");
+    ASSERT_NE(slots, std::string::npos);
+    for (const int count : {4, 3}) {
+        TempDir assets;
+        std::string changed = text;
+        changed.replace(slots, 14, "\"SlotCount\": " + std::to_string(count));
+        assets.Write("Themes/def.json", changed);
+        const RunResult run = RunTool({"check", levels, "--assets", assets.Path().string()});
+        SCOPED_TRACE(run.Err);
+        EXPECT_EQ(run.ExitCode, count == 4 ? 0 : 1);
+        EXPECT_EQ(
+            run.Err.find("level 2: its towers are 4 slots tall but the themes' towers hold at most 3") !=
+                std::string::npos,
+            count == 3);
+    }
+
+    // Without themes the limits are unknown, which fails the check.
+    TempDir empty;
+    const std::string nowhere = empty.Path().string();
+    const RunResult run = RunTool({"check", levels, "--assets", nowhere});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Err.find("the themes under " + nowhere + " cannot be read"), std::string::npos) << run.Err;
+}
+
+// The example in the README is the first thing an author copies: it must pass the tool.
+TEST(LevelToolTest, TheReadmesExampleLevelPassesTheCheck) {
+    std::ifstream in(std::filesystem::path(ZOLVANE_SOURCE_ASSETS).parent_path() / "README.md",
+                     std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string readme = text.str();
+    const auto start = readme.find("`{\"no\": ");
+    ASSERT_NE(start, std::string::npos) << "the README shows no example level";
+    const auto end = readme.find("}`", start);
+    ASSERT_NE(end, std::string::npos);
+    std::string example = readme.substr(start + 1, end - start);
+    std::erase(example, '\n');
+
+    std::vector<std::string> themeErrors;
+    CheckOptions options;
+    options.Limits = zolvane::ReadLevelLimits(AssetsPath(), themeErrors);
+    ASSERT_TRUE(themeErrors.empty()) << Joined(themeErrors);
+    const CheckReport report = LevelTool::CheckText("[" + example + "]", "README.md", options);
+    EXPECT_EQ(report.ExitCode(), 0) << example << "\n" << Joined(report.Errors);
+    ASSERT_EQ(report.Levels.size(), 1u) << example;
+    EXPECT_TRUE(report.Levels[0].Result.IsWinnable()) << example;
 }
 
 TEST(LevelToolTest, GenerateKeepsOnlyProvenLevelsInRange) {

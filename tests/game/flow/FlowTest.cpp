@@ -1,4 +1,5 @@
 #include <climits>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "game/board/TowerItemMover.h"
 #include "game/board/TutorialManager.h"
 #include "game/collection/GiftManager.h"
+#include "game/core/LevelFile.h"
 #include "game/framework/Log.h"
 #include "game/ui/RatePopup.h"
 #include "game/ui/UIManager.h"
@@ -378,6 +380,51 @@ TEST(GameFlow, TheSpaceKeyWinsOnlyInDeveloperBuilds) {
     }
 }
 
+// ---- stored values --------------------------------------------------------------------------------
+
+TEST(GameFlow, StoredNumbersAtTheirLimitsNeitherOverflowNorGoBack) {
+    constexpr int Max = std::numeric_limits<int>::max();
+    struct Case {
+        const char* Name;
+        int Stored;
+        int AfterWin;
+        const char* Label;
+        const char* Logged;  // empty: nothing reported
+    };
+    const Case cases[] = {
+        {"the last number", Max, Max, "Level 2147483648", ""},
+        {"one below it", Max - 1, Max, "Level 2147483647", ""},
+        {"a negative number", -4, 1, "Level 1",
+         "Preferences: key \"LevelKey\" holds -4, outside 0 to 2147483647; it is replaced by 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FlowGame game(FlowOptions().Levels(LevelsText(8)).Stored(c.Stored));
+        game.Start();
+        EXPECT_EQ(Ui(game).GameScreen->LevelNoText->GetText(), c.Label);
+        EXPECT_EQ(game.Logged("LevelKey"), *c.Logged != '\0');
+        if (*c.Logged != '\0') {
+            EXPECT_TRUE(game.Logged(c.Logged));
+            EXPECT_EQ(game.World().GetPreferences().GetInt(LevelManager::LevelKey, -1), 0);
+        }
+        game.Manager().OnStartLevel();
+        game.Manager().OnLevelWin();
+        EXPECT_EQ(game.Levels().CurrentLevelNo(), c.AfterWin);
+        game.StepSeconds(2.0f);
+        game.Manager().OnCreateLevel();
+        game.Step();
+        EXPECT_NE(game.Levels().CurrentLevel(), nullptr);
+    }
+
+    // Gems stop at the limit too.
+    FlowGame game(FlowOptions().Stored(1));
+    game.World().GetPreferences().SetInt(GameManager::GemKey, Max - 100);
+    game.Start();
+    game.Manager().OnRewardedFinished(RewardType::Gem);
+    EXPECT_EQ(game.Manager().CollectedGemCount(), Max);
+    EXPECT_EQ(Ui(game).StartScreen->GemCountText->GetText(), "2147483647");
+}
+
 // ---- the level file ------------------------------------------------------------------------------
 
 TEST(GameFlow, AMalformedLevelIsSkippedAnUnusableFileStopsTheGame) {
@@ -391,15 +438,28 @@ TEST(GameFlow, AMalformedLevelIsSkippedAnUnusableFileStopsTheGame) {
     };
     const Case cases[] = {
         {"one bad level", "[" + good + ",{\"no\":2,\"data\":[[1,0],[0,1]]}," + good + "]", 2,
-         "level 1: tower 1 has a hoop (kind 1) above an empty slot (level skipped)"},
+         "level 2: tower 1 has a hoop (kind 1) above an empty slot (level skipped)"},
         {"a kind no theme has", "[" + good + ",{\"no\":2,\"data\":[[1,99],[0,0]]}]", 1,
-         "level 1: tower 0 slot 1 holds kind 99 but the theme has"},
+         "level 2: tower 0 slot 1 holds kind 99 but the themes have 12 item kinds (level skipped)"},
+        {"towers taller than the themes' slots",
+         "[" + good + ",{\"no\":2,\"data\":[[1,2,1,2,1,2,1],[2,1,2,1,2,1,0],[0,0,0,0,0,0,0]]}]", 1,
+         "level 2: its towers are 7 slots tall but the themes' towers hold at most 6 (level skipped)"},
+        {"a level won already", "[" + good + ",{\"no\":2,\"data\":[[1,1],[0,0]]}]", 1,
+         "level 2: is won before any move"},
+        {"a level without a legal move", "[" + good + ",{\"no\":2,\"data\":[[1,2],[2,1]]}]", 1,
+         "level 2: has no legal move"},
+        {"a first level the tutorial cannot play",
+         "[{\"no\":1,\"data\":[[2,0,0],[1,2,0],[1,0,0]]}," + good + "]", 1,
+         "level 1: the first level is the tutorial's, which never lets a hoop be lifted off tower 1"},
         {"no themes", "[" + good + "]", 0, "No theme could be read", true},
         {"not JSON", std::string("[{\"no\":1,"), 0, "not valid JSON"},
         {"not an array", std::string("{\"no\":1}"), 0, "not an array of levels"},
         {"empty array", std::string("[]"), 0, "the array of levels is empty"},
         {"no valid level", std::string("[{\"no\":1},{\"data\":7}]"), 0, "no valid level remains"},
         {"no file", std::nullopt, 0, "Levels"},
+        // Refused unread, so that a huge file costs neither memory nor time.
+        {"a file over the size limit", "[" + good + std::string(LevelFile::MaxFileBytes, ' ') + "]", 0,
+         "is 4194347 bytes, more than the 4194304 it may hold"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -16,11 +16,13 @@ using testing::FlowOptions;
 
 // The bot plans on the board as it stands; the same stacks must read the same whatever moved.
 TEST(AutoplayBoardState, ReadsTheStacksAsTheLevelDataTheyCameFrom) {
-    const std::string level = "[{\"no\":1,\"data\":[[2,1,0],[1,2,0],[0,0,0]]}]";
-    FlowGame game(FlowOptions().Levels(level).Stored(1));
+    // The second level: the first must leave tower 1 alone for the tutorial, and this one needs it.
+    const std::string levels =
+        "[{\"no\":1,\"data\":[[1,1,2],[2,2,0],[1,0,0]]},{\"no\":2,\"data\":[[2,1,0],[1,2,0],[0,0,0]]}]";
+    FlowGame game(FlowOptions().Levels(levels).Stored(1));
     game.Start();
     Level& board = *game.Levels().CurrentLevel();
-    LevelData expected = *game.Levels().GetLevelData(0);
+    LevelData expected = *game.Levels().GetLevelData(1);
     EXPECT_EQ(Autoplay::BoardState(board).Towers, expected.Towers);
 
     for (const auto& [from, to] : {std::pair{0, 2}, std::pair{1, 0}, std::pair{1, 2}}) {

@@ -43,8 +43,9 @@ glm::vec2 PixelOnTower(FlowGame& game, int index) {
 // Two levels played through the real scenes with scripted touches, the second after the gift
 // screen's continue: every sound, in the order the player hears it.
 TEST(SoundInPlay, AScriptedGameSoundsEveryStepInOrder) {
-    // Two towers of two hoops, crossed: three moves, the last two each lock a tower.
-    FlowGame game(FlowOptions().Levels("[{\"no\":1,\"data\":[[1,2],[2,1],[0,0]]}]").Stored(5));
+    // Two towers of two hoops, crossed, around an empty one: three moves, the last two each lock a
+    // tower (and none lifts off tower 1, as the tutorial's first level must allow).
+    FlowGame game(FlowOptions().Levels("[{\"no\":1,\"data\":[[1,2],[0,0],[2,1]]}]").Stored(5));
     auto device = std::make_shared<engine::RecordingAudioDevice>();
     engine::AudioSystem::Of(game.World()).SetDevice(device);
     game.Start();
@@ -57,9 +58,9 @@ TEST(SoundInPlay, AScriptedGameSoundsEveryStepInOrder) {
     ASSERT_EQ(GameManager::GameState(), State::Playing);
     EXPECT_EQ(device->PlayedNames(), Names{}) << "starting a level is silent";
 
-    // Tower 0's top hoop onto tower 1's top hoop of the other kind: refused, and it drops back.
+    // Tower 0's top hoop onto tower 2's top hoop of the other kind: refused, and it drops back.
     Tap(game, PixelOnTower(game, 0));
-    Tap(game, PixelOnTower(game, 1));
+    Tap(game, PixelOnTower(game, 2));
     game.StepSeconds(1.0f);
     EXPECT_EQ(device->PlayedNames(), (Names{"pickup", "refused", "land"}));
 
@@ -79,7 +80,7 @@ TEST(SoundInPlay, AScriptedGameSoundsEveryStepInOrder) {
 
 // With the sound switch off (stored as 0), the same game is silent from the first frame.
 TEST(SoundInPlay, TheStoredSwitchSilencesTheWholeGame) {
-    FlowGame game(FlowOptions().Levels("[{\"no\":1,\"data\":[[1,2],[2,1],[0,0]]}]").Stored(5));
+    FlowGame game(FlowOptions().Levels("[{\"no\":1,\"data\":[[1,2],[0,0],[2,1]]}]").Stored(5));
     game.World().GetPreferences().SetInt(SettingManager::SoundKey, 0);
     auto device = std::make_shared<engine::RecordingAudioDevice>();
     engine::AudioSystem::Of(game.World()).SetDevice(device);

@@ -21,9 +21,10 @@ namespace {
 using testing::FlowGame;
 using testing::FlowOptions;
 
-// Both levels go dead after tower 1's top hoop moves onto tower 0.
-constexpr const char* DeadEndLevels = R"([{"no":1,"data":[[3,3,0,0],[2,3,0,0],[2,2,1,1],[1,3,2,1]]},)"
-                                      R"({"no":2,"data":[[3,3,0,0],[2,3,0,0],[2,2,1,1],[1,3,2,1]]}])";
+// Both levels go dead after tower 2's top hoop moves onto the empty tower 1 (and, as a first level
+// must be, they can be won without lifting a hoop off tower 1, which the tutorial keeps still).
+constexpr const char* DeadEndLevels = R"([{"no":1,"data":[[3,3,3,1],[0,0,0,0],[2,2,3,2],[1,2,1,1]]},)"
+                                      R"({"no":2,"data":[[3,3,3,1],[0,0,0,0],[2,2,3,2],[1,2,1,1]]}])";
 
 TEST(StuckNotice, SaysSoAndPulsesRetryUntilTheBoardIsBuiltAgain) {
     // The first level plays at once and hides retry; the second waits for its start screen.
@@ -42,8 +43,8 @@ TEST(StuckNotice, SaysSoAndPulsesRetryUntilTheBoardIsBuiltAgain) {
         EXPECT_EQ(retry.GetGameObject().ActiveSelf(), stored > 0);
 
         Level& board = *game.Levels().CurrentLevel();
+        board.TowerClicked(board.Towers()[2].Get());
         board.TowerClicked(board.Towers()[1].Get());
-        board.TowerClicked(board.Towers()[0].Get());
         game.StepSeconds(StuckWatcher::SettleSeconds + InfoFadeSeconds);
         EXPECT_EQ(ui.InfoText->GetText(), StuckWatcher::NoMovesText);
         EXPECT_GT(ui.InfoText->GetColor().A, 0.9f) << "the notice has faded in";

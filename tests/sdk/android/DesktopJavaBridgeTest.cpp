@@ -136,6 +136,41 @@ TEST_F(DesktopJavaBridgeTest, RatingDialogOpensTheStorePageFromSettings) {
                            "https://play.google.com/store/apps/details?id=com.corvellan.zolvane"});
 }
 
+// A long session vibrates on every move: the bridge keeps only its latest calls and URLs, so its
+// memory stays flat, and the call that fails right at the limit is still the one marked failed.
+TEST_F(DesktopJavaBridgeTest, HistoryKeepsOnlyTheLatestCallsAndUrls) {
+    engine::BuildSettings settings;
+    settings.SetEnvironmentLookup([](const std::string&) { return std::nullopt; });
+    settings.SetOverride("StorePageUrl", "https://example.com/zolvane");
+    _bridge.UseSettings(settings);
+    const JavaRef vibrations = _bridge.NewObject(Bridge::VibrationsClassName, {Activity()});
+    const JavaRef popup = _bridge.NewObject(Bridge::RatePopupClassName, {Activity()});
+    constexpr int Extra = 37;
+    const int total = static_cast<int>(Bridge::HistoryLimit) * 3 + Extra;
+    for (int i = 0; i < total; ++i) {
+        _bridge.Call(vibrations, "vibrate", {1 + i % 255});
+        _bridge.Call(popup, "show", {std::string("Zolvane")});
+    }
+    ASSERT_EQ(_bridge.Calls().size(), Bridge::HistoryLimit);
+    ASSERT_EQ(_bridge.OpenedUrls().size(), Bridge::HistoryLimit);
+    EXPECT_EQ(_rumbles.size(), static_cast<std::size_t>(total));
+    // Oldest first: the history starts with the vibrate of the 512th pair from the end.
+    const JavaCall& oldest = _bridge.Calls().front();
+    EXPECT_EQ(oldest.Name, "vibrate");
+    ASSERT_EQ(oldest.Args.size(), 1u);
+    EXPECT_EQ(std::get<int>(oldest.Args[0]), 1 + (total - static_cast<int>(Bridge::HistoryLimit) / 2) % 255);
+    EXPECT_EQ(_bridge.Calls().back().Name, "show");
+
+    EXPECT_EQ(JavaClassOfFailure([&] { _bridge.Call(vibrations, "vibrate", {0}); }),
+              "java.lang.IllegalArgumentException");
+    ASSERT_EQ(_bridge.Calls().size(), Bridge::HistoryLimit);
+    EXPECT_TRUE(_bridge.Calls().back().Failed);
+    EXPECT_EQ(std::get<int>(_bridge.Calls().back().Args[0]), 0);
+    _bridge.Release(vibrations);
+    EXPECT_EQ(_bridge.Calls().size(), Bridge::HistoryLimit);
+    EXPECT_EQ(_bridge.Calls().back().Kind, JavaCallKind::Release);
+}
+
 TEST_F(DesktopJavaBridgeTest, InjectedFailuresHitOnlyTheMatchingCallsAndRunOut) {
     _bridge.FailNext(JavaCallKind::GetStaticField, std::string(Bridge::PlayerClassName), "currentActivity",
                      2);

@@ -1,0 +1,662 @@
+#include "game/core/InformedSearch.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "game/core/SolverStates.h"
+
+// The lower bound, and why it never overestimates.
+//
+// Every move lifts one hoop. Call a tower's bottom run the hoops from its bottom slot up to the
+// first hoop of another kind. Two kinds of hoops must be lifted at least once on any way to a win:
+//
+//  (a) A hoop above its tower's bottom run: some hoop below it is of another kind. A won tower is
+//      all one kind, so one of the two must leave, and the lower one can leave only after the upper
+//      one has gone.
+//  (b) Bottom runs of a kind k whose hoops fill m_k towers in the win: a bottom run that never
+//      leaves its tower makes that tower one of k's m_k towers in the win, so at most m_k runs of k
+//      stay; every hoop of the other runs of k must be lifted. Keeping the m_k longest runs gives
+//      the fewest such hoops.
+//
+// The hoops of (a) lie above the runs and those of (b) in them, so no hoop is counted twice, and
+// the sum is at most the moves still needed: admissible. It is also consistent: one move changes it
+// by at most one (the lifted hoop leaves (a), or shortens one run; it lands in (a), or lengthens a
+// run or starts one, and the sum over the runs of k minus its m_k longest moves by at most one
+// when one run shrinks and another grows by a hoop). So along any path f = moves + bound never
+// falls, a state is final the first time it is expanded, and a win produced from the state being
+// expanded is at the fewest moves. The bound is 0 only when no hoop lies above a run and each kind
+// has at most m_k runs, which holds only when every tower is full of one kind or empty: a win.
+
+namespace solver_detail {
+namespace {
+
+using Move = Common::Collections::Pair<int, int>;
+
+constexpr int ShardBits = 2;
+constexpr int ShardCount = 1 << ShardBits;
+constexpr int FirstCapacityBits = 8;
+constexpr int MaxCapacityBits = 30;
+constexpr int MaxTowers = LevelSolver::MaxTowers;
+// Expansions between two looks at Cancel and the Deadline.
+constexpr uint32_t StopCheckInterval = 512;
+constexpr int MaxDepth = 65535;
+
+// The level's constants that the bound needs: tower height, and per kind the towers it fills.
+struct Shape {
+    int Height = 0;
+    int Towers = 0;
+    std::array<int, 16> FullTowers{};
+};
+
+// Bottom-run length of a tower of `count` hoops whose bottom kind is `bottom`.
+template <class Key>
+int RunOf(Key key, int count, int bottom, int height) {
+    uint64_t repeated = 0;
+    for (int s = 0; s < height; ++s) {
+        repeated = (repeated << 4) | static_cast<uint64_t>(bottom);
+    }
+    const int field = 4 * height;
+    const uint64_t occupied =
+        (count == height ? ~uint64_t{0} : ((uint64_t{1} << (4 * count)) - 1) << (4 * (height - count))) &
+        (field == 64 ? ~uint64_t{0} : (uint64_t{1} << field) - 1);
+    const uint64_t diff = (static_cast<uint64_t>(key) ^ repeated) & occupied;
+    if (diff == 0) {
+        return count;
+    }
+    return (std::countl_zero(diff) - (64 - field)) >> 2;
+}
+
+// The bound on a sorted state. Towers with the same bottom kind sit side by side, since the bottom
+// slot is the highest nibble.
+template <class Key>
+int Bound(const Key* state, const Shape& shape, const Towers<Key>& ops) {
+    int bound = 0;
+    int t = 0;
+    while (t < shape.Towers && state[t] == 0) {
+        ++t;
+    }
+    std::array<int, MaxTowers> runs{};
+    while (t < shape.Towers) {
+        const int bottom =
+            static_cast<int>((static_cast<uint64_t>(state[t]) >> (4 * (shape.Height - 1))) & 15u);
+        int group = 0;
+        int sum = 0;
+        for (;
+             t < shape.Towers &&
+             static_cast<int>((static_cast<uint64_t>(state[t]) >> (4 * (shape.Height - 1))) & 15u) == bottom;
+             ++t) {
+            const int count = ops.CountOf(state[t]);
+            const int run = RunOf(state[t], count, bottom, shape.Height);
+            bound += count - run;
+            runs[static_cast<size_t>(group++)] = run;
+            sum += run;
+        }
+        const int keep = shape.FullTowers[static_cast<size_t>(bottom)];
+        if (group > keep) {
+            if (keep == 1) {
+                sum -= *std::max_element(runs.begin(), runs.begin() + group);
+            } else {
+                std::partial_sort(runs.begin(), runs.begin() + keep, runs.begin() + group, std::greater<>());
+                for (int i = 0; i < keep; ++i) {
+                    sum -= runs[static_cast<size_t>(i)];
+                }
+            }
+            bound += sum;
+        }
+    }
+    return bound;
+}
+
+// Dense kinds 1..K in order of value, their hoop counts, and whether each fills whole towers.
+struct Kinds {
+    std::vector<int32_t> Values;
+    std::array<int, 16> Counts{};
+
+    explicit Kinds(const LevelData& level) {
+        for (const auto& tower : level.Towers) {
+            for (const int32_t value : tower) {
+                if (value > 0) {
+                    Values.push_back(value);
+                }
+            }
+        }
+        std::sort(Values.begin(), Values.end());
+        Values.erase(std::unique(Values.begin(), Values.end()), Values.end());
+        for (const auto& tower : level.Towers) {
+            for (const int32_t value : tower) {
+                if (value > 0) {
+                    ++Counts[static_cast<size_t>(Dense(value))];
+                }
+            }
+        }
+    }
+
+    int Dense(int32_t value) const {
+        return static_cast<int>(std::lower_bound(Values.begin(), Values.end(), value) - Values.begin()) + 1;
+    }
+
+    // False when some kind cannot fill whole towers.
+    bool FillShape(Shape& shape) const {
+        for (size_t k = 1; k <= Values.size(); ++k) {
+            if (Counts[k] % shape.Height != 0) {
+                return false;
+            }
+            shape.FullTowers[k] = Counts[k] / shape.Height;
+        }
+        return true;
+    }
+
+    template <class Key>
+    void ToTowers(const LevelData& level, const Towers<Key>& ops, Key* out) const {
+        const auto count = static_cast<int>(level.Towers.size());
+        for (int i = 0; i < count; ++i) {
+            Key tower = 0;
+            int hoops = 0;
+            for (const int32_t value : level.Towers[static_cast<size_t>(i)]) {
+                if (value > 0) {
+                    tower = ops.Push(tower, hoops++, Dense(value));
+                }
+            }
+            out[i] = tower;
+        }
+        SortTowers(out, count);
+    }
+};
+
+// One part of the store, chosen by the top bits of a state's hash. A state is kept as the move that
+// first reached it at its fewest moves found so far: its parent and which of the parent's sorted
+// towers gave and took the hoop. Its towers are rebuilt by replaying those moves from the start;
+// only a state whose slot holds the same hash bits is rebuilt to be compared, and a table that
+// grows rebuilds its states once to place them. The table is open addressing with 4-byte slots:
+// position + 1 in the low CapacityBits bits, the hash bits above them in the rest.
+struct Shard {
+    std::vector<uint32_t> Table;
+    int CapacityBits = 0;
+    uint32_t Mask = 0;
+    uint32_t Count = 0;
+    std::vector<uint32_t> Parent;
+    std::vector<uint16_t> Step;
+    std::vector<uint16_t> Moves;
+
+    uint32_t Fingerprint(uint32_t hash) const { return hash >> CapacityBits; }
+};
+
+constexpr uint32_t NoParent = ~uint32_t{0};
+
+template <class Key>
+class Search {
+public:
+    Search(const LevelData& level, const LevelSolverOptions& options)
+        : _level(level),
+          _options(options),
+          _kinds(level),
+          _ops(static_cast<int>(level.Towers.front().size())) {
+        _shape.Towers = static_cast<int>(level.Towers.size());
+        _shape.Height = static_cast<int>(level.Towers.front().size());
+        _recordBytes = static_cast<size_t>(_shape.Towers) * sizeof(Key);
+        _recordWords = (_recordBytes + 7) / 8;
+        _shards.resize(ShardCount);
+        for (auto& shard : _shards) {
+            Reset(shard, FirstCapacityBits);
+        }
+    }
+
+    LevelSolveResult Run() {
+        LevelSolveResult result;
+        Key start[MaxTowers] = {};
+        _kinds.ToTowers(_level, _ops, start);
+        const int limit = std::max(0, _options.MoveLimit);
+        if (!_kinds.FillShape(_shape)) {
+            result.Verdict = SolveVerdict::NotWinnable;
+            result.StatesExplored = 1;
+            result.Problem = "some kind has a hoop count that no set of full towers holds";
+            return result;
+        }
+        const int startBound = Bound(start, _shape, _ops);
+        int found = -1;
+        Key goal[MaxTowers] = {};
+        std::memcpy(_start, start, _recordBytes);
+        if (startBound <= limit) {
+            const uint32_t id = Insert(HashOf(start), start, 0, NoParent, 0).Id;
+            Push(startBound, 0, id);
+            found = Loop(limit, goal);
+        }
+
+        result.StatesExplored = std::max<uint64_t>(1, _stored);
+        result.MemoryBytes = MemoryBytes();
+        if (_stopped) {
+            result.Verdict = SolveVerdict::Stopped;
+            result.Problem = "the search was called off or passed its deadline";
+            return result;
+        }
+        if (_failure) {
+            result.Verdict = SolveVerdict::StateLimitReached;
+            result.Problem = "the search passed " + std::to_string(_options.MaxStates) + " states";
+            return result;
+        }
+        if (found < 0) {
+            result.Verdict = SolveVerdict::NotWinnable;
+            return result;
+        }
+        result.Verdict = SolveVerdict::Winnable;
+        result.FewestMoves = found;
+        if (_options.WantSolution) {
+            result.Solution = Solution(_goalId, found);
+        }
+        return result;
+    }
+
+private:
+    struct Inserted {
+        uint32_t Id;
+        // The state is new, or was known at more moves.
+        bool Improved;
+    };
+
+    int Loop(int limit, Key* goal) {
+        uint32_t expansions = 0;
+        Key child[MaxTowers + 8];
+        size_t f = 0;
+        while (f < _open.size() && static_cast<int64_t>(f) <= limit) {
+            // Deepest first: among equal f, the state with the fewest moves left. Pushes may grow
+            // _open, so nothing holds on to its lists across an expansion.
+            auto& byMoves = _open[f];
+            size_t g = byMoves.size();
+            while (g > 0 && byMoves[g - 1].empty()) {
+                --g;
+            }
+            if (g == 0) {
+                std::vector<std::vector<uint32_t>>().swap(byMoves);
+                ++f;
+                continue;
+            }
+            --g;
+            const uint32_t id = byMoves[g].back();
+            byMoves[g].pop_back();
+            const Shard& owner = _shards[id & (ShardCount - 1)];
+            const uint32_t local = id >> ShardBits;
+            if (owner.Moves[local] != g) {
+                continue;  // reached since at fewer moves
+            }
+            if (expansions++ % StopCheckInterval == 0 && ShouldStop()) {
+                _stopped = true;
+                return -1;
+            }
+            const int moves = static_cast<int>(g) + 1;
+            if (moves > MaxDepth) {
+                _failure = true;
+                return -1;
+            }
+            Rebuild(id, _parent);
+            bool won = false;
+            ForEachSuccessor(_parent, child, [&](const Key* next, int source, int target) {
+                const int bound = Bound(next, _shape, _ops);
+                if (moves + bound > limit) {
+                    return false;
+                }
+                const Inserted inserted =
+                    Insert(HashOf(next), next, moves, id, static_cast<uint16_t>(source * 32 + target));
+                if (_failure) {
+                    return true;
+                }
+                if (bound == 0) {
+                    std::memcpy(goal, next, _recordBytes);
+                    _goalId = inserted.Id;
+                    won = true;
+                    return true;
+                }
+                if (inserted.Improved) {
+                    Push(moves + bound, moves, inserted.Id);
+                }
+                return false;
+            });
+            if (won) {
+                return moves;
+            }
+            if (_failure) {
+                return -1;
+            }
+        }
+        return -1;
+    }
+
+    void Push(int f, int moves, uint32_t id) {
+        const auto fi = static_cast<size_t>(f);
+        if (_open.size() <= fi) {
+            _open.resize(fi + 1);
+        }
+        auto& byMoves = _open[fi];
+        const auto gi = static_cast<size_t>(moves);
+        if (byMoves.size() <= gi) {
+            byMoves.resize(gi + 1);
+        }
+        byMoves[gi].push_back(id);
+    }
+
+    // Calls visit(successor, source, target) for every successor, up to tower order, until it returns true.
+    // Equal towers give equal successors, so only the first of a run of equal towers is a source or a target,
+    // and all empty towers count as one.
+    template <class Visit>
+    void ForEachSuccessor(const Key* state, Key* out, Visit&& visit) const {
+        const int n = _shape.Towers;
+        const int height = _shape.Height;
+        int counts[MaxTowers];
+        int tops[MaxTowers];
+        std::array<uint32_t, 16> targetsByKind{};
+        int firstEmpty = -1;
+        for (int t = 0; t < n; ++t) {
+            const Key key = state[t];
+            const int count = _ops.CountOf(key);
+            counts[t] = count;
+            if (count == 0) {
+                tops[t] = 0;
+                if (firstEmpty < 0) {
+                    firstEmpty = t;
+                }
+                continue;
+            }
+            tops[t] = _ops.TopOf(key, count);
+            if (count < height && (t == 0 || key != state[t - 1])) {
+                targetsByKind[static_cast<size_t>(tops[t])] |= uint32_t{1} << t;
+            }
+        }
+        for (int s = 0; s < n; ++s) {
+            const int count = counts[s];
+            if (count == 0 || (s > 0 && state[s] == state[s - 1])) {
+                continue;
+            }
+            const int kind = tops[s];
+            const Key popped = _ops.Pop(state[s], count);
+            uint32_t targets = targetsByKind[static_cast<size_t>(kind)] & ~(uint32_t{1} << s);
+            if (s + 1 < n && state[s + 1] == state[s] && count < height) {
+                targets |= uint32_t{1} << (s + 1);
+            }
+            for (; targets != 0; targets &= targets - 1) {
+                const int t = std::countr_zero(targets);
+                if (popped != state[t]) {
+                    Build(state, s, popped, t, _ops.Push(state[t], counts[t], kind), out);
+                    if (visit(static_cast<const Key*>(out), s, t)) {
+                        return;
+                    }
+                }
+            }
+            if (firstEmpty >= 0 && count > 1) {
+                Build(state, s, popped, firstEmpty, _ops.Push(0, 0, kind), out);
+                if (visit(static_cast<const Key*>(out), s, firstEmpty)) {
+                    return;
+                }
+            }
+        }
+    }
+
+    // The parent with the source popped and the target pushed, both moved into place.
+    void Build(const Key* parent, int s, Key popped, int t, Key pushed, Key* next) const {
+        std::memcpy(next, parent, _recordBytes);
+        int i = s;
+        while (i > 0 && next[i - 1] > popped) {
+            next[i] = next[i - 1];
+            --i;
+        }
+        next[i] = popped;
+        int j = (t >= i && t < s) ? t + 1 : t;
+        while (j + 1 < _shape.Towers && next[j + 1] < pushed) {
+            next[j] = next[j + 1];
+            ++j;
+        }
+        next[j] = pushed;
+    }
+
+    uint64_t HashOf(const Key* towers) const {
+        uint64_t words[MaxTowers * sizeof(uint64_t) / 8 + 1] = {};
+        std::memcpy(words, towers, _recordBytes);
+        return HashWords(words, _recordWords, ~uint64_t{0});
+    }
+
+    void Reset(Shard& shard, int capacityBits) const {
+        shard.CapacityBits = capacityBits;
+        shard.Mask = (uint32_t{1} << capacityBits) - 1;
+        shard.Table.assign(static_cast<size_t>(shard.Mask) + 1, 0);
+    }
+
+    // The parent's towers with the step applied: the hoop on top of source goes onto target.
+    void Apply(const Key* parent, uint16_t step, Key* out) const {
+        const int s = step / 32;
+        const int t = step % 32;
+        const int count = _ops.CountOf(parent[s]);
+        const int kind = _ops.TopOf(parent[s], count);
+        Build(parent, s, _ops.Pop(parent[s], count), t, _ops.Push(parent[t], _ops.CountOf(parent[t]), kind),
+              out);
+    }
+
+    // The towers of a stored state, replayed from the start along its parents.
+    void Rebuild(uint32_t id, Key* out) const {
+        _path.clear();
+        for (uint32_t at = id;;) {
+            const Shard& shard = _shards[at & (ShardCount - 1)];
+            const uint32_t local = at >> ShardBits;
+            if (shard.Parent[local] == NoParent) {
+                break;
+            }
+            _path.push_back(shard.Step[local]);
+            at = shard.Parent[local];
+        }
+        Key scratch[MaxTowers + 8];
+        std::memcpy(out, _start, _recordBytes);
+        for (size_t i = _path.size(); i-- > 0;) {
+            Apply(out, _path[i], scratch);
+            std::memcpy(out, scratch, _recordBytes);
+        }
+    }
+
+    bool Grow(Shard& shard) {
+        if (shard.CapacityBits + 1 > MaxCapacityBits) {
+            return false;
+        }
+        Reset(shard, shard.CapacityBits + 1);
+        const auto shardIndex = static_cast<uint32_t>(&shard - _shards.data());
+        Key towers[MaxTowers + 8];
+        for (uint32_t local = 0; local < shard.Count; ++local) {
+            Rebuild((local << ShardBits) | shardIndex, towers);
+            const auto hash = static_cast<uint32_t>(HashOf(towers));
+            uint32_t slot = hash & shard.Mask;
+            while (shard.Table[slot] != 0) {
+                slot = (slot + 1) & shard.Mask;
+            }
+            shard.Table[slot] = (shard.Fingerprint(hash) << shard.CapacityBits) | (local + 1);
+        }
+        return true;
+    }
+
+    // The stored state with these towers, if any.
+    std::optional<uint32_t> Find(uint64_t hash, const Key* towers) const {
+        const auto shardIndex = static_cast<uint32_t>(hash >> (64 - ShardBits));
+        const Shard& shard = _shards[shardIndex];
+        const auto low = static_cast<uint32_t>(hash);
+        const uint32_t fingerprint = shard.Fingerprint(low);
+        Key stored[MaxTowers + 8];
+        for (uint32_t slot = low & shard.Mask;; slot = (slot + 1) & shard.Mask) {
+            const uint32_t value = shard.Table[slot];
+            if (value == 0) {
+                return std::nullopt;
+            }
+            const uint32_t local = (value & shard.Mask) - 1;
+            if ((value >> shard.CapacityBits) == fingerprint) {
+                const uint32_t id = (local << ShardBits) | shardIndex;
+                Rebuild(id, stored);
+                if (std::memcmp(stored, towers, _recordBytes) == 0) {
+                    return id;
+                }
+            }
+        }
+    }
+
+    Inserted Insert(uint64_t hash, const Key* towers, int moves, uint32_t parent, uint16_t step) {
+        if (const auto known = Find(hash, towers)) {
+            Shard& shard = _shards[*known & (ShardCount - 1)];
+            const uint32_t local = *known >> ShardBits;
+            if (shard.Moves[local] > moves) {
+                shard.Moves[local] = static_cast<uint16_t>(moves);
+                shard.Parent[local] = parent;
+                shard.Step[local] = step;
+                return {*known, true};
+            }
+            return {*known, false};
+        }
+        const auto shardIndex = static_cast<uint32_t>(hash >> (64 - ShardBits));
+        Shard& shard = _shards[shardIndex];
+        if (static_cast<uint64_t>(shard.Count) * 4 >= static_cast<uint64_t>(shard.Mask + 1) * 3 &&
+            !Grow(shard)) {
+            _failure = true;
+            return {0, false};
+        }
+        const auto low = static_cast<uint32_t>(hash);
+        uint32_t slot = low & shard.Mask;
+        while (shard.Table[slot] != 0) {
+            slot = (slot + 1) & shard.Mask;
+        }
+        const uint32_t local = shard.Count;
+        shard.Table[slot] = (shard.Fingerprint(low) << shard.CapacityBits) | (local + 1);
+        shard.Parent.push_back(parent);
+        shard.Step.push_back(step);
+        shard.Moves.push_back(static_cast<uint16_t>(moves));
+        ++shard.Count;
+        if (++_stored > _options.MaxStates) {
+            _failure = true;
+        }
+        return {(local << ShardBits) | shardIndex, true};
+    }
+
+    bool ShouldStop() const {
+        return (_options.Cancel && _options.Cancel->load(std::memory_order_relaxed)) ||
+               (_options.Deadline && std::chrono::steady_clock::now() >= *_options.Deadline);
+    }
+
+    uint64_t MemoryBytes() const {
+        uint64_t bytes = 0;
+        for (const auto& shard : _shards) {
+            bytes += shard.Table.capacity() * sizeof(uint32_t) + shard.Parent.capacity() * sizeof(uint32_t) +
+                     shard.Step.capacity() * sizeof(uint16_t) + shard.Moves.capacity() * sizeof(uint16_t);
+        }
+        for (const auto& byMoves : _open) {
+            bytes += byMoves.capacity() * sizeof(byMoves[0]);
+            for (const auto& list : byMoves) {
+                bytes += list.capacity() * sizeof(uint32_t);
+            }
+        }
+        return bytes;
+    }
+
+    // The win's parents lead back to the start in the fewest moves (a state's parent was expanded,
+    // so final, one move nearer); their towers are replayed on the level itself to name the real
+    // towers.
+    std::vector<Move> Solution(uint32_t win, int moves) const {
+        using Record = std::array<Key, MaxTowers + 8>;
+        Rebuild(win, _scratch.data());
+        std::vector<uint16_t> steps(_path.rbegin(), _path.rend());
+        if (static_cast<int>(steps.size()) != moves) {
+            return {};
+        }
+        std::vector<Record> chain(static_cast<size_t>(moves) + 1);
+        std::memcpy(chain[0].data(), _start, _recordBytes);
+        for (size_t i = 0; i < steps.size(); ++i) {
+            Apply(chain[i].data(), steps[i], chain[i + 1].data());
+        }
+        std::vector<Move> solution;
+        LevelData state = _level.Copy();
+        Key towers[MaxTowers];
+        const int n = _shape.Towers;
+        for (int step = 1; step <= moves; ++step) {
+            bool moved = false;
+            for (int from = 0; from < n && !moved; ++from) {
+                for (int to = 0; to < n && !moved; ++to) {
+                    if (from == to) {
+                        continue;
+                    }
+                    LevelData next = state.Copy();
+                    if (!next.MoveItem(from, to)) {
+                        continue;
+                    }
+                    _kinds.ToTowers(next, _ops, towers);
+                    if (std::memcmp(towers, chain[static_cast<size_t>(step)].data(), _recordBytes) == 0) {
+                        solution.emplace_back(from, to);
+                        state = std::move(next);
+                        moved = true;
+                    }
+                }
+            }
+            if (!moved) {
+                return {};
+            }
+        }
+        return solution;
+    }
+
+    const LevelData& _level;
+    const LevelSolverOptions& _options;
+    Kinds _kinds;
+    Towers<Key> _ops;
+    Shape _shape;
+    size_t _recordBytes = 0;
+    size_t _recordWords = 0;
+    std::vector<Shard> _shards;
+    // Open states by f = moves + bound, then by moves.
+    std::vector<std::vector<std::vector<uint32_t>>> _open;
+    Key _parent[MaxTowers + 8] = {};
+    Key _start[MaxTowers + 8] = {};
+    uint32_t _goalId = 0;
+    // Steps of the state last rebuilt, the last one first.
+    mutable std::vector<uint16_t> _path;
+    mutable std::array<Key, MaxTowers + 8> _scratch{};
+    uint64_t _stored = 0;
+    bool _failure = false;
+    bool _stopped = false;
+};
+
+template <class Key>
+int BoundOf(const LevelData& level) {
+    const Kinds kinds(level);
+    Shape shape;
+    shape.Towers = static_cast<int>(level.Towers.size());
+    shape.Height = static_cast<int>(level.Towers.front().size());
+    if (!kinds.FillShape(shape)) {
+        return -1;
+    }
+    const Towers<Key> ops(shape.Height);
+    Key state[MaxTowers] = {};
+    kinds.ToTowers(level, ops, state);
+    return Bound(state, shape, ops);
+}
+
+}  // namespace
+
+LevelSolveResult SolveInformed(const LevelData& level, const LevelSolverOptions& options) {
+    const size_t height = level.Towers.front().size();
+    if (height <= 4) {
+        return Search<uint16_t>(level, options).Run();
+    }
+    if (height <= 8) {
+        return Search<uint32_t>(level, options).Run();
+    }
+    return Search<uint64_t>(level, options).Run();
+}
+
+}  // namespace solver_detail
+
+int LevelSolver::LowerBound(const LevelData& level) {
+    if (FindUnsupported(level)) {
+        return -1;
+    }
+    const size_t height = level.Towers.front().size();
+    if (height <= 4) {
+        return solver_detail::BoundOf<uint16_t>(level);
+    }
+    if (height <= 8) {
+        return solver_detail::BoundOf<uint32_t>(level);
+    }
+    return solver_detail::BoundOf<uint64_t>(level);
+}

@@ -1,0 +1,167 @@
+#include "tools/levels/LevelStats.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "backends/headless/Png.h"
+#include "game/core/LevelFile.h"
+#include "tools/levels/LevelTool.h"
+
+namespace {
+
+using Towers = std::vector<std::vector<int32_t>>;
+
+LevelData MakeLevel(Towers towers) {
+    LevelData level;
+    level.Towers = std::move(towers);
+    return level;
+}
+
+std::filesystem::path TempPath(const std::string& name) {
+    return std::filesystem::temp_directory_path() /
+           ("zolvane-stats-" + std::to_string(getpid()) + "-" + name);
+}
+
+int RunTool(std::vector<std::string> args, std::string& out, std::string& err) {
+    args.insert(args.begin(), "zolvane-levels");
+    std::vector<const char*> argv;
+    for (const auto& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    std::ostringstream o;
+    std::ostringstream e;
+    const int code = LevelTool::Run(static_cast<int>(argv.size()), argv.data(), o, e);
+    out = o.str();
+    err = e.str();
+    return code;
+}
+
+TEST(LevelStatsTest, CanonicalPuzzleIgnoresTowerOrderAndKindNames) {
+    const LevelData level = MakeLevel({{1, 2, 3}, {3, 1, 2}, {2, 3, 1}, {0, 0, 0}});
+    struct Case {
+        const char* Name;
+        Towers Data;
+        bool Same;
+    };
+    const std::vector<Case> cases = {
+        {"towers reordered", {{0, 0, 0}, {2, 3, 1}, {1, 2, 3}, {3, 1, 2}}, true},
+        {"kinds renamed 1->7, 2->4, 3->9", {{7, 4, 9}, {9, 7, 4}, {4, 9, 7}, {0, 0, 0}}, true},
+        {"both", {{4, 9, 7}, {0, 0, 0}, {9, 7, 4}, {7, 4, 9}}, true},
+        // Swapping two hoops is another puzzle, whatever the names.
+        {"two hoops swapped", {{1, 2, 3}, {3, 2, 1}, {2, 3, 1}, {0, 0, 0}}, false},
+        {"two towers alike", {{1, 2, 3}, {1, 2, 3}, {3, 2, 1}, {0, 0, 0}}, false},
+        {"reversed towers, which is a renaming", {{3, 2, 1}, {2, 1, 3}, {1, 3, 2}, {0, 0, 0}}, true},
+        {"another shape", {{1, 2, 3, 0}, {3, 1, 2, 0}, {2, 3, 1, 0}, {0, 0, 0, 0}}, false},
+    };
+    const std::string key = LevelStatistics::CanonicalPuzzle(level);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(LevelStatistics::CanonicalPuzzle(MakeLevel(c.Data)) == key, c.Same);
+    }
+
+    // A plan that names a renamed copy of an earlier level is refused.
+    const auto plan = TempPath("plan.txt");
+    std::ofstream(plan) << "level [[1,2,1],[2,1,2],[0,0,0]]\nlevel [[0,0,0],[5,3,5],[3,5,3]]\n";
+    std::string out;
+    std::string err;
+    EXPECT_EQ(RunTool({"generate", "--plan", plan.string()}, out, err), 1);
+    EXPECT_NE(err.find(":2: the level is an earlier one with its towers or kinds swapped"), std::string::npos)
+        << err;
+    std::filesystem::remove(plan);
+}
+
+// Three small levels whose figures were worked out by hand: the second has three first moves, all
+// onto the only empty tower, and lifting the 1 leaves no move at all.
+TEST(LevelStatsTest, StatsOfATinyFileAreExact) {
+    const auto file = TempPath("tiny.json");
+    std::ofstream(file) << R"([{"no": 1, "data": [[1,2],[2,1],[0,0]]},
+{"no": 2, "data": [[3,2,1],[2,2,3],[1,1,3],[0,0,0]]},
+{"no": 3, "data": [[1,1,2],[2,2,0],[1,0,0]]}])";
+    const auto plot = TempPath("plot.png");
+    std::string out;
+    std::string err;
+    ASSERT_EQ(RunTool({"stats", file.string(), "--plot", plot.string()}, out, err), 0) << err;
+    EXPECT_EQ(out,
+              "level towers height kinds empty fewest first traps positions score\n"
+              "    1      3      2     2     1      3     2     0         6   9.3\n"
+              "    2      4      3     3     1      5     3     1        10  19.1\n"
+              "    3      3      3     2     0      2     1     0         3   5.8\n");
+
+    // The picture: white paper, the score's blue line and the moves' orange points.
+    engine::Image image;
+    std::string error;
+    ASSERT_TRUE(backends::ReadPngFile(plot.string(), image, error)) << error;
+    EXPECT_EQ(image.Width, 1200);
+    EXPECT_EQ(image.Height, 600);
+    int blue = 0;
+    int orange = 0;
+    for (int y = 0; y < image.Height; ++y) {
+        for (int x = 0; x < image.Width; ++x) {
+            const engine::Rgba8 c = image.At(x, y);
+            blue += c.R == 30 && c.G == 90 && c.B == 200 ? 1 : 0;
+            orange += c.R == 230 && c.G == 120 && c.B == 20 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(blue, 100);
+    EXPECT_GT(orange, 3 * 9);
+    std::filesystem::remove(plot);
+
+    // A lost level fails the command and is named.
+    std::ofstream(file) << R"([{"no": 1, "data": [[1,2,1],[2,1,2]]}])";
+    EXPECT_EQ(RunTool({"stats", file.string()}, out, err), 1);
+    EXPECT_NE(err.find("level 0: not winnable within 50 moves"), std::string::npos) << err;
+    std::filesystem::remove(file);
+}
+
+TEST(LevelStatsTest, ScoreWeighsLengthPositionsAndTraps) {
+    EXPECT_DOUBLE_EQ(LevelStatistics::Score(0, 0, 0, 1), 0.0);
+    EXPECT_DOUBLE_EQ(LevelStatistics::Score(10, 4, 0, 1024), 35.0);
+    EXPECT_DOUBLE_EQ(LevelStatistics::Score(10, 4, 1, 1024), 40.0);
+    // A long forced level scores below a shorter open one.
+    EXPECT_LT(LevelStatistics::Score(30, 2, 0, 31), LevelStatistics::Score(15, 8, 0, 100000));
+}
+
+// After "curve", levels are ordered by score and every tenth place of the file takes a breather.
+TEST(LevelStatsTest, CurveOrdersByScoreWithABreatherEveryTenthLevel) {
+    const auto plan = TempPath("curve.txt");
+    std::ofstream(plan) << "level [[1,1,2],[2,2,0],[1,0,0]]\n"
+                           "curve\n"
+                           "towers=5 height=3 kinds=3 empty=2 seed=4 count=6 min=4 max=9\n"
+                           "towers=5 height=4 kinds=3 empty=1 seed=4 count=6 min=6 max=14\n"
+                           "towers=4 height=3 kinds=2 empty=2 seed=9 count=2 min=2 max=4 breather=1\n";
+    const std::string text = [&] {
+        std::ifstream in(plan);
+        std::ostringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }();
+    const GenerateReport report = LevelTool::GeneratePlan(text, "curve.txt", 50, 2);
+    ASSERT_TRUE(report.Errors.empty()) << report.Errors.front();
+    ASSERT_EQ(report.Levels.size(), 15u);
+    EXPECT_EQ(report.Levels[0].Level.Towers, (Towers{{1, 1, 2}, {2, 2, 0}, {1, 0, 0}}));
+    std::vector<double> mainScores;
+    for (size_t i = 1; i < report.Levels.size(); ++i) {
+        const GeneratedLevel& level = report.Levels[i];
+        SCOPED_TRACE("level " + std::to_string(i + 1));
+        // Measured again from the level alone: the order rests on these figures.
+        EXPECT_DOUBLE_EQ(level.Stats.Score, LevelStatistics::Measure(level.Level).Score);
+        // Place 10 takes the first breather; the other one, left when the rest run out, closes the file.
+        EXPECT_EQ(level.Breather, i + 1 == 10 || i + 1 == 15);
+        if (!level.Breather) {
+            mainScores.push_back(level.Stats.Score);
+        }
+    }
+    EXPECT_TRUE(std::is_sorted(mainScores.begin(), mainScores.end()));
+    // The same plan on one thread gives the same file.
+    EXPECT_EQ(LevelTool::FormatLevelFile(LevelTool::GeneratePlan(text, "curve.txt", 50, 1).Levels, 1),
+              LevelTool::FormatLevelFile(report.Levels, 1));
+    std::filesystem::remove(plan);
+}
+
+}  // namespace

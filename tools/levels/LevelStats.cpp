@@ -1,0 +1,453 @@
+#include "tools/levels/LevelStats.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <ostream>
+#include <set>
+
+#include "backends/headless/Png.h"
+#include "game/core/LevelFile.h"
+
+namespace {
+
+using TowerList = std::vector<std::vector<int32_t>>;
+
+TowerList Sorted(TowerList towers) {
+    std::sort(towers.begin(), towers.end());
+    return towers;
+}
+
+// Canonical text under tower order and kind renaming: of every order of the towers, each with its
+// kinds renumbered by first appearance (towers in order, bottom up), the smallest sequence. It is
+// built a tower at a time; only towers whose next segment is the smallest possible can continue
+// a smallest sequence, so the search branches only on ties.
+class Canonicaliser {
+public:
+    explicit Canonicaliser(const LevelData& level) {
+        std::vector<int32_t> values;
+        for (const auto& tower : level.Towers) {
+            values.insert(values.end(), tower.begin(), tower.end());
+        }
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        std::map<TowerList::value_type, int> distinct;
+        for (const auto& tower : level.Towers) {
+            std::vector<int32_t> dense;
+            for (const int32_t v : tower) {
+                dense.push_back(v <= 0
+                                    ? v
+                                    : static_cast<int32_t>(std::lower_bound(values.begin(), values.end(), v) -
+                                                           values.begin()));
+            }
+            ++distinct[dense];
+        }
+        for (auto& [tower, count] : distinct) {
+            _towers.push_back(tower);
+            _left.push_back(count);
+        }
+        _total = 0;
+        for (const auto& tower : level.Towers) {
+            _total += tower.size();
+        }
+        _map.assign(values.size() + 1, 0);
+    }
+
+    std::string Text() {
+        std::vector<int32_t> prefix;
+        Search(prefix, 1);
+        std::string text;
+        for (const int32_t v : _best) {
+            text += std::to_string(v);
+            text += ',';
+        }
+        return text;
+    }
+
+private:
+    std::vector<int32_t> Segment(const std::vector<int32_t>& tower, int next) const {
+        std::vector<int32_t> segment;
+        std::vector<std::pair<int32_t, int32_t>> fresh;
+        for (const int32_t v : tower) {
+            if (v <= 0) {
+                segment.push_back(v);
+                continue;
+            }
+            int32_t id = _map[static_cast<size_t>(v)];
+            if (id == 0) {
+                const auto found =
+                    std::find_if(fresh.begin(), fresh.end(), [&](auto& p) { return p.first == v; });
+                if (found != fresh.end()) {
+                    id = found->second;
+                } else {
+                    id = next++;
+                    fresh.emplace_back(v, id);
+                }
+            }
+            segment.push_back(id);
+        }
+        return segment;
+    }
+
+    void Search(std::vector<int32_t>& prefix, int next) {
+        if (prefix.size() == _total) {
+            if (!_have || prefix < _best) {
+                _best = prefix;
+                _have = true;
+            }
+            return;
+        }
+        std::vector<int32_t> smallest;
+        std::vector<size_t> ties;
+        for (size_t i = 0; i < _towers.size(); ++i) {
+            if (_left[i] == 0) {
+                continue;
+            }
+            std::vector<int32_t> segment = Segment(_towers[i], next);
+            if (ties.empty() || segment < smallest) {
+                smallest = std::move(segment);
+                ties.assign(1, i);
+            } else if (segment == smallest) {
+                ties.push_back(i);
+            }
+        }
+        if (_have) {
+            const auto at = static_cast<std::ptrdiff_t>(prefix.size());
+            if (std::lexicographical_compare(
+                    _best.begin() + at, _best.begin() + at + static_cast<std::ptrdiff_t>(smallest.size()),
+                    smallest.begin(), smallest.end()) &&
+                std::equal(prefix.begin(), prefix.end(), _best.begin())) {
+                return;
+            }
+        }
+        for (const size_t i : ties) {
+            const std::vector<int32_t>& tower = _towers[i];
+            std::vector<int32_t> assigned;
+            int after = next;
+            for (size_t s = 0; s < tower.size(); ++s) {
+                const int32_t v = tower[s];
+                if (v > 0 && _map[static_cast<size_t>(v)] == 0) {
+                    _map[static_cast<size_t>(v)] = smallest[s];
+                    assigned.push_back(v);
+                    after = std::max(after, smallest[s] + 1);
+                }
+            }
+            --_left[i];
+            prefix.insert(prefix.end(), smallest.begin(), smallest.end());
+            Search(prefix, after);
+            prefix.resize(prefix.size() - smallest.size());
+            ++_left[i];
+            for (const int32_t v : assigned) {
+                _map[static_cast<size_t>(v)] = 0;
+            }
+        }
+    }
+
+    std::vector<std::vector<int32_t>> _towers;
+    std::vector<int> _left;
+    size_t _total = 0;
+    std::vector<int32_t> _map;
+    std::vector<int32_t> _best;
+    bool _have = false;
+};
+
+// A 5x7 font of the digits and the capitals the plot writes, one byte a row, high bit on the left.
+const std::map<char, std::array<uint8_t, 7>>& Font() {
+    static const std::map<char, std::array<uint8_t, 7>> glyphs = {
+        {'0', {0x70, 0x88, 0x98, 0xA8, 0xC8, 0x88, 0x70}}, {'1', {0x20, 0x60, 0x20, 0x20, 0x20, 0x20, 0x70}},
+        {'2', {0x70, 0x88, 0x08, 0x10, 0x20, 0x40, 0xF8}}, {'3', {0xF8, 0x10, 0x20, 0x10, 0x08, 0x88, 0x70}},
+        {'4', {0x10, 0x30, 0x50, 0x90, 0xF8, 0x10, 0x10}}, {'5', {0xF8, 0x80, 0xF0, 0x08, 0x08, 0x88, 0x70}},
+        {'6', {0x30, 0x40, 0x80, 0xF0, 0x88, 0x88, 0x70}}, {'7', {0xF8, 0x08, 0x10, 0x20, 0x40, 0x40, 0x40}},
+        {'8', {0x70, 0x88, 0x88, 0x70, 0x88, 0x88, 0x70}}, {'9', {0x70, 0x88, 0x88, 0x78, 0x08, 0x10, 0x60}},
+        {'C', {0x70, 0x88, 0x80, 0x80, 0x80, 0x88, 0x70}}, {'D', {0xE0, 0x90, 0x88, 0x88, 0x88, 0x90, 0xE0}},
+        {'E', {0xF8, 0x80, 0x80, 0xF0, 0x80, 0x80, 0xF8}}, {'F', {0xF8, 0x80, 0x80, 0xF0, 0x80, 0x80, 0x80}},
+        {'I', {0x70, 0x20, 0x20, 0x20, 0x20, 0x20, 0x70}}, {'L', {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0xF8}},
+        {'M', {0x88, 0xD8, 0xA8, 0xA8, 0x88, 0x88, 0x88}}, {'N', {0x88, 0xC8, 0xA8, 0x98, 0x88, 0x88, 0x88}},
+        {'O', {0x70, 0x88, 0x88, 0x88, 0x88, 0x88, 0x70}}, {'R', {0xF0, 0x88, 0x88, 0xF0, 0xA0, 0x90, 0x88}},
+        {'S', {0x78, 0x80, 0x80, 0x70, 0x08, 0x08, 0xF0}}, {'T', {0xF8, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20}},
+        {'U', {0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x70}}, {'V', {0x88, 0x88, 0x88, 0x88, 0x88, 0x50, 0x20}},
+        {'W', {0x88, 0x88, 0x88, 0xA8, 0xA8, 0xA8, 0x50}}, {'Y', {0x88, 0x88, 0x50, 0x20, 0x20, 0x20, 0x20}},
+    };
+    return glyphs;
+}
+
+class Canvas {
+public:
+    Canvas(int width, int height) : _image(width, height, {255, 255, 255, 255}) {}
+
+    void Pixel(int x, int y, engine::Rgba8 c) {
+        if (x >= 0 && y >= 0 && x < _image.Width && y < _image.Height) {
+            _image.Set(x, y, c);
+        }
+    }
+    void Fill(int x0, int y0, int x1, int y1, engine::Rgba8 c) {
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                Pixel(x, y, c);
+            }
+        }
+    }
+    void Line(int x0, int y0, int x1, int y1, engine::Rgba8 c) {
+        const int dx = std::abs(x1 - x0);
+        const int dy = -std::abs(y1 - y0);
+        const int sx = x0 < x1 ? 1 : -1;
+        const int sy = y0 < y1 ? 1 : -1;
+        int err = dx + dy;
+        for (;;) {
+            Pixel(x0, y0, c);
+            if (x0 == x1 && y0 == y1) {
+                return;
+            }
+            const int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                x0 += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y0 += sy;
+            }
+        }
+    }
+    // Text at (x, y) top left, each font pixel `scale` pixels wide; returns the width drawn.
+    int Text(int x, int y, const std::string& text, engine::Rgba8 c, int scale = 2) {
+        int at = x;
+        for (const char ch : text) {
+            const auto glyph = Font().find(ch);
+            if (glyph != Font().end()) {
+                for (int row = 0; row < 7; ++row) {
+                    for (int col = 0; col < 5; ++col) {
+                        if ((glyph->second[static_cast<size_t>(row)] >> (7 - col)) & 1) {
+                            Fill(at + col * scale, y + row * scale, at + col * scale + scale - 1,
+                                 y + row * scale + scale - 1, c);
+                        }
+                    }
+                }
+            }
+            at += 6 * scale;
+        }
+        return at - x;
+    }
+    static int TextWidth(const std::string& text, int scale = 2) {
+        return static_cast<int>(text.size()) * 6 * scale;
+    }
+
+    const engine::Image& Image() const { return _image; }
+
+private:
+    engine::Image _image;
+};
+
+// A round step giving about `wanted` ticks over [0, top].
+int TickStep(double top, int wanted) {
+    const double raw = std::max(1.0, top / wanted);
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (const double m : {1.0, 2.0, 5.0, 10.0}) {
+        if (m * power >= raw) {
+            return static_cast<int>(m * power);
+        }
+    }
+    return static_cast<int>(10 * power);
+}
+
+}  // namespace
+
+namespace LevelStatistics {
+
+double Score(int fewestMoves, int firstMoves, int traps, uint64_t positions) {
+    const double trapShare = firstMoves > 0 ? static_cast<double>(traps) / firstMoves : 0.0;
+    const double raw = 0.5 * fewestMoves +
+                       3.0 * std::log2(static_cast<double>(std::max<uint64_t>(1, positions))) +
+                       20.0 * trapShare;
+    return std::round(raw * 10.0) / 10.0;
+}
+
+LevelStats Measure(const LevelData& level, const StatsOptions& options) {
+    LevelStats stats;
+    LevelSolverOptions solve;
+    solve.MoveLimit = options.MoveLimit;
+    const LevelSolveResult result = LevelSolver(solve).Solve(level);
+    if (!result.IsWinnable()) {
+        return stats;
+    }
+    stats.FewestMoves = result.FewestMoves;
+
+    std::set<TowerList> firsts;
+    const auto count = static_cast<int>(level.Towers.size());
+    for (int from = 0; from < count; ++from) {
+        for (int to = 0; to < count; ++to) {
+            LevelData copy = level.Copy();
+            if (from != to && copy.MoveItem(from, to)) {
+                firsts.insert(Sorted(copy.Towers));
+            }
+        }
+    }
+    stats.FirstMoves = static_cast<int>(firsts.size());
+    LevelSolverOptions trap;
+    trap.MoveLimit = std::numeric_limits<int>::max();
+    trap.MaxStates = options.TrapStates;
+    const LevelSolver trapSolver(trap);
+    for (const TowerList& towers : firsts) {
+        LevelData position;
+        position.Towers = towers;
+        const SolveVerdict verdict = trapSolver.Solve(position).Verdict;
+        stats.Traps += verdict == SolveVerdict::NotWinnable ? 1 : 0;
+        stats.UndecidedTraps += verdict == SolveVerdict::StateLimitReached ? 1 : 0;
+    }
+
+    LevelSolverOptions ball;
+    ball.Method = SolveMethod::BreadthFirst;
+    ball.MoveLimit = stats.FewestMoves;
+    ball.MaxStates = options.PositionCap;
+    ball.Threads = options.Threads;
+    const LevelSolveResult within = LevelSolver(ball).Solve(level);
+    if (within.IsWinnable()) {
+        stats.Positions = within.StatesExplored;
+    } else {
+        stats.Positions = options.PositionCap;
+        stats.PositionsCapped = true;
+    }
+    stats.Score = Score(stats.FewestMoves, stats.FirstMoves, stats.Traps, stats.Positions);
+    return stats;
+}
+
+std::string CanonicalPuzzle(const LevelData& level) {
+    return Canonicaliser(level).Text();
+}
+
+std::string FormatTable(const std::vector<LevelData>& levels, const std::vector<LevelStats>& stats) {
+    std::string text = "level towers height kinds empty fewest first traps positions score\n";
+    char line[160];
+    for (size_t i = 0; i < levels.size() && i < stats.size(); ++i) {
+        const LevelData& level = levels[i];
+        std::set<int32_t> kinds;
+        int empty = 0;
+        for (const auto& tower : level.Towers) {
+            empty += !tower.empty() && tower.front() == 0 ? 1 : 0;
+            for (const int32_t v : tower) {
+                if (v > 0) {
+                    kinds.insert(v);
+                }
+            }
+        }
+        const LevelStats& s = stats[i];
+        std::string positions = std::to_string(s.Positions);
+        if (s.PositionsCapped) {
+            positions += '+';
+        }
+        std::string traps = std::to_string(s.Traps);
+        if (s.UndecidedTraps > 0) {
+            traps += '?';
+            traps += std::to_string(s.UndecidedTraps);
+        }
+        std::snprintf(line, sizeof line, "%5zu %6zu %6zu %5zu %5d %6d %5d %5s %9s %5.1f\n", i + 1,
+                      level.Towers.size(), level.Towers.empty() ? size_t{0} : level.Towers.front().size(),
+                      kinds.size(), empty, s.FewestMoves, s.FirstMoves, traps.c_str(), positions.c_str(),
+                      s.Score);
+        text += line;
+    }
+    return text;
+}
+
+bool Plot(const std::vector<LevelStats>& stats, const std::string& path, std::string& error) {
+    constexpr int Width = 1200;
+    constexpr int Height = 600;
+    constexpr int Left = 70;
+    constexpr int Right = 30;
+    constexpr int Top = 60;
+    constexpr int Bottom = 60;
+    const engine::Rgba8 ink{40, 40, 40, 255};
+    const engine::Rgba8 grid{225, 225, 225, 255};
+    const engine::Rgba8 scoreColour{30, 90, 200, 255};
+    const engine::Rgba8 movesColour{230, 120, 20, 255};
+    Canvas canvas(Width, Height);
+
+    double top = 10.0;
+    for (const LevelStats& s : stats) {
+        top = std::max({top, s.Score, static_cast<double>(s.FewestMoves)});
+    }
+    const int yStep = TickStep(top, 8);
+    const int yTop = (static_cast<int>(std::ceil(top)) + yStep - 1) / yStep * yStep;
+    const int levels = std::max<int>(1, static_cast<int>(stats.size()));
+    const int xStep = TickStep(levels, 10);
+    const int plotW = Width - Left - Right;
+    const int plotH = Height - Top - Bottom;
+    auto xOf = [&](double level) {
+        return Left + static_cast<int>(std::lround((level - 1) * plotW / std::max(1, levels - 1)));
+    };
+    auto yOf = [&](double value) {
+        return Top + plotH - static_cast<int>(std::lround(value * plotH / yTop));
+    };
+
+    for (int v = 0; v <= yTop; v += yStep) {
+        canvas.Line(Left, yOf(v), Left + plotW, yOf(v), grid);
+        canvas.Line(Left - 5, yOf(v), Left, yOf(v), ink);
+        const std::string label = std::to_string(v);
+        canvas.Text(Left - 10 - Canvas::TextWidth(label), yOf(v) - 7, label, ink);
+    }
+    for (int level = xStep; level <= levels; level += xStep) {
+        canvas.Line(xOf(level), Top + plotH, xOf(level), Top + plotH + 5, ink);
+        const std::string label = std::to_string(level);
+        canvas.Text(xOf(level) - Canvas::TextWidth(label) / 2, Top + plotH + 10, label, ink);
+    }
+    canvas.Line(Left, Top, Left, Top + plotH, ink);
+    canvas.Line(Left, Top + plotH, Left + plotW, Top + plotH, ink);
+    canvas.Text(Left + plotW / 2 - Canvas::TextWidth("LEVEL") / 2, Height - 24, "LEVEL", ink);
+    canvas.Text(Left, 16, "DIFFICULTY", ink, 3);
+
+    // Legend, top right.
+    int legend = Width - Right - Canvas::TextWidth("SCORE") - Canvas::TextWidth("FEWEST MOVES") - 90;
+    canvas.Fill(legend, 22, legend + 20, 26, scoreColour);
+    legend += 28 + canvas.Text(legend + 28, 18, "SCORE", ink);
+    legend += 20;
+    canvas.Fill(legend + 7, 21, legend + 13, 27, movesColour);
+    canvas.Text(legend + 28, 18, "FEWEST MOVES", ink);
+
+    for (size_t i = 0; i < stats.size(); ++i) {
+        const int x = xOf(static_cast<double>(i + 1));
+        if (stats[i].FewestMoves >= 0) {
+            const int y = yOf(stats[i].FewestMoves);
+            canvas.Fill(x - 1, y - 1, x + 1, y + 1, movesColour);
+        }
+    }
+    for (size_t i = 0; i + 1 < stats.size(); ++i) {
+        canvas.Line(xOf(static_cast<double>(i + 1)), yOf(stats[i].Score), xOf(static_cast<double>(i + 2)),
+                    yOf(stats[i + 1].Score), scoreColour);
+    }
+    if (stats.size() == 1) {
+        canvas.Fill(xOf(1) - 2, yOf(stats[0].Score) - 2, xOf(1) + 2, yOf(stats[0].Score) + 2, scoreColour);
+    }
+    return backends::WritePngFile(path, canvas.Image(), error);
+}
+
+int RunStats(const std::string& path, const std::string& plotPath, const StatsOptions& options,
+             std::ostream& out, std::ostream& err) {
+    const LevelFileResult file = LevelFile::ReadPath(path);
+    for (const auto& error : file.FormatErrors()) {
+        err << error << '\n';
+    }
+    std::vector<LevelStats> stats;
+    int code = file.Errors.empty() ? 0 : 1;
+    for (size_t i = 0; i < file.Levels.size(); ++i) {
+        stats.push_back(Measure(file.Levels[i], options));
+        if (stats.back().FewestMoves < 0) {
+            err << path << ": level " << file.Indices[i] << ": not winnable within " << options.MoveLimit
+                << " moves\n";
+            code = 1;
+        }
+    }
+    out << FormatTable(file.Levels, stats);
+    if (!plotPath.empty()) {
+        std::string error;
+        if (!Plot(stats, plotPath, error)) {
+            err << error << '\n';
+            return 1;
+        }
+    }
+    return code;
+}
+
+}  // namespace LevelStatistics

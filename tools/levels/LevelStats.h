@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "game/core/LevelData.h"
+#include "game/core/LevelSolver.h"
+
+// How hard a level is, measured (see tools/levels/README.md for what the figures mean).
+
+struct StatsOptions {
+    int MoveLimit = LevelSolverOptions::DefaultMoveLimit;
+    // Positions within the fewest moves are counted up to this many.
+    uint64_t PositionCap = uint64_t{1} << 18;
+    // States a search from one first position may take to prove it lost.
+    uint64_t TrapStates = 200'000;
+    // For the count of positions (a breadth-first search); the figures never depend on it.
+    int Threads = 1;
+};
+
+struct LevelStats {
+    // -1 when the level is not proved winnable within the move limit; the rest is then 0.
+    int FewestMoves = -1;
+    // Distinct positions (up to tower order) one move from the start.
+    int FirstMoves = 0;
+    // First positions from which no win exists at all.
+    int Traps = 0;
+    // First positions whose proof passed TrapStates: neither counted as traps nor as safe.
+    int UndecidedTraps = 0;
+    // Positions (up to tower order) within FewestMoves moves of the start, the start included.
+    uint64_t Positions = 0;
+    bool PositionsCapped = false;
+    double Score = 0.0;
+};
+
+namespace LevelStatistics {
+
+LevelStats Measure(const LevelData& level, const StatsOptions& options = {});
+
+// 0.5 x fewest moves + 3 x log2(positions) + 20 x traps / first moves, to one decimal.
+double Score(int fewestMoves, int firstMoves, int traps, uint64_t positions);
+
+// The same text for two levels exactly when one is the other with its towers reordered and its
+// kinds renamed.
+std::string CanonicalPuzzle(const LevelData& level);
+
+// One header line, then per level: number (from 1), shape, and the figures.
+std::string FormatTable(const std::vector<LevelData>& levels, const std::vector<LevelStats>& stats);
+
+// Score and fewest moves over the level number, with axes, ticks and labels, as an RGBA picture
+// written to a PNG file. error names the problem.
+bool Plot(const std::vector<LevelStats>& stats, const std::string& path, std::string& error);
+
+// The stats command: the table of FILE on `out`, problems on `err`, and the plot when plotPath is
+// set. 1 when the file has an error, a level is not winnable or the plot cannot be written.
+int RunStats(const std::string& path, const std::string& plotPath, const StatsOptions& options,
+             std::ostream& out, std::ostream& err);
+
+}  // namespace LevelStatistics
