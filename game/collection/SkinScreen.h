@@ -45,7 +45,7 @@ private:
     Look _state = Look::Disabled;
 };
 
-// The look of one rarity page: what the spec's sprites would be, as colours of our own shapes.
+// The look of one rarity page (background, close button, type tab), as colours of our own shapes.
 struct SkinPageLook {
     engine::Color Bg;
     engine::Color CloseBg;
