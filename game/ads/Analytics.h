@@ -17,6 +17,8 @@ public:
     static void OnLevelStarted(int level);
     static void OnLevelPassed(int level);
     static void OnLevelFailed(int level, bool isRetry);
+    static void OnWinRewardClaim(const std::string& src, const std::string& gift, int level);
+    static void OnSkinUnlock(const std::string& src, const std::string& skinName, int level);
 
 private:
     static void Report(const std::string& name, const std::string& parameters);

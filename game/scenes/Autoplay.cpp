@@ -127,7 +127,9 @@ AutoplayResult Autoplay::Play(int levels, const std::function<void(const Autopla
     AutoplayResult result;
     _session.World().MakeCurrent();
     // A game left on its win screen (by a player, or the monkey) is first led on to the next level.
-    if (levels > 0 && GameManager::GameState() == State::Won) {
+    // The state stays Won on the next level's start screen, until it starts: the screen tells.
+    if (levels > 0 && GameManager::GameState() == State::Won && Ui() &&
+        Ui()->CurrentScreen() == UIScreens::Win) {
         if (std::string problem; !LeadOn(problem)) {
             result.Ok = false;
             result.Problem = "from the win screen: " + problem;
@@ -391,15 +393,19 @@ bool Autoplay::CloseRatePopup(std::string& problem) {
 }
 
 bool Autoplay::LeadOn(std::string& problem) {
-    // The next-level button for the first four wins, the gift screen's continue after the later ones.
-    auto wayOn = []() -> engine::ui::Button* {
+    // The next-level button for the first four wins, the gift screen's continue after the later
+    // ones; with the gift on offer its claim (when the bot claims gifts) or else its give-up.
+    const bool claim = ClaimGifts;
+    auto wayOn = [claim]() -> engine::ui::Button* {
         UIManager* ui = Ui();
         if (!ui || ui->CurrentScreen() != UIScreens::Win) {
             return nullptr;
         }
         engine::ui::Button* next = ui->WinScreen ? ui->WinScreen->NextLevel.Get() : nullptr;
-        engine::ui::Button* proceed = ui->GiftScreen ? ui->GiftScreen->TapToContinue.Get() : nullptr;
-        for (engine::ui::Button* button : {next, proceed}) {
+        GiftScreen* gift = ui->GiftScreen.Get();
+        engine::ui::Button* proceed = gift ? gift->TapToContinue.Get() : nullptr;
+        engine::ui::Button* offer = gift ? (claim ? gift->Claim.Get() : gift->LoseGift.Get()) : nullptr;
+        for (engine::ui::Button* button : {next, proceed, offer}) {
             if (button && button->GetGameObject().ActiveInHierarchy()) {
                 return button;
             }
@@ -418,14 +424,28 @@ bool Autoplay::LeadOn(std::string& problem) {
         problem = "the way on went away while the rate popup closed";
         return false;
     }
-    const bool gift = Ui()->GiftScreen && button == Ui()->GiftScreen->TapToContinue.Get();
+    const bool gift = Ui()->GiftScreen && button != Ui()->WinScreen->NextLevel.Get();
+    const bool claiming = gift && button == Ui()->GiftScreen->Claim.Get();
     TapCentre(button->GetGameObject());
-    if (!_session.StepUntil(
-            [] {
-                return GameManager::GameState() != State::Won || !Ui() ||
-                       Ui()->CurrentScreen() != UIScreens::Win;
-            },
-            StepTimeout)) {
+    const auto ledOn = [] {
+        return GameManager::GameState() != State::Won || !Ui() || Ui()->CurrentScreen() != UIScreens::Win;
+    };
+    if (claiming) {
+        // A won skin waits for the player's choice; gems lead on by themselves.
+        const auto skinShown = [] {
+            return Ui() && Ui()->GiftScreen && Ui()->GiftScreen->UseSkin &&
+                   Ui()->GiftScreen->UseSkin->GetGameObject().ActiveInHierarchy();
+        };
+        if (!_session.StepUntil([&] { return ledOn() || skinShown(); }, StepTimeout)) {
+            problem = "the claimed gift never came";
+            return false;
+        }
+        if (!ledOn()) {
+            GiftScreen& screen = *Ui()->GiftScreen;
+            TapCentre((UseWonSkins ? screen.UseSkin : screen.TapToContinue)->GetGameObject());
+        }
+    }
+    if (!_session.StepUntil(ledOn, StepTimeout)) {
         problem =
             gift ? "the gift screen's continue did not lead on" : "the next-level button did not lead on";
         return false;

@@ -31,7 +31,8 @@ struct AutoplayResult {
 
 // Plays the game as a player would: real touches, scripted through the engine's input, on the
 // "tap to start" area, on the towers, on the close button of a rating prompt in the way, and on
-// the "next level" button or, from the fifth win on, the gift screen's "Continue". Each move is
+// the "next level" button or, from the fifth win on, the gift screen's "Continue" (or, with the
+// gift on offer, its give-up or its claim). Each move is
 // one the solver finds from the board's current stacks; moves alternate between a drag and two
 // taps (a tap is used only where both towers can be touched).
 class Autoplay {
@@ -42,6 +43,11 @@ public:
     static constexpr int MaxMovesPerLevel = 400;
 
     explicit Autoplay(GameSession& session) : _session(session) {}
+
+    // Offered gifts are claimed (through a rewarded video) instead of given up; a won skin is then
+    // used at once when UseWonSkins is set.
+    bool ClaimGifts = false;
+    bool UseWonSkins = false;
 
     // Plays `levels` levels from the one the game is at (from its win screen: the next one); stops
     // at the first problem.

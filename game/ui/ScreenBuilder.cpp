@@ -11,6 +11,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/view/Screen.h"
+#include "game/collection/CollectionScreens.h"
 #include "game/ui/Confetti.h"
 #include "game/ui/RatePopup.h"
 #include "game/ui/ResolutionFixer.h"
@@ -93,10 +94,6 @@ private:
 
 constexpr float ActionY = -330.0f;
 constexpr glm::vec2 ActionSize{640.0f, 176.0f};
-// The gift screen's places under the win screen's title: the gift being worked towards in the
-// middle, its progress bar below it (around y -400) and the way on at the bottom.
-constexpr float GiftY = -130.0f;
-constexpr float GiftContinueY = -620.0f;
 // A deep blue veil: the board stays visible under the win screen but steps back.
 constexpr Color WinDim = Color::FromHex(0x1A2150C4u);
 
@@ -177,8 +174,10 @@ void BuildStartScreen(StartScreen& screen, RectTransform& root, ScreenRowsLayout
     S::AddRounded(*S::Stretched("Pill", wrapper), S::Paper, CornerButton * 0.5f)->SetRaycastTarget(false);
     S::AddGemIcon(*S::Anchored("GemIcon", wrapper, {0.0f, 0.5f}, {18.0f, 0.0f}, {104.0f, 104.0f}));
     RectTransform* count =
-        S::Anchored("GemCountText", wrapper, {1.0f, 0.5f}, {-40.0f, 0.0f}, {160.0f, 110.0f});
-    screen.GemCountText = S::AddLabel(*count, "0", 68.0f, S::Ink, false, engine::ui::TextAnchor::MiddleRight);
+        S::Anchored("GemCountText", wrapper, {1.0f, 0.5f}, {-28.0f, 0.0f}, {160.0f, 110.0f});
+    screen.GemCountText = S::AddLabel(*count, "0", 60.0f, S::Ink, false, engine::ui::TextAnchor::MiddleRight);
+    // Gifts and videos bring four-digit counts: they grow to the left on one line.
+    screen.GemCountText->SetWrap(engine::ui::HorizontalWrap::Overflow);
     screen.GemCountWrapper = &wrapper->GetGameObject();
 
     RectTransform* skins = S::Anchored("HoopSkins", &root, {0.0f, 0.0f}, {S::EdgeMargin, SkinsY}, SkinsSize);
@@ -254,31 +253,6 @@ void BuildWinScreen(WinScreen& screen, RectTransform& root, engine::World& world
     screen.ConfettiPrefab = &ConfettiEffectTemplate(world);
 }
 
-void BuildGiftScreen(GiftScreen& screen, RectTransform& root) {
-    // No backdrop of its own: the win screen's stars, title and confetti stay in view above it.
-    root.GetGameObject().AddComponent<engine::ui::CanvasGroup>();
-    RectTransform* card = S::MakeCard("Card", &root, {0.0f, GiftY}, {460.0f, 340.0f}, 60.0f);
-    S::AddGiftIcon(*S::Centered("Gift", card, {0.0f, 0.0f}, {270.0f, 270.0f}));
-    RectTransform* next = S::Centered("TapToContinue", &root, {0.0f, GiftContinueY}, ActionSize);
-    screen.TapToContinue =
-        S::MakeButton(*next, S::ButtonTone::Go, "Continue", S::ButtonTextSize + 6.0f).Button;
-}
-
-void BuildSkinScreen(SkinScreen& screen, RectTransform& root) {
-    S::AddFill(*FullScreen("Background", &root), S::PaperShade);
-    RectTransform* title =
-        S::Anchored("Title", &root, {0.5f, 1.0f}, {0.0f, -S::TopMargin - 4.0f}, {640.0f, 130.0f});
-    S::AddLabel(*title, "Skins", S::TitleSize - 8.0f, S::Ink, false);
-    RectTransform* close = S::Anchored("CloseButton", &root, {1.0f, 1.0f}, {-S::EdgeMargin, -S::TopMargin},
-                                       {CornerButton, CornerButton});
-    S::ButtonParts closeParts = S::MakeButton(*close, S::ButtonTone::Alert, "", 0.0f, CornerButton * 0.5f);
-    S::AddCloseIcon(*S::Stretched("Icon", closeParts.FaceRect, 34.0f), S::Paper);
-    screen.CloseButton = closeParts.Button;
-    RectTransform* card = S::MakeCard("Shelf", &root, {0.0f, 40.0f}, {860.0f, 980.0f});
-    RectTransform* hoops = S::Centered("Hoops", card, {0.0f, 0.0f}, {420.0f, 420.0f});
-    S::AddHoopsIcon(*hoops);
-}
-
 void BuildLoadingScreen(RectTransform& root) {
     root.GetGameObject().AddComponent<ResolutionFixer>();
     S::AddFill(root, WinDim.WithAlpha(0.95f));
@@ -350,7 +324,7 @@ UIManager* BuildScreens(engine::World& world) {
     BuildStartScreen(*start, *startRoot, *rows);
     BuildWinScreen(*win, *winRoot, world);
     BuildGiftScreen(*gift, *giftRoot);
-    BuildSkinScreen(*skins, *skinRoot);
+    BuildSkinScreen(*skins, *skinRoot, *start);
     BuildLoadingScreen(*loadingRoot);
 
     // Long messages (a notice about the saved progress) wrap onto more lines. They show in the

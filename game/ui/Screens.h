@@ -9,6 +9,8 @@
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
+#include "game/collection/GiftScreen.h"
+#include "game/collection/SkinScreen.h"
 #include "game/ui/SettingManager.h"
 #include "game/ui/UIScreen.h"
 
@@ -87,37 +89,6 @@ private:
     engine::Handle<engine::GameObject> _confetti;
     engine::Handle<engine::ui::CanvasGroup> _canvasGroup;
     bool _nextLevelRequested = false;
-};
-
-// The skin collection's screen; for now it holds only its title and the way back.
-class SkinScreen : public UIScreen {
-public:
-    engine::Handle<engine::ui::Button> CloseButton;
-
-    void Init() override;
-    void Show() override;
-    void Hide() override;
-    // Whether a gem video is on offer; nothing to show yet.
-    void UpdateWatchButtonState(bool asAdReady = true);
-    void UpdateUnlockButtonState();
-    void OnCloseButtonClicked();
-};
-
-// Lies over the win screen from the fifth level on. The gift itself is not in yet: the screen
-// shows a gift card where the gift will be and its continue button leads on to the next level.
-class GiftScreen : public UIScreen {
-public:
-    static constexpr float FadeSeconds = 0.3f;
-
-    engine::Handle<engine::ui::Button> TapToContinue;
-
-    void Init() override;
-    void Show() override;
-    void Hide() override;
-    void OnTapToContinueButtonClicked();
-
-private:
-    engine::Handle<engine::ui::CanvasGroup> _canvasGroup;
 };
 
 // A blocking overlay with a spinner (the first child of the screen), which turns while the

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/Color.h"
+#include "game/board/BoardContent.h"
 #include "game/board/ThemeData.h"
 #include "tests/game/board/BoardFixture.h"
 
@@ -151,9 +152,14 @@ TEST_F(ColourVisionTest, EveryPairOfKindsStaysApartOrCarriesDifferentMarks) {
     const Vision visions[] = {{"normal vision", &Normal, NormalMinimum, false},
                               {"deuteranopia", &Deuteranopia, DeficiencyMinimum, true},
                               {"protanopia", &Protanopia, DeficiencyMinimum, true}};
-    for (const std::string name : {"def", "Paper"}) {
-        const ThemeDataPtr theme = ShippedTheme(*_world, name);
-        ASSERT_NE(theme, nullptr) << name;
+    const BoardContentResult content = LoadThemes(*_world);
+    ASSERT_TRUE(content.Errors.empty()) << content.Errors.front();
+    // The two looks every skin builds on, and every skin's own theme.
+    ASSERT_NE(ShippedTheme(*_world, "def"), nullptr);
+    ASSERT_NE(ShippedTheme(*_world, "Paper"), nullptr);
+    ASSERT_GE(content.Themes.size(), 18u);
+    for (const ThemeDataPtr& theme : content.Themes) {
+        const std::string& name = theme->name;
         const auto& kinds = theme->TowerItemDatas;
         for (const Vision& vision : visions) {
             for (std::size_t i = 0; i < kinds.size(); ++i) {

@@ -1,5 +1,6 @@
 // The first-level hand, the theme manager, the content records and their errors.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -198,7 +199,11 @@ TEST_F(ThemeTest, ShippedContentReadsCleanly) {
             engine::Object::DestroyImmediate(hoop);
             return count;
         };
-        const std::size_t plain = pieces(theme->TowerItemDatas.front());
+        const auto unmarked =
+            std::find_if(theme->TowerItemDatas.begin(), theme->TowerItemDatas.end(),
+                         [](const TowerItemData& kind) { return kind.Mark == HoopMark::None; });
+        ASSERT_NE(unmarked, theme->TowerItemDatas.end());
+        const std::size_t plain = pieces(*unmarked);
         for (const TowerItemData& kind : theme->TowerItemDatas) {
             ASSERT_NE(kind.Visual, nullptr);
             EXPECT_EQ(pieces(kind) > plain, kind.Mark != HoopMark::None) << "kind " << kind.Type;

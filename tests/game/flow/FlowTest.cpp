@@ -271,6 +271,10 @@ TEST(GameFlow, TheWayOnFromTheWinScreenBuildsOneLevelHoweverOftenItIsPressed) {
         UIManager& ui = Ui(game);
         ASSERT_EQ(ui.CurrentScreen(), UIScreens::Win);
         const bool gift = c.Won + 1 >= WinScreen::FirstGiftLevel;
+        if (gift) {
+            // The continue shows once the gift bar has run its step.
+            game.StepSeconds(GiftScreen::ProgressSeconds + 0.1f);
+        }
         engine::ui::Button& wayOn = gift ? *ui.GiftScreen->TapToContinue : *ui.WinScreen->NextLevel;
         ASSERT_TRUE(wayOn.GetGameObject().ActiveInHierarchy());
         game.Ads->InterstitialReady = c.Interstitial;

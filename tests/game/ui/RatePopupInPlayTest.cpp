@@ -48,11 +48,21 @@ void PlayAndWin(ScreensGame& game) {
     ASSERT_EQ(game.Ui().CurrentScreen(), UIScreens::Win);
 }
 
-// The button that leads on from the win screen: the next level, or the gift screen's continue.
+// The button that leads on from the win screen: the next level, or once the gift screen has run
+// its step, its continue or (with the gift on offer) its give-up.
 engine::ui::Button& WayOn(ScreensGame& game) {
     UIManager& ui = game.Ui();
-    return game.Manager().GetCurrentLevel() < WinScreen::FirstGiftLevel ? *ui.WinScreen->NextLevel
-                                                                        : *ui.GiftScreen->TapToContinue;
+    if (game.Manager().GetCurrentLevel() < WinScreen::FirstGiftLevel) {
+        return *ui.WinScreen->NextLevel;
+    }
+    GiftScreen& gift = *ui.GiftScreen;
+    // A full bar offers the gift, and the give-up shows a moment after the offer.
+    for (int frame = 0; frame < 240 && !gift.TapToContinue->GetGameObject().ActiveInHierarchy() &&
+                        !gift.LoseGift->GetGameObject().ActiveInHierarchy();
+         ++frame) {
+        game.Step();
+    }
+    return gift.TapToContinue->GetGameObject().ActiveInHierarchy() ? *gift.TapToContinue : *gift.LoseGift;
 }
 
 bool UnderPopup(ScreensGame& game, const RatePopup& popup, glm::vec2 point) {

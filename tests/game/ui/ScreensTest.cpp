@@ -156,7 +156,13 @@ TEST(Screens, TheWinScreenOffersTheNextLevelForFourWinsThenTheGiftScreensContinu
         EXPECT_EQ(Active(&gift), c.Gift);
         EXPECT_EQ(ui.CurrentScreen(), UIScreens::Win) << "the gift screen is never the current screen";
 
-        engine::ui::Button& wayOn = c.Gift ? *gift.TapToContinue : *win.NextLevel;
+        if (c.Gift) {
+            // The bar runs its step first; the first gift is offered at once, its give-up after it.
+            game.StepSeconds(GiftScreen::ProgressSeconds + 0.1f);
+        }
+        engine::ui::Button& wayOn = !c.Gift                                   ? *win.NextLevel
+                                    : c.Advanced == WinScreen::FirstGiftLevel ? *gift.LoseGift
+                                                                              : *gift.TapToContinue;
         ASSERT_TRUE(wayOn.GetGameObject().ActiveInHierarchy());
         if (c.Gift) {
             EXPECT_FLOAT_EQ(gift.GetGameObject().GetComponent<engine::ui::CanvasGroup>()->Alpha(), 1.0f);
@@ -276,6 +282,8 @@ TEST(Screens, TheSkinsButtonOpensTheSkinScreenAndItsCloseButtonComesBack) {
     EXPECT_TRUE(Active(ui.SkinScreen.Get()));
     EXPECT_FALSE(Active(ui.StartScreen.Get()));
     EXPECT_NE(GameManager::GameState(), State::Playing);
+    // The panel slides in before its close button can be reached.
+    game.StepSeconds(0.6f);
     testing::Tap(game.World(), ui.SkinScreen->CloseButton->GetGameObject());
     EXPECT_EQ(ui.CurrentScreen(), UIScreens::Start);
     EXPECT_TRUE(Active(ui.StartScreen.Get()));
@@ -453,6 +461,8 @@ TEST(Screens, EscapeAndBackCloseTheTopmostPopupPanelOrScreenAndNothingOnTheBoard
         press(game);
         EXPECT_EQ(ui.CurrentScreen(), UIScreens::Start);
         EXPECT_TRUE(Active(ui.StartScreen.Get()));
+        // The panel slides out before the screen goes.
+        game.StepSeconds(SkinScreen::PanelOutSeconds + 0.05f);
         EXPECT_FALSE(Active(ui.SkinScreen.Get()));
 
         // On the board, with a hoop lifted by a tap.

@@ -16,6 +16,7 @@
 #include "engine/render/DrawList.h"
 #include "engine/render/PlatformEvents.h"
 #include "game/board/ThemeManager.h"
+#include "game/collection/SkinManager.h"
 #include "game/ui/RatePopup.h"
 #include "tests/game/ui/ScreensTestSupport.h"
 
@@ -200,6 +201,96 @@ TEST(ScreenPictures, EveryScreenAndThePromptLookAsTheyDid) {
     };
     for (const Shot& shot : shots) {
         ExpectLooksLikeTheReference(shot);
+    }
+}
+
+// The collection's screens and states at the phone size the game is laid out for and at its
+// reference size: the three skin pages, an unlock in progress, the gift being worked towards, the
+// offer, and both rewards.
+void UnlockSome(ScreensGame& g, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        g.World().GetPreferences().SetInt(std::string(SkinManager::UnlockPrefix) + name, 1);
+    }
+    g.Manager().SkinManager->SetSkinStates();
+}
+
+void OpenSkinsOn(ScreensGame& g, int page) {
+    testing::Tap(g.World(), g.Ui().StartScreen->HoopSkins->GetGameObject());
+    g.StepSeconds(0.1f);
+    g.Ui().SkinScreen->Scroll->GoToPage(page, false);
+    g.StepSeconds(0.6f);
+}
+
+void WinInto(ScreensGame& g, float seconds) {
+    TapStart(g);
+    g.Manager().OnLevelWin();
+    g.StepSeconds(seconds);
+}
+
+TEST(ScreenPictures, TheCollectionLooksAsItDid) {
+    const std::pair<const char*, std::function<void(ScreensGame&)>> states[] = {
+        {"skins_common",
+         [](ScreensGame& g) {
+             UnlockSome(g, {"Meadow", "Chalk", "Coral"});
+             OpenSkinsOn(g, 0);
+         }},
+        {"skins_rare",
+         [](ScreensGame& g) {
+             UnlockSome(g, {"Coral", "Glacier", "Ember"});
+             g.Manager().SkinManager->ActivateSkin(g.Manager().SkinManager->GetSkinWithName("Glacier"));
+             OpenSkinsOn(g, 1);
+         }},
+        {"skins_legendary",
+         [](ScreensGame& g) {
+             UnlockSome(g, {"Prism", "Gilded"});
+             g.Manager().SkinManager->ActivateSkin(g.Manager().SkinManager->GetSkinWithName("Prism"));
+             OpenSkinsOn(g, 2);
+         }},
+        {"skins_unlocking",
+         [](ScreensGame& g) {
+             g.Manager().SetCollectedGemCount(2400);
+             OpenSkinsOn(g, 1);
+             testing::Tap(g.World(), g.Ui().SkinScreen->UnlockRandomButton->GetGameObject());
+             g.StepSeconds(0.5f);
+         }},
+        {"gift_skin_progress", [](ScreensGame& g) { WinInto(g, 2.4f); }},
+        {"gift_offer", [](ScreensGame& g) { WinInto(g, 3.5f); }},
+        {"gift_skin_reward",
+         [](ScreensGame& g) {
+             g.Manager().SetCurrentGiftProgress(80);
+             WinInto(g, 3.4f);
+             g.Manager().OnRewardedFinished(RewardType::RewardSkin);
+             g.StepSeconds(1.2f);
+         }},
+        {"gift_gems_reward",
+         [](ScreensGame& g) {
+             g.Manager().SetCurrentGiftProgress(80);
+             WinInto(g, 3.4f);
+             g.Manager().SetCollectedGemCount(g.Manager().CollectedGemCount() + 1000);
+             g.Ui().GiftScreen->OnGemGiftClaimed(1000);
+             g.StepSeconds(1.9f);
+         }},
+    };
+    // The stored level each state starts from: a skin gift is worked towards from level 9, the
+    // first gift is offered at once after the fifth win, a surprise gift is chosen at level 5.
+    const auto level = [](const std::string& name) {
+        if (name == "gift_skin_progress" || name == "gift_skin_reward") {
+            return 9;
+        }
+        if (name == "gift_offer") {
+            return 4;
+        }
+        if (name == "gift_gems_reward") {
+            return 5;
+        }
+        return 2;
+    };
+    for (const auto& [name, setup] : states) {
+        for (const bool big : {false, true}) {
+            const std::string shotName = std::string(name) + (big ? "_1080" : "");
+            Shot shot{shotName.c_str(), Stored(level(name), big ? 1080 : 540, big ? 1920 : 960), setup};
+            ExpectLooksLikeTheReference(shot);
+        }
     }
 }
 

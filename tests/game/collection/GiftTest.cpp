@@ -1,0 +1,296 @@
+// Gift progression and the gift screen, and the collection played end to end.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/tween/TweenManager.h"
+#include "game/board/ThemeManager.h"
+#include "tests/game/collection/CollectionTestSupport.h"
+
+namespace zolvane::testing {
+namespace {
+
+std::function<void(engine::Preferences&)> Progress(int progress,
+                                                   std::function<void(engine::Preferences&)> more = nullptr) {
+    return [progress, more](engine::Preferences& prefs) {
+        prefs.SetInt(GameManager::GiftProgressKey, progress);
+        if (more) {
+            more(prefs);
+        }
+    };
+}
+
+TEST(Gifts, TheStoredLevelChoosesASkinGiftOrARandomOne) {
+    struct Case {
+        int Level;
+        bool AllUnlocked;
+        GiftType Type;
+        int Step;
+    };
+    const Case cases[] = {{0, false, GiftType::Skin, 20},  {4, false, GiftType::Random, 20},
+                          {9, false, GiftType::Skin, 20},  {14, false, GiftType::Random, 20},
+                          {3, true, GiftType::Random, 10}, {9, true, GiftType::Random, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.Level) + (c.AllUnlocked ? ", all unlocked" : ""));
+        CollectionGame game(
+            CollectionOptions().Level(c.Level).Before(c.AllUnlocked ? UnlockAllBut({}) : nullptr));
+        GiftManager& gifts = game.Gifts();
+        EXPECT_EQ(gifts.CurrentGiftType, c.Type);
+        EXPECT_EQ(gifts.ProgressAmountForGift, c.Step);
+        const std::string name = gifts.CurrentSelectedSkinGiftName();
+        if (c.Type == GiftType::Skin) {
+            const SkinDataPtr skin = game.Skins().GetSkinWithName(name);
+            ASSERT_NE(skin, nullptr) << name;
+            EXPECT_FALSE(skin->IsUnlocked);
+            EXPECT_TRUE(LogHas(game.World(), "Gift Name = " + name));
+        } else {
+            EXPECT_EQ(name, "");
+            EXPECT_TRUE(LogHas(game.World(), "Gift Name = Random"));
+        }
+    }
+}
+
+TEST(Gifts, AStoredGiftSkinThatNoRecordCarriesIsChosenAgainOrTheGiftTurnsRandom) {
+    const auto retired = [](engine::Preferences& prefs) {
+        prefs.SetString(GiftManager::SelectedSkinKey, "Retired");
+    };
+    {
+        CollectionGame game(CollectionOptions().Level(0).Before(retired));
+        GiftManager& gifts = game.Gifts();
+        EXPECT_EQ(gifts.CurrentGiftType, GiftType::Skin);
+        const SkinDataPtr skin = game.Skins().GetSkinWithName(gifts.CurrentSelectedSkinGiftName());
+        ASSERT_NE(skin, nullptr);
+        EXPECT_FALSE(skin->IsUnlocked);
+        EXPECT_TRUE(
+            LogHas(game.World(), "The gift skin Retired is not in the catalogue; another locked skin"));
+    }
+    {
+        // Only one skin is left locked, and it is then unlocked elsewhere before the next choice.
+        CollectionGame game(CollectionOptions().Level(0).Before([&](engine::Preferences& prefs) {
+            UnlockAllBut({"Prism"})(prefs);
+            retired(prefs);
+        }));
+        EXPECT_EQ(game.Gifts().CurrentSelectedSkinGiftName(), "Prism");
+        game.Skins().UnlockSkin(game.Skins().GetSkinWithName("Prism"));
+        game.Gifts().SetCurrentSelectedSkinGiftName("Retired");
+        game.Gifts().CurrentGiftType = GiftType::Skin;
+        // With nothing locked the type itself turns random; a skin gift's name is dropped.
+        game.Gifts().Init();
+        EXPECT_EQ(game.Gifts().CurrentGiftType, GiftType::Random);
+    }
+}
+
+TEST(Gifts, ClaimingASkinGiftUnlocksItClearsTheNameAndTheNextChoiceStoresANewOne) {
+    CollectionGame game(CollectionOptions().Level(0));
+    GiftManager& gifts = game.Gifts();
+    const std::string promised = gifts.CurrentSelectedSkinGiftName();
+    ASSERT_FALSE(promised.empty());
+    // Level 1 again chooses a skin gift.
+    game.Manager().LevelManager->SetCurrentLevelNo(1);
+    gifts.ClaimGift();
+    EXPECT_TRUE(game.Skins().GetSkinWithName(promised)->IsUnlocked);
+    EXPECT_TRUE(LogHas(game.World(), "Sending Analytics: WinRewardClaim: Skin_" + promised));
+    const std::string next = gifts.CurrentSelectedSkinGiftName();
+    EXPECT_FALSE(next.empty());
+    EXPECT_NE(next, promised);
+    // Giving up: a random gift keeps the stored name, a skin gift drops it.
+    game.Manager().LevelManager->SetCurrentLevelNo(5);
+    gifts.CurrentGiftType = GiftType::Random;
+    gifts.LoseGift();
+    EXPECT_EQ(gifts.CurrentSelectedSkinGiftName(), next);
+    game.Manager().LevelManager->SetCurrentLevelNo(0);
+    gifts.Init();
+    ASSERT_EQ(gifts.CurrentGiftType, GiftType::Skin);
+    game.Prefs().SetString(GiftManager::SelectedSkinKey, next);
+    game.Manager().LevelManager->SetCurrentLevelNo(4);
+    gifts.LoseGift();
+    EXPECT_EQ(gifts.CurrentSelectedSkinGiftName(), "") << "the random gift now chosen needs no name";
+}
+
+TEST(Gifts, WithOnlyLegendarySkinsLockedARandomGiftIsTheSkinAQuarterOfTheTime) {
+    CollectionGame game(CollectionOptions().Level(5).Before(UnlockAllBut({"Aurora", "Nebula"})));
+    GiftManager& gifts = game.Gifts();
+    ASSERT_EQ(gifts.CurrentGiftType, GiftType::Random);
+    // The draws alone: no screen to animate each reward.
+    game.Ui().GiftScreen = nullptr;
+    constexpr int Draws = 4000;
+    int skins = 0;
+    int gems500 = 0;
+    int gems1000 = 0;
+    for (int i = 0; i < Draws; ++i) {
+        const int before = game.Manager().CollectedGemCount();
+        gifts.CurrentGiftType = GiftType::Random;
+        gifts.ClaimGift();
+        const int gained = game.Manager().CollectedGemCount() - before;
+        if (gained == 500) {
+            ++gems500;
+        } else if (gained == 1000) {
+            ++gems1000;
+        } else {
+            ASSERT_EQ(gained, 0);
+            ++skins;
+            ASSERT_EQ(game.Skins().GetLockedSkinCountOf(SkinRarity::Legendary), 1);
+            // Lock both again, so that every draw sees the same catalogue.
+            for (const char* name : {"Aurora", "Nebula"}) {
+                game.Prefs().SetInt(std::string(SkinManager::UnlockPrefix) + name, -1);
+            }
+            game.Skins().SetSkinStates();
+        }
+    }
+    EXPECT_NEAR(skins / static_cast<double>(Draws), 0.25, 0.03);
+    EXPECT_NEAR(gems500 / static_cast<double>(Draws), 0.50, 0.03);
+    EXPECT_NEAR(gems1000 / static_cast<double>(Draws), 0.25, 0.03);
+    EXPECT_TRUE(LogHas(game.World(), "Sending Analytics: WinRewardClaim: Gift_Gem500"));
+}
+
+TEST(GiftScreen, TheFifthWinOffersTheGiftAtOnceAndTheFaintGiveUpAMomentLater) {
+    CollectionGame game(CollectionOptions().Level(4));
+    game.WinAndWait();
+    GiftScreen& gift = game.Gift();
+    ASSERT_TRUE(Active(&gift));
+    EXPECT_FALSE(Active(gift.progressBarPivot)) << "no bar the first time";
+    EXPECT_TRUE(Active(gift.Claim));
+    EXPECT_FALSE(Active(gift.LoseGift));
+    EXPECT_EQ(game.Manager().CurrentGiftProgress(), 0);
+    game.StepSeconds(1.2f);
+    EXPECT_FALSE(Active(gift.LoseGift));
+    game.StepSeconds(0.4f);
+    ASSERT_TRUE(Active(gift.LoseGift));
+    game.StepSeconds(0.5f);
+    const engine::ui::Text* label =
+        gift.LoseGift->GetGameObject().GetComponentInChildren<engine::ui::Text>(true);
+    EXPECT_NEAR(label->GetColor().A, 0.3f, 0.01f) << "faint";
+    // Giving up stores no progress and a new choice, then builds the next level.
+    game.Tap(gift.LoseGift);
+    EXPECT_EQ(game.Ui().CurrentScreen(), UIScreens::Start);
+    EXPECT_EQ(game.Manager().CurrentGiftProgress(), 0);
+    EXPECT_EQ(game.Gifts().CurrentGiftType, GiftType::Random) << "level 5 chooses a random gift";
+}
+
+TEST(GiftScreen, AFullBarOffersTheClaimAndAnotherStepShowsTheContinue) {
+    struct Case {
+        int Stored;
+        bool Offered;
+        int Shown;
+    };
+    for (const Case c : {Case{80, true, 100}, Case{40, false, 60}}) {
+        SCOPED_TRACE(c.Stored);
+        CollectionGame game(CollectionOptions().Level(6).Before(Progress(c.Stored)));
+        game.WinAndWait();
+        GiftScreen& gift = game.Gift();
+        ASSERT_TRUE(Active(gift.progressBarPivot));
+        game.StepSeconds(0.75f);
+        EXPECT_GT(gift.ShownProgress(), c.Stored);
+        EXPECT_LT(gift.ShownProgress(), c.Shown);
+        EXPECT_EQ(gift.ProgressAmount->GetText(), "%" + std::to_string(gift.ShownProgress()));
+        EXPECT_FALSE(Active(gift.Claim));
+        EXPECT_FALSE(Active(gift.TapToContinue));
+        game.StepSeconds(0.8f);
+        EXPECT_EQ(gift.ShownProgress(), c.Shown);
+        EXPECT_EQ(Active(gift.Claim), c.Offered);
+        EXPECT_EQ(Active(gift.TapToContinue), !c.Offered);
+        EXPECT_EQ(game.Manager().CurrentGiftProgress(), c.Offered ? 0 : c.Shown);
+        if (!c.Offered) {
+            const engine::ui::Text* label =
+                gift.TapToContinue->GetGameObject().GetComponentInChildren<engine::ui::Text>(true);
+            EXPECT_LT(label->GetColor().A, 1.0f) << "fading in";
+            game.StepSeconds(0.4f);
+            EXPECT_FLOAT_EQ(label->GetColor().A, 1.0f);
+            game.Tap(gift.TapToContinue);
+            EXPECT_EQ(game.Ui().CurrentScreen(), UIScreens::Start);
+            EXPECT_EQ(game.Manager().LevelManager->CurrentLevelNo(), 7);
+        }
+    }
+}
+
+TEST(GiftScreen, AThousandGemRewardCountsUpAndBuildsTheNextLevelAfterwards) {
+    CollectionGame game(CollectionOptions().Level(6).Before(
+        Progress(80, [](engine::Preferences& prefs) { prefs.SetInt(GameManager::GemKey, 300); })));
+    game.WinAndWait();
+    game.StepSeconds(1.6f);
+    GiftScreen& gift = game.Gift();
+    ASSERT_TRUE(Active(gift.Claim));
+    ASSERT_EQ(game.Gifts().CurrentGiftType, GiftType::Random);
+    game.Ui().GiftScreen = nullptr;
+    game.Ui().GiftScreen = &gift;
+    game.Manager().SetCollectedGemCount(1300);
+    gift.OnGemGiftClaimed(1000);
+    EXPECT_TRUE(Active(gift.GiftGem1000Wrapper));
+    EXPECT_FALSE(Active(gift.GiftGem500Wrapper));
+    EXPECT_FALSE(Active(gift.Claim));
+    EXPECT_TRUE(Active(game.Ui().StartScreen->GemCountWrapper)) << "the gem counter is borrowed";
+    engine::ui::Text& count = *game.Ui().StartScreen->GemCountText;
+    game.StepSeconds(1.02f);
+    const int early = std::stoi(count.GetText());
+    EXPECT_GE(early, 300);
+    EXPECT_LT(early, 600);
+    game.StepSeconds(0.5f);
+    const int middle = std::stoi(count.GetText());
+    EXPECT_GT(middle, 600);
+    EXPECT_LT(middle, 1100);
+    game.StepSeconds(0.55f);
+    EXPECT_EQ(count.GetText(), "1300");
+    EXPECT_EQ(game.Ui().CurrentScreen(), UIScreens::Win);
+    game.StepSeconds(1.1f);
+    EXPECT_EQ(game.Ui().CurrentScreen(), UIScreens::Win) << "not before 1.2 s";
+    game.StepSeconds(0.2f);
+    EXPECT_EQ(game.Ui().CurrentScreen(), UIScreens::Start);
+    EXPECT_EQ(game.Manager().LevelManager->CurrentLevelNo(), 7);
+}
+
+// Wins levels until the gift screen offers its claim, pressing the way on after each win.
+void PlayUntilClaim(CollectionGame& game) {
+    for (int win = 0; win < 12; ++win) {
+        game.WinAndWait();
+        GiftScreen& gift = game.Gift();
+        game.StepSeconds(1.6f);
+        if (Active(gift.Claim)) {
+            return;
+        }
+        if (Active(gift.TapToContinue)) {
+            game.Tap(gift.TapToContinue);
+        } else {
+            game.Tap(game.Ui().WinScreen->NextLevel);
+        }
+        game.Manager().StartLevel();
+    }
+    ADD_FAILURE() << "no claim was offered";
+}
+
+TEST(GiftScreen, TwoSkinRewardsInOneRunActivateOnlyTheSecondSkinAndBuildOneLevel) {
+    CollectionGame game(CollectionOptions().Level(9).Before(Progress(80)));
+    std::vector<std::string> won;
+    for (int reward = 0; reward < 2; ++reward) {
+        PlayUntilClaim(game);
+        ASSERT_EQ(game.Gifts().CurrentGiftType, GiftType::Skin);
+        const std::string promised = game.Gifts().CurrentSelectedSkinGiftName();
+        game.Tap(game.Gift().Claim);
+        game.Step();
+        EXPECT_EQ(game.Ads->Shown.back(), RewardType::RewardSkin);
+        ASSERT_TRUE(Active(game.Gift().UseSkin));
+        EXPECT_TRUE(game.Skins().GetSkinWithName(promised)->IsUnlocked);
+        won.push_back(promised);
+        if (reward == 0) {
+            game.Tap(game.Gift().TapToContinue);
+            EXPECT_EQ(game.Skins().CurrentHoopSkin()->SkinName, "def") << "continuing leaves the skin unused";
+            game.Manager().StartLevel();
+            game.Manager().SetCurrentGiftProgress(80);
+            game.Manager().LevelManager->SetCurrentLevelNo(19);
+            game.Gifts().Init();
+        }
+    }
+    const int level = game.Manager().LevelManager->CurrentLevelNo();
+    const int builds = static_cast<int>(LogLinesWith(game.World(), "Showing Start Screen").size());
+    game.Tap(game.Gift().UseSkin);
+    game.StepSeconds(0.5f);
+    EXPECT_EQ(game.Skins().CurrentHoopSkin()->SkinName, won[1]);
+    EXPECT_EQ(game.Manager().ThemeManager->CurrentlySelectedTheme->name, won[1]);
+    EXPECT_EQ(game.Prefs().GetString(ThemeManager::ThemeKey), won[1]);
+    EXPECT_EQ(static_cast<int>(LogLinesWith(game.World(), "Showing Start Screen").size()), builds + 1);
+    EXPECT_EQ(game.Manager().LevelManager->CurrentLevelNo(), level);
+}
+
+}  // namespace
+}  // namespace zolvane::testing
