@@ -207,7 +207,7 @@ TEST(LevelRender, BadRequestsAreRefusedWithTheirReason) {
     };
     const Case cases[] = {
         {{good, "--level", "1"}, good + ": level 1: no such level to draw"},
-        {{good, "--level", "7", "--theme", "Chalk"}, "unknown theme 'Chalk'; the themes are Paper def"},
+        {{good, "--level", "7", "--theme", "NoSuchTheme"}, "unknown theme 'NoSuchTheme'; the themes are "},
         {{notJson, "--level", "1"}, "bad.json"},
         {{missing, "--level", "1"}, "missing.json"},
         {{tooMany, "--level", "3"}, "kinds.json: level 3: no such level to draw"},
