@@ -224,7 +224,7 @@ void BuildGiftScreen(GiftScreen& screen, RectTransform& root) {
         S::AddGemIcon(*S::Centered("Gem", wrapper, {0.0f, 40.0f},
                                    {amount == 500 ? 220.0f : 270.0f, amount == 500 ? 220.0f : 270.0f}));
         S::AddLabel(*S::Anchored("Amount", wrapper, {0.5f, 0.0f}, {0.0f, 0.0f}, {400.0f, 90.0f}),
-                    "+" + std::to_string(amount), S::HeadingSize, S::Ink, false);
+                    std::string(amount == 500 ? "+500" : "+1000"), S::HeadingSize, S::Ink, false);
         (amount == 500 ? screen.GiftGem500Wrapper : screen.GiftGem1000Wrapper) = &wrapper->GetGameObject();
     }
 

@@ -192,7 +192,10 @@ void GiftScreen::ShowProgress(int value) {
         }
     }
     if (ProgressAmount) {
-        ProgressAmount->SetText("%" + std::to_string(value));
+        // Appended rather than concatenated: GCC 12 at -O3 warns falsely on "%" + to_string.
+        std::string text = "%";
+        text += std::to_string(value);
+        ProgressAmount->SetText(text);
     }
 }
 
