@@ -1,22 +1,51 @@
 #pragma once
 
+#include <array>
+#include <deque>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/scene/Component.h"
 #include "game/ads/IVideoAds.h"
 #include "game/ads/VideoAdRules.h"
+#include "sdk/ads/AdSettings.h"
+
+namespace sdk::ads {
+class AdMediation;
+struct ImpressionData;
+}  // namespace sdk::ads
 
 namespace zolvane {
 
-// The ad controller of this build: there is no ad network behind it, so it never shows an
-// interstitial and never has a rewarded video to offer. The game's flow runs through it unchanged.
+class IKestroGameHooks;
+
+// The game's ad controller over the ad-mediation SDK: a banner, interstitials paced by its rules,
+// and rewarded videos shown for a purpose. Without a network it never has an ad to show.
 class VideoAdsMoPub : public engine::Behaviour, public IVideoAds {
 public:
     static constexpr const char* Tag = "Ads";
+    // How many rewarded shows have been paid; written with each payment, in the same commit.
+    static constexpr const char* PaidRewardsKey = "RewardedShowsPaid";
+    static constexpr int MaxBannerTries = 3;
+    static constexpr float BannerRetryDelay = 10.0f;
+    static constexpr float RewardedRetryDelay = 10.0f;
 
     VideoAdRules& Rules() { return _rules; }
     const VideoAdRules& Rules() const { return _rules; }
 
+    // The composition root hands over the network and the unit tables before the first frame;
+    // the network's initialised event starts the ads.
+    void Connect(sdk::ads::AdMediation* network, const sdk::ads::AdUnitIds& units);
+    // Whether test mode may apply (it does only in a developer build).
+    bool IsUsingTestAds = true;
+    // Tests give their own hooks; otherwise the game manager's.
+    void SetHooks(IKestroGameHooks* hooks) { _hooks = hooks; }
+
+    void OnDestroy() override;
+
+    void OnSdkInitialized(const std::string& adId);
     void InitAds() override;
     void GameEnded(bool won) override;
     void LevelStarted() override;
@@ -27,8 +56,58 @@ public:
     void LoadRewardedVideo(const std::string& adId) override;
     void ChangeBannerStatus(bool load) override;
 
+    static std::string GetTypeName(RewardType type);
+    static RewardType GetTypeFromAdId(const std::string& adName);
+    std::string UnitFor(RewardType type) const;
+
+    RewardType LastRewardType() const { return _lastRewardType; }
+    int BannerTry() const { return _bannerTry; }
+    const std::vector<std::string>& BannerUnits() const { return _bannerUnits; }
+    const std::vector<std::string>& InterstitialUnits() const { return _interstitialUnits; }
+    const std::vector<std::string>& RewardedUnits() const { return _rewardedUnits; }
+    // Rewarded shows whose reward has not come yet, oldest first.
+    const std::deque<RewardType>& ShowsAwaitingReward() const { return _awaitingReward; }
+
 private:
+    IKestroGameHooks* Hooks() const;
+    void LoadInterstitial();
+    void LoadBanner();
+    void OnAdShown(const std::string& adId, const sdk::ads::ImpressionData& data);
+    void OnBannerReady(const std::string& adId, float height);
+    void OnBannerFail(const std::string& adId, const std::string& error);
+    void OnBannerClicked(const std::string& adId);
+    void OnRewardedReady(const std::string& adId);
+    void OnRewardedShown(const std::string& adId);
+    void OnRewardedComplete(const std::string& adId, const std::string& label, float amount);
+    void OnRewardedFailToShow(const std::string& adId, const std::string& error, bool playFailed);
+    void OnRewardedClicked(const std::string& adId);
+    void OnRewardedClosed(const std::string& adId);
+    void OnRewardedExpired(const std::string& adId);
+    void OnInterstitialReady(const std::string& adId);
+    void OnInterstitialShown(const std::string& adId);
+    void OnInterstitialFail(const std::string& adId, const std::string& error);
+    void OnInterstitialExpired(const std::string& adId);
+    void OnInterstitialClicked(const std::string& adId);
+    void OnInterstitialDismiss(const std::string& adId);
+    void Unsubscribe();
+
+    bool _isInterstitialRequested = false;
+    RewardType _lastRewardType = RewardType::Unknown;
     VideoAdRules _rules;
+    int _bannerTry = 0;
+
+    sdk::ads::AdMediation* _network = nullptr;
+    sdk::ads::AdUnitIds _units;
+    std::vector<std::string> _bannerUnits{""};
+    std::vector<std::string> _interstitialUnits{""};
+    std::vector<std::string> _rewardedUnits{""};
+    std::vector<std::string> _bannerUnitsTest{""};
+    std::vector<std::string> _interstitialUnitsTest{""};
+    std::vector<std::string> _rewardedUnitsTest{""};
+    std::array<std::pair<RewardType, std::string>, 4> _rewardedTypeToAdId{};
+    std::deque<RewardType> _awaitingReward;
+    IKestroGameHooks* _hooks = nullptr;
+    std::vector<std::function<void()>> _unsubscribe;
 };
 
 }  // namespace zolvane

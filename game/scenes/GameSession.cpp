@@ -5,6 +5,7 @@
 #include "engine/view/FrameRenderer.h"
 #include "engine/view/PlatformFrame.h"
 #include "engine/view/Screen.h"
+#include "game/ads/Analytics.h"
 #include "game/audio/GameSounds.h"
 #include "game/board/ThemeManager.h"
 #include "game/flow/GameManager.h"
@@ -13,6 +14,8 @@
 #include "game/scenes/DemoScene.h"
 #include "game/scenes/GameScene.h"
 #include "game/ui/ScreenSettings.h"
+#include "sdk/analytics/AnalyticsSdkHost.h"
+#include "sdk/services/LocalServices.h"
 
 namespace zolvane {
 
@@ -21,6 +24,21 @@ void RegisterScenes(engine::World& world) {
     world.Scenes().Register(SceneIndex::Game, "Game", BuildGameScene);
     world.Scenes().Register(SceneIndex::Demo, "Demo", BuildDemoScene);
 }
+
+namespace {
+
+// Hands the analytics stand-ins to the boot scene's hub, and has its object run them each frame.
+void ConnectAnalytics(engine::World& world, sdk::LocalServices& services) {
+    Analytics* hub = world.FindObjectOfType<Analytics>(true);
+    if (!hub) {
+        return;
+    }
+    hub->SetServices({&services.Analytics, &services.Social, &services.GameAnalytics});
+    hub->GetGameObject().AddComponent<sdk::analytics::AnalyticsSdkHost>()->SetServices(
+        &services.Analytics, &services.Social, &services.GameAnalytics, &services.EventOutbox);
+}
+
+}  // namespace
 
 GameSession::GameSession(SessionOptions options)
     : _options(std::move(options)), _world(std::make_unique<engine::World>()) {
@@ -56,8 +74,22 @@ GameSession::GameSession(SessionOptions options)
     _events.Height = _options.Height;
     _events.DeltaSeconds = engine::World::DefaultStep;
 
+    // Only a run that keeps the player's data has an outbox to write the events to.
+    if (!_options.DataFolder.empty()) {
+        // A generator of their own, so the ad network's draws leave the game's sequence alone.
+        _serviceRandom = _options.Seed ? std::make_unique<engine::Random>(*_options.Seed)
+                                       : std::make_unique<engine::Random>();
+        engine::World* clockOwner = _world.get();
+        _services = std::make_unique<sdk::LocalServices>(
+            *_settings, engine::BuildSettings::ResourcePath, _options.DataFolder,
+            [clockOwner] { return clockOwner->GetClock().RealTime(); }, *_serviceRandom);
+    }
+
     RegisterScenes(world);
     world.Scenes().LoadScene(_options.FirstScene);
+    if (_services) {
+        ConnectAnalytics(world, *_services);
+    }
 }
 
 GameSession::~GameSession() = default;

@@ -17,6 +17,14 @@
 #include "engine/settings/BuildSettings.h"
 #include "sdk/android/IJavaBridge.h"
 
+namespace engine {
+class Random;
+}
+
+namespace sdk {
+struct LocalServices;
+}
+
 namespace zolvane {
 
 class GameManager;
@@ -82,11 +90,16 @@ public:
     bool IsStarted() const;
     // Why the game could not start; empty while all is well.
     std::string StartupError() const;
+    // The ads and analytics stand-ins; null when the session keeps no data folder.
+    sdk::LocalServices* Services() const { return _services.get(); }
     // Whether the game has a theme of this name; `known` gets the names it has.
     bool HasTheme(const std::string& name, std::string& known) const;
 
 private:
     SessionOptions _options;
+    // The outside services outlive the world, whose components flush to them as they go.
+    std::unique_ptr<engine::Random> _serviceRandom;
+    std::unique_ptr<sdk::LocalServices> _services;
     std::unique_ptr<engine::World> _world;
     engine::PrefsOpenResult _prefs;
     // Shared with the screens and the native bridge for the life of the session.

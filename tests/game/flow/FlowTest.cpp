@@ -219,7 +219,7 @@ TEST(GameFlow, WinSequenceConfettiAtHalfASecondWinScreenAtOneAndAHalf) {
         EXPECT_EQ(ui.CurrentScreen(), UIScreens::Win);
         EXPECT_EQ(ui.WinScreen->NextLevel->GetGameObject().ActiveSelf(), !c.Gift);
         EXPECT_EQ(ui.GiftScreen->GetGameObject().ActiveSelf(), c.Gift);
-        EXPECT_TRUE(game.Logged("[Analytics] Sending LevelPassed, [level, " + std::to_string(c.Won) + "]"));
+        EXPECT_TRUE(game.Logged("[Analytics] Sending: OnLevelPassed: " + std::to_string(c.Won)));
         EXPECT_EQ(game.Ads->Rules().GameCountFromInterstitial(), 1);
         EXPECT_EQ(ui.OpenRatePopup() != nullptr, c.RatePopup);
         EXPECT_EQ(game.World().FindObjectsOfType<RatePopup>(true).size(), c.RatePopup ? 1u : 0u);
@@ -318,7 +318,7 @@ TEST(GameFlow, RetryReportsTheFailureAndRebuildsTheSameLevelAsTheOnlyBoard) {
 
     Ui(game).GameScreen->OnRetryButtonClicked();
     game.Step();
-    EXPECT_TRUE(game.Logged("[Analytics] Sending LevelFailed, [level, 2], [retry, True]"));
+    EXPECT_TRUE(game.Logged("[Analytics] Sending: OnLevelFailed: 2"));
     const std::vector<Level*> boards = game.World().FindObjectsOfType<Level>(true);
     ASSERT_EQ(boards.size(), 1u);
     EXPECT_NE(boards[0], before);

@@ -1,0 +1,244 @@
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/app/Application.h"
+#include "engine/app/Random.h"
+#include "engine/log/Logger.h"
+#include "engine/prefs/Preferences.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "game/ads/VideoAdsMoPub.h"
+#include "game/flow/GameTypes.h"
+#include "game/framework/Log.h"
+#include "sdk/ads/AdMediation.h"
+
+namespace {
+
+using zolvane::RewardType;
+using zolvane::VideoAdsMoPub;
+
+// What the game hears from the controller.
+struct RecordingHooks : zolvane::IKestroGameHooks {
+    std::vector<RewardType> Paid;
+    int InterstitialsFinished = 0;
+    int BannersShown = 0;
+    int GetCurrentLevel() override { return 3; }
+    void OnAdsLoadingFinished() override {}
+    void OnInterstitialFinished() override { ++InterstitialsFinished; }
+    void OnRewardedFinished(RewardType type) override { Paid.push_back(type); }
+    void OnRewardedReady(const std::string&) override {}
+    void OnRewardedExpired(RewardType) override {}
+    void OnRewardedShown() override {}
+    void OnBannerShown(float) override { ++BannersShown; }
+    void OnBannerHid() override {}
+    bool IsDebug() override { return true; }
+};
+
+sdk::ads::AdUnitIds Units() {
+    return {"0000000000000000000000000000000b", "0000000000000000000000000000000i",
+            "0000000000000000000000000000000r", "1111111111111111111111111111111b",
+            "1111111111111111111111111111111i", "1111111111111111111111111111111r"};
+}
+
+// The controller over the local network on the world's real clock, with every ad line captured
+// together with the time of the frame that wrote it.
+class Ads {
+public:
+    explicit Ads(sdk::ads::AdNetworkSettings settings, bool developerBuild = false) {
+        world.GetLogger().SetEcho(false);
+        world.GetLogger().SetCapture(true);
+        Kestro::Log::SetIsDebug(true);
+        world.GetApplication().SetDeveloperBuild(developerBuild);
+        network = std::make_unique<sdk::ads::AdMediation>(
+            settings, [this] { return world.GetClock().RealTime(); }, random);
+        ads = engine::GameObject::Create("Ads")->AddComponent<VideoAdsMoPub>();
+        ads->SetHooks(&hooks);
+        ads->Connect(network.get(), Units());
+        ads->Rules().SetRules(0, 0, 1000, 0, 0, 0);
+    }
+    void Start() { network->InitializeSdk(Units().Interstitial); }
+    // Runs frames of 0.05 s, ticking the network as its scene component does.
+    void Run(float seconds) {
+        const double until = world.GetClock().RealTime() + seconds - 1e-6;
+        while (world.GetClock().RealTime() < until) {
+            world.Step(0.05f);
+            network->Tick();
+            if (network->IsShowingFullScreenAd() && network->CanClose()) {
+                network->CloseShowingAd();
+            }
+            Collect();
+        }
+    }
+    // The ad lines beginning with `prefix`, with their times.
+    std::vector<std::pair<double, std::string>> Lines(const std::string& prefix) {
+        Collect();
+        std::vector<std::pair<double, std::string>> found;
+        for (const auto& line : _lines) {
+            if (line.second.rfind(prefix, 0) == 0) {
+                found.push_back(line);
+            }
+        }
+        return found;
+    }
+
+    // The network and the hooks outlive the world, whose controller unsubscribes as it goes.
+    engine::Random random{11};
+    std::unique_ptr<sdk::ads::AdMediation> network;
+    RecordingHooks hooks;
+    engine::World world;
+    VideoAdsMoPub* ads = nullptr;
+
+private:
+    void Collect() {
+        const std::string marker = "] [Ads] ";
+        for (const engine::LogEntry& entry : world.GetLogger().Captured()) {
+            const auto at = entry.Text.find(marker);
+            if (at != std::string::npos) {
+                _lines.emplace_back(world.GetClock().RealTime(), entry.Text.substr(at + marker.size()));
+            }
+        }
+        world.GetLogger().ClearCaptured();
+    }
+    std::vector<std::pair<double, std::string>> _lines;
+};
+
+sdk::ads::AdNetworkSettings Reliable() {
+    sdk::ads::AdNetworkSettings s;
+    s.InitDelay = 0.0;
+    s.FillRate = 1.0;
+    s.FailureRate = 0.0;
+    s.LoadLatencyMin = 0.1;
+    s.LoadLatencyMax = 0.1;
+    s.RewardedSeconds = 1.0;
+    s.InterstitialSeconds = 1.0;
+    return s;
+}
+
+TEST(VideoAdsTest, StartupRequestsTheInterstitialAtOnceTheRewardedHalfASecondLaterAndTheBannerAtOne) {
+    Ads run(Reliable());
+    run.Start();
+    run.Run(0.05f);
+    const double start = run.Lines("Load Interstitial").at(0).first;
+    run.Run(2.0f);
+    EXPECT_NEAR(run.Lines("Load RewardedVideo " + Units().Rewarded).at(0).first - start, 0.5, 0.051);
+    EXPECT_NEAR(run.Lines("Load Banner").at(0).first - start, 1.0, 0.051);
+    EXPECT_EQ(run.hooks.BannersShown, 1);
+}
+
+TEST(VideoAdsTest, ShowingWithNothingLoadedRequestsOneAndKeepsTheLastPurpose) {
+    Ads run(Reliable());
+    EXPECT_FALSE(run.ads->ShowRewarded(RewardType::Gem));
+    EXPECT_EQ(run.Lines("Don't have rewarded video to show.").size(), 1u);
+    EXPECT_EQ(run.Lines("Load RewardedVideo").size(), 1u);
+    EXPECT_EQ(run.ads->LastRewardType(), RewardType::Unknown);
+    EXPECT_FALSE(run.ads->ShowInterstitial());
+}
+
+TEST(VideoAdsTest, ADeveloperBuildUsesTheTestUnitsForEveryPurposeAndFormat) {
+    for (bool developer : {false, true}) {
+        Ads run(Reliable(), developer);
+        run.Start();
+        run.Run(0.1f);
+        const sdk::ads::AdUnitIds u = Units();
+        EXPECT_EQ(run.ads->BannerUnits().at(0), developer ? u.BannerTest : u.Banner);
+        EXPECT_EQ(run.ads->InterstitialUnits().at(0), developer ? u.InterstitialTest : u.Interstitial);
+        EXPECT_EQ(run.ads->RewardedUnits().at(0), developer ? u.RewardedTest : u.Rewarded);
+        for (RewardType type :
+             {RewardType::Skip, RewardType::Gem, RewardType::RewardSkin, RewardType::RewardGift}) {
+            EXPECT_EQ(run.ads->UnitFor(type), developer ? u.RewardedTest : u.Rewarded);
+        }
+    }
+}
+
+TEST(VideoAdsTest, AFailingBannerIsTriedThreeTimesTenSecondsApartAndASuccessResetsTheCount) {
+    sdk::ads::AdNetworkSettings failing = Reliable();
+    failing.FailureRate = 1.0;
+    Ads run(failing);
+    run.Start();
+    run.Run(60.0f);
+    const auto loads = run.Lines("Load Banner");
+    ASSERT_EQ(loads.size(), 4u);
+    for (std::size_t i = 1; i < loads.size(); ++i) {
+        EXPECT_NEAR(loads[i].first - loads[i - 1].first, 10.1, 0.11);
+    }
+    EXPECT_EQ(run.ads->BannerTry(), 3);
+
+    Ads recovering(failing);
+    recovering.Start();
+    recovering.Run(12.0f);  // two failures: one retry made, one due
+    EXPECT_EQ(recovering.ads->BannerTry(), 2);
+    recovering.network->SetSettings(Reliable());
+    recovering.Run(10.0f);
+    EXPECT_EQ(recovering.ads->BannerTry(), 0);
+    EXPECT_EQ(recovering.hooks.BannersShown, 1);
+}
+
+TEST(VideoAdsTest, ASkinVideoIsPaidAsASkinReward) {
+    Ads run(Reliable());
+    run.Start();
+    run.Run(1.0f);
+    ASSERT_TRUE(run.ads->ShowRewarded(RewardType::RewardSkin));
+    run.Run(3.0f);
+    EXPECT_EQ(run.hooks.Paid, std::vector<RewardType>{RewardType::RewardSkin});
+    EXPECT_EQ(run.Lines("Showing rewarded of type WinReward_Skin").size(), 1u);
+}
+
+struct RewardCase {
+    const char* Name;
+    double DuplicateRate;
+    double LateRate;
+};
+
+class RewardPaymentTest : public ::testing::TestWithParam<RewardCase> {};
+
+void PrintTo(const RewardCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+// A repeated reward event pays nothing more, and a late one pays the purpose of its own show even
+// when another video was started before it came.
+TEST_P(RewardPaymentTest, EachShowIsPaidOnceForItsOwnPurpose) {
+    sdk::ads::AdNetworkSettings s = Reliable();
+    s.DuplicateRewardRate = GetParam().DuplicateRate;
+    s.LateRewardRate = GetParam().LateRate;
+    s.LateRewardDelay = 3.0;
+    Ads run(s);
+    run.Start();
+    run.Run(1.0f);
+    ASSERT_TRUE(run.ads->ShowRewarded(RewardType::Skip));
+    run.Run(1.5f);  // closed; a late reward has not come yet
+    ASSERT_TRUE(run.ads->ShowRewarded(RewardType::Gem));
+    run.Run(10.0f);
+    EXPECT_EQ(run.hooks.Paid, (std::vector<RewardType>{RewardType::Skip, RewardType::Gem}));
+    EXPECT_EQ(run.world.GetPreferences().GetInt(VideoAdsMoPub::PaidRewardsKey), 2);
+    EXPECT_TRUE(run.ads->ShowsAwaitingReward().empty());
+    if (GetParam().DuplicateRate > 0.0) {
+        EXPECT_EQ(run.Lines("Reward with no show waiting for it, ignored.").size(), 2u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Network, RewardPaymentTest,
+                         ::testing::Values(RewardCase{"Repeated", 1.0, 0.0}, RewardCase{"Late", 0.0, 1.0},
+                                           RewardCase{"LateAndRepeated", 1.0, 1.0}),
+                         [](const ::testing::TestParamInfo<RewardCase>& param) {
+                             return std::string(param.param.Name);
+                         });
+
+TEST(VideoAdsTest, AnInterstitialShownTellsTheGameAndItsDismissalResetsThePacing) {
+    Ads run(Reliable());
+    run.Start();
+    run.Run(1.0f);
+    run.ads->GameEnded(true);
+    ASSERT_TRUE(run.ads->ShowInterstitial());
+    run.Run(2.0f);
+    EXPECT_EQ(run.hooks.InterstitialsFinished, 1);
+    EXPECT_EQ(run.ads->Rules().GameCountFromInterstitial(), 0);
+    EXPECT_TRUE(run.ads->Rules().IsEverInterstitialDisplayed());
+    EXPECT_EQ(run.Lines("Load Interstitial").size(), 2u);
+}
+
+}  // namespace
