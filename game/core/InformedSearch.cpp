@@ -339,76 +339,18 @@ private:
     }
 
     // Calls visit(successor, source, target) for every successor, up to tower order, until it returns true.
-    // Equal towers give equal successors, so only the first of a run of equal towers is a source or a target,
-    // and all empty towers count as one.
     template <class Visit>
     void ForEachSuccessor(const Key* state, Key* out, Visit&& visit) const {
-        const int n = _shape.Towers;
-        const int height = _shape.Height;
-        int counts[MaxTowers];
-        int tops[MaxTowers];
-        std::array<uint32_t, 16> targetsByKind{};
-        int firstEmpty = -1;
-        for (int t = 0; t < n; ++t) {
-            const Key key = state[t];
-            const int count = _ops.CountOf(key);
-            counts[t] = count;
-            if (count == 0) {
-                tops[t] = 0;
-                if (firstEmpty < 0) {
-                    firstEmpty = t;
-                }
-                continue;
-            }
-            tops[t] = _ops.TopOf(key, count);
-            if (count < height && (t == 0 || key != state[t - 1])) {
-                targetsByKind[static_cast<size_t>(tops[t])] |= uint32_t{1} << t;
-            }
-        }
-        for (int s = 0; s < n; ++s) {
-            const int count = counts[s];
-            if (count == 0 || (s > 0 && state[s] == state[s - 1])) {
-                continue;
-            }
-            const int kind = tops[s];
-            const Key popped = _ops.Pop(state[s], count);
-            uint32_t targets = targetsByKind[static_cast<size_t>(kind)] & ~(uint32_t{1} << s);
-            if (s + 1 < n && state[s + 1] == state[s] && count < height) {
-                targets |= uint32_t{1} << (s + 1);
-            }
-            for (; targets != 0; targets &= targets - 1) {
-                const int t = std::countr_zero(targets);
-                if (popped != state[t]) {
-                    Build(state, s, popped, t, _ops.Push(state[t], counts[t], kind), out);
-                    if (visit(static_cast<const Key*>(out), s, t)) {
-                        return;
-                    }
-                }
-            }
-            if (firstEmpty >= 0 && count > 1) {
-                Build(state, s, popped, firstEmpty, _ops.Push(0, 0, kind), out);
-                if (visit(static_cast<const Key*>(out), s, firstEmpty)) {
-                    return;
-                }
-            }
-        }
+        ForEachMove(_ops, state, _shape.Towers, _shape.Height, [&](int s, Key popped, int t, Key pushed) {
+            Build(state, s, popped, t, pushed, out);
+            return visit(static_cast<const Key*>(out), s, t);
+        });
     }
 
     // The parent with the source popped and the target pushed, both moved into place.
     void Build(const Key* parent, int s, Key popped, int t, Key pushed, Key* next) const {
         std::memcpy(next, parent, _recordBytes);
-        int i = s;
-        while (i > 0 && next[i - 1] > popped) {
-            next[i] = next[i - 1];
-            --i;
-        }
-        next[i] = popped;
-        int j = (t >= i && t < s) ? t + 1 : t;
-        while (j + 1 < _shape.Towers && next[j + 1] < pushed) {
-            next[j] = next[j + 1];
-            ++j;
-        }
-        next[j] = pushed;
+        PlaceMove(next, _shape.Towers, s, popped, t, pushed);
     }
 
     uint64_t HashOf(const Key* towers) const {

@@ -20,9 +20,13 @@
 namespace {
 
 using Move = Common::Collections::Pair<int, int>;
+using solver_detail::ForEachMove;
 using solver_detail::HashWords;
+using solver_detail::PlaceMove;
 using solver_detail::SortTowers;
 using solver_detail::Towers;
+
+static_assert(LevelSolver::MaxTowers <= solver_detail::MaxMoveTowers);
 
 // Runs one job on a fixed set of threads, the caller being thread 0.
 class WorkerPool {
@@ -431,70 +435,16 @@ private:
         } else {
             std::memcpy(next, parent, MaxCopyBytes);
         }
-        // The source lost its top, so it can only move left; the target grew and moves right.
-        int i = s;
-        while (i > 0 && next[i - 1] > popped) {
-            next[i] = next[i - 1];
-            --i;
-        }
-        next[i] = popped;
-        int j = (t >= i && t < s) ? t + 1 : t;
-        while (j + 1 < _towers && next[j + 1] < pushed) {
-            next[j] = next[j + 1];
-            ++j;
-        }
-        next[j] = pushed;
+        PlaceMove(next, _towers, s, popped, t, pushed);
         at[0] = HashWords(at + 1, _recordWords, _lastWordMask);
     }
 
-    // Appends every successor of a state. Equal towers give equal successors, so only the first of
-    // a run of equal towers is a source or a target, and all empty towers count as one.
+    // Appends every successor of a state.
     void Expand(const Key* state, Candidates& out) const {
-        const int n = _towers;
-        int counts[LevelSolver::MaxTowers];
-        int tops[LevelSolver::MaxTowers];
-        std::array<uint32_t, 16> targetsByKind{};
-        int firstEmpty = -1;
-        for (int t = 0; t < n; ++t) {
-            const Key key = state[t];
-            const int count = _ops.CountOf(key);
-            counts[t] = count;
-            if (count == 0) {
-                tops[t] = 0;
-                if (firstEmpty < 0) {
-                    firstEmpty = t;
-                }
-                continue;
-            }
-            tops[t] = _ops.TopOf(key, count);
-            if (count < _height && (t == 0 || key != state[t - 1])) {
-                targetsByKind[static_cast<size_t>(tops[t])] |= uint32_t{1} << t;
-            }
-        }
-        for (int s = 0; s < n; ++s) {
-            const int count = counts[s];
-            if (count == 0 || (s > 0 && state[s] == state[s - 1])) {
-                continue;
-            }
-            const int kind = tops[s];
-            const Key popped = _ops.Pop(state[s], count);
-            uint32_t targets = targetsByKind[static_cast<size_t>(kind)] & ~(uint32_t{1} << s);
-            // The twin of s is a target of its own: moving onto it is not moving onto s.
-            if (s + 1 < n && state[s + 1] == state[s] && count < _height) {
-                targets |= uint32_t{1} << (s + 1);
-            }
-            for (; targets != 0; targets &= targets - 1) {
-                const int t = std::countr_zero(targets);
-                // The two towers would swap contents, which is the same state.
-                if (popped != state[t]) {
-                    Emit(out, state, s, popped, t, _ops.Push(state[t], counts[t], kind));
-                }
-            }
-            // A lone hoop moved onto an empty tower only swaps the two towers.
-            if (firstEmpty >= 0 && count > 1) {
-                Emit(out, state, s, popped, firstEmpty, _ops.Push(0, 0, kind));
-            }
-        }
+        ForEachMove(_ops, state, _towers, _height, [&](int s, Key popped, int t, Key pushed) {
+            Emit(out, state, s, popped, t, pushed);
+            return false;
+        });
     }
 
     // Sends the batch's successors to the threads that own their shards.

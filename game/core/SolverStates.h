@@ -3,6 +3,7 @@
 // The solvers' shared state encoding: a tower as one integer, a state as its sorted towers, and the
 // hash of a state. Only the solvers include this.
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +52,79 @@ void SortTowers(Key* towers, int count) {
         }
         towers[j] = value;
     }
+}
+
+// Calls move(source, popped, target, pushed) for every move of a sorted state, in source then target
+// order, until it returns true; `popped` and `pushed` are the two towers after the move. Equal towers
+// give equal successors, so only the first of a run of equal towers is a source or a target, and all
+// empty towers count as one.
+// Targets are bits of a 32-bit mask.
+inline constexpr int MaxMoveTowers = 32;
+
+template <class Key, class Move>
+inline void ForEachMove(const Towers<Key>& ops, const Key* state, int towers, int height, Move&& move) {
+    int counts[MaxMoveTowers];
+    int tops[MaxMoveTowers];
+    std::array<uint32_t, 16> targetsByKind{};
+    int firstEmpty = -1;
+    for (int t = 0; t < towers; ++t) {
+        const Key key = state[t];
+        const int count = ops.CountOf(key);
+        counts[t] = count;
+        if (count == 0) {
+            tops[t] = 0;
+            if (firstEmpty < 0) {
+                firstEmpty = t;
+            }
+            continue;
+        }
+        tops[t] = ops.TopOf(key, count);
+        if (count < height && (t == 0 || key != state[t - 1])) {
+            targetsByKind[static_cast<size_t>(tops[t])] |= uint32_t{1} << t;
+        }
+    }
+    for (int s = 0; s < towers; ++s) {
+        const int count = counts[s];
+        if (count == 0 || (s > 0 && state[s] == state[s - 1])) {
+            continue;
+        }
+        const int kind = tops[s];
+        const Key popped = ops.Pop(state[s], count);
+        uint32_t targets = targetsByKind[static_cast<size_t>(kind)] & ~(uint32_t{1} << s);
+        // The twin of s is a target of its own: moving onto it is not moving onto s.
+        if (s + 1 < towers && state[s + 1] == state[s] && count < height) {
+            targets |= uint32_t{1} << (s + 1);
+        }
+        for (; targets != 0; targets &= targets - 1) {
+            const int t = std::countr_zero(targets);
+            // The two towers would swap contents, which is the same state.
+            if (popped != state[t] && move(s, popped, t, ops.Push(state[t], counts[t], kind))) {
+                return;
+            }
+        }
+        // A lone hoop moved onto an empty tower only swaps the two towers.
+        if (firstEmpty >= 0 && count > 1 && move(s, popped, firstEmpty, ops.Push(0, 0, kind))) {
+            return;
+        }
+    }
+}
+
+// Puts the two changed towers of a copy of the parent into place. The source lost its top, so it
+// can only move left; the target grew and moves right.
+template <class Key>
+inline void PlaceMove(Key* next, int towers, int s, Key popped, int t, Key pushed) {
+    int i = s;
+    while (i > 0 && next[i - 1] > popped) {
+        next[i] = next[i - 1];
+        --i;
+    }
+    next[i] = popped;
+    int j = (t >= i && t < s) ? t + 1 : t;
+    while (j + 1 < towers && next[j + 1] < pushed) {
+        next[j] = next[j + 1];
+        ++j;
+    }
+    next[j] = pushed;
 }
 
 // A state's hash, from the words of its tower array; `mask` clears what lies past the array in the
