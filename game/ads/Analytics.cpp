@@ -261,7 +261,9 @@ std::string Analytics::ToGameAnalyticsString(const std::string& name, const Para
     std::string text = name;
     if (map) {
         for (const ParamMap::Entry& entry : map->Entries()) {
-            text += ":" + ValueText(entry.second);
+            // Two appends: GCC 12 at -O3 warns falsely on ":" + std::string.
+            text += ':';
+            text += ValueText(entry.second);
         }
     }
     return text;
