@@ -31,24 +31,6 @@ while :; do
   break
 done
 
-failed=0
-if [ "$status" -ne 0 ]; then
-  echo "window_run: the game exited with $status" >&2
-  failed=1
-fi
-if ! grep -q "^monkey: $frames frames, seed 5:" "$work/out"; then
-  echo "window_run: no monkey report on stdout" >&2
-  failed=1
-fi
-if grep -q -e "Sanitizer" -e "runtime error" "$work/err"; then
-  echo "window_run: the sanitizers reported a problem" >&2
-  failed=1
-fi
-if [ "$failed" -ne 0 ]; then
-  echo "--- stdout" >&2
-  cat "$work/out" >&2
-  echo "--- stderr (last 80 lines)" >&2
-  tail -n 80 "$work/err" >&2
-  exit 1
-fi
-cat "$work/out"
+name=window_run
+seed=5
+. "$(dirname "$0")/monkey_verdict.sh"
