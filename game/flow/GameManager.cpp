@@ -11,7 +11,7 @@
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
 #include "game/ads/Analytics.h"
-#include "game/ads/KestroAB.h"
+#include "game/framework/KestroAB.h"
 #include "game/ads/VideoAdsMoPub.h"
 #include "game/board/ThemeManager.h"
 #include "game/collection/GiftManager.h"

@@ -5,7 +5,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "game/ads/Analytics.h"
-#include "game/ads/KestroAB.h"
+#include "game/framework/KestroAB.h"
 #include "game/ads/VideoAdsMoPub.h"
 #include "game/flow/GameManager.h"
 #include "game/framework/KestroCoroutine.h"

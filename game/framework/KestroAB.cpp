@@ -1,6 +1,13 @@
-#include "game/ads/KestroAB.h"
+#include "game/framework/KestroAB.h"
 
 namespace Kestro {
+
+void KestroAB::Init() {}
+
+void KestroAB::InitWithJson(const std::string& abJson, int userLevel) {
+    (void)abJson;
+    (void)userLevel;
+}
 
 const std::vector<KestroAB::Entry>& KestroAB::Defaults() {
     static const std::vector<Entry> defaults = {
