@@ -8,6 +8,7 @@
 #include "game/ads/VideoAdRules.h"
 #include "game/flow/GameManager.h"
 #include "game/framework/KestroCoroutine.h"
+#include "game/framework/KestroFirebase.h"
 #include "game/framework/Log.h"
 #include "sdk/analytics/AnalyticsService.h"
 #include "sdk/analytics/GameAnalyticsSdk.h"
@@ -30,7 +31,7 @@ struct QueuedEvent {
 // service, and the events waiting for the services. A new hub starts it over, as a new run does.
 struct HubState {
     AnalyticsServices Services;
-    bool ServiceFound = false;
+    engine::Handle<Kestro::KestroFirebase> Firebase;
     bool FollowUpPending = false;
     Analytics* Host = nullptr;
     std::deque<QueuedEvent> Queue;
@@ -118,7 +119,7 @@ void Analytics::SetServices(AnalyticsServices services) {
 void Analytics::Awake() {
     HubState& hub = Hub();
     hub.Services = {};
-    hub.ServiceFound = false;
+    hub.Firebase = {};
     hub.FollowUpPending = false;
     hub.Queue.clear();
     hub.Host = this;
@@ -128,7 +129,7 @@ void Analytics::OnDestroy() {
     HubState& hub = Hub();
     if (hub.Host == this) {
         hub.Services = {};
-        hub.ServiceFound = false;
+        hub.Firebase = {};
         hub.FollowUpPending = false;
         hub.Queue.clear();
         hub.Host = nullptr;
@@ -161,15 +162,7 @@ void Analytics::OnSocialReady() {
 
 void Analytics::Init() {
     HubState& hub = Hub();
-    hub.ServiceFound = hub.Services.Service != nullptr;
-    if (hub.Services.Service) {
-        hub.Services.Service->CheckAndFixDependencies([](sdk::analytics::DependencyStatus status) {
-            if (status != sdk::analytics::DependencyStatus::Available) {
-                engine::Log().Warning(std::string("Analytics service unavailable: ") +
-                                      sdk::analytics::DependencyStatusName(status));
-            }
-        });
-    }
+    hub.Firebase = FindObjectOfType<Kestro::KestroFirebase>();
     if (hub.Services.GameAnalytics) {
         hub.Services.GameAnalytics->Initialize();
     }
@@ -189,7 +182,7 @@ void Analytics::CheckQueue() {
             } else {
                 Kestro::Log::D(Tag, "Sending " + event.Name);
                 if (ServiceReady()) {
-                    hub.Services.Service->LogEvent(event.Name);
+                    hub.Firebase->LogEvent(event.Name);
                 }
                 if (SocialReady()) {
                     hub.Services.Social->LogAppEvent(event.Name);
@@ -213,7 +206,7 @@ std::size_t Analytics::QueuedCount() {
 
 bool Analytics::ServiceReady() {
     const HubState& hub = Hub();
-    return hub.ServiceFound && hub.Services.Service && hub.Services.Service->IsReady();
+    return hub.Firebase && hub.Firebase->IsInit();
 }
 
 bool Analytics::SocialReady() {
@@ -289,7 +282,7 @@ void Analytics::LogEvent(const std::string& name, ParamMap map, bool addLevel) {
     }
     Kestro::Log::D(Tag, "Sending " + name + ", " + JoinEntries(map));
     if (ServiceReady()) {
-        hub.Services.Service->LogEvent(name, ToServiceParameters(map));
+        hub.Firebase->LogEvent(name, ToServiceParameters(map));
     }
     if (SocialReady()) {
         hub.Services.Social->LogAppEvent(name, std::nullopt, ToAppParameters(map));
@@ -306,7 +299,7 @@ void Analytics::LogEvent(const std::string& name, bool addLevel) {
         }
         Kestro::Log::D(Tag, "Sending: " + name);
         hub.Services.Social->LogAppEvent(name);
-        hub.Services.Service->LogEvent(name);
+        hub.Firebase->LogEvent(name);
         SendDesign(name, nullptr);
         return;
     }
@@ -340,8 +333,8 @@ void Analytics::OnVideoEvent(const std::string& name, ParamMap* extra, bool excl
     ParamMap fresh;
     ParamMap& params = extra ? *extra : fresh;
     params.Set("level", CurrentLevel());
-    if (hub.ServiceFound && hub.Services.Service && !excludeService) {
-        hub.Services.Service->LogEvent(name, ToServiceParameters(params));
+    if (hub.Firebase && !excludeService) {
+        hub.Firebase->LogEvent(name, ToServiceParameters(params));
     }
     if (SocialReady()) {
         hub.Services.Social->LogAppEvent(name, 1.0f, ToAppParameters(params));
@@ -416,8 +409,8 @@ void Analytics::OnLevelStarted(int level) {
     Kestro::Log::D(Tag, "Sending: OnLevelStarted: " + std::to_string(level));
     const ParamMap map{{"level", level}};
     if (ServiceReady()) {
-        hub.Services.Service->LogEvent(sdk::analytics::AnalyticsService::EventLevelStart,
-                                       ToServiceParameters(map));
+        hub.Firebase->LogEvent(std::string(sdk::analytics::AnalyticsService::EventLevelStart),
+                               ToServiceParameters(map));
     }
     if (SocialReady()) {
         hub.Services.Social->LogAppEvent(LevelStarted, std::nullopt, ToAppParameters(map));
@@ -430,7 +423,8 @@ void Analytics::OnLevelPassed(int level) {
     HubState& hub = Hub();
     Kestro::Log::D(Tag, "Sending: OnLevelPassed: " + std::to_string(level));
     if (ServiceReady()) {
-        hub.Services.Service->LogEvent(sdk::analytics::AnalyticsService::EventLevelEnd, "level", level);
+        hub.Firebase->LogEvent(std::string(sdk::analytics::AnalyticsService::EventLevelEnd),
+                               std::string("level"), level);
     }
     if (SocialReady()) {
         hub.Services.Social->LogAppEvent(LevelPassed, std::nullopt,
@@ -455,7 +449,7 @@ void Analytics::OnLevelFailed(int level, bool isRetry) {
     Kestro::Log::D(Tag, "Sending: OnLevelFailed: " + std::to_string(level));
     const ParamMap map{{"level", level}, {"reason", std::string(isRetry ? "retry" : "fail")}};
     if (ServiceReady()) {
-        hub.Services.Service->LogEvent("level_failed", ToServiceParameters(map));
+        hub.Firebase->LogEvent("level_failed", ToServiceParameters(map));
     }
     if (SocialReady()) {
         hub.Services.Social->LogAppEvent(LevelFailed, std::nullopt, ToAppParameters(map));
@@ -497,7 +491,7 @@ void Analytics::OnWinRewardClaim(const std::string& src, const std::string& gift
     engine::Log().Info("Sending Analytics: WinRewardClaim: " + reward);
     const ParamMap map{{"reward", reward}};
     if (ServiceReady()) {
-        hub.Services.Service->LogEvent(WinRewardClaim, ToServiceParameters(map));
+        hub.Firebase->LogEvent(WinRewardClaim, ToServiceParameters(map));
     }
     if (SocialReady()) {
         hub.Services.Social->LogAppEvent(WinRewardClaim, std::nullopt, ToAppParameters(map));
@@ -510,7 +504,7 @@ void Analytics::OnSkinUnlock(const std::string& src, const std::string& skinName
     engine::Log().Info("Sending Analytics: SkinUnlock: " + skinName);
     const ParamMap map{{"skin_name", skinName}, {"level", level}, {"trigger", src}};
     if (ServiceReady()) {
-        hub.Services.Service->LogEvent(SkinUnlock, ToServiceParameters(map));
+        hub.Firebase->LogEvent(SkinUnlock, ToServiceParameters(map));
     }
     if (SocialReady()) {
         hub.Services.Social->LogAppEvent(SkinUnlock, std::nullopt, ToAppParameters(map));

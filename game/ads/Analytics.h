@@ -12,7 +12,6 @@
 #include "sdk/analytics/EventParameters.h"
 
 namespace sdk::analytics {
-class AnalyticsService;
 class SocialSdk;
 class GameAnalyticsSdk;
 }  // namespace sdk::analytics
@@ -41,14 +40,15 @@ private:
     std::vector<Entry> _entries;
 };
 
-// The outside services the hub reports to; any may be missing.
+// The outside SDKs the hub reports to directly; any may be missing. The analytics service is reached
+// through the KestroFirebase component that Init finds.
 struct AnalyticsServices {
-    sdk::analytics::AnalyticsService* Service = nullptr;
     sdk::analytics::SocialSdk* Social = nullptr;
     sdk::analytics::GameAnalyticsSdk* GameAnalytics = nullptr;
 };
 
-// The game's one analytics hub. Reports go to the analytics service, the social SDK's app events
+// The game's one analytics hub. Reports go to the analytics service (through KestroFirebase), the
+// social SDK's app events
 // and the game-analytics SDK; events raised before the first two are ready wait in a queue, and a
 // few stored counters raise milestone events.
 class Analytics : public engine::Behaviour {
@@ -93,8 +93,8 @@ public:
     void Start() override;
     void OnDestroy() override;
 
-    // At game-scene load: the analytics service's start-up, game analytics, retention days, and
-    // the queue check every 10 s.
+    // At game-scene load: finds KestroFirebase, starts game analytics, the retention days, and the
+    // queue check every 10 s.
     void Init();
     void CheckQueue();
 

@@ -11,12 +11,12 @@
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
 #include "game/ads/Analytics.h"
-#include "game/framework/KestroAB.h"
 #include "game/ads/VideoAdsMoPub.h"
 #include "game/board/ThemeManager.h"
 #include "game/collection/GiftManager.h"
 #include "game/collection/SkinManager.h"
 #include "game/flow/LevelManager.h"
+#include "game/framework/KestroAB.h"
 #include "game/framework/KestroCoroutine.h"
 #include "game/framework/native/TapticManager.h"
 #include "game/ui/UIManager.h"
@@ -281,7 +281,12 @@ void GameManager::OnRatedOnce() {
 }
 
 int GameManager::GetCurrentLevel() {
-    return LevelManager ? LevelManager->CurrentLevelNo() : 0;
+    // Before the game scene is in (the boot steps ask), the catalogue is not found yet; the stored
+    // level is the same number it would give.
+    if (!LevelManager) {
+        return Prefs().GetIntInRange(zolvane::LevelManager::LevelKey, 0, 0, std::numeric_limits<int>::max());
+    }
+    return LevelManager->CurrentLevelNo();
 }
 
 void GameManager::OnAdsLoadingFinished() {}

@@ -2,13 +2,16 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/Random.h"
+#include "engine/resources/Resources.h"
 #include "engine/view/FrameRenderer.h"
 #include "engine/view/PlatformFrame.h"
 #include "engine/view/Screen.h"
 #include "game/ads/Analytics.h"
+#include "game/ads/AnalyticsLoader.h"
 #include "game/audio/GameSounds.h"
 #include "game/board/ThemeManager.h"
 #include "game/flow/GameManager.h"
+#include "game/framework/KestroServices.h"
 #include "game/framework/native/NativeServices.h"
 #include "game/scenes/BootScene.h"
 #include "game/scenes/DemoScene.h"
@@ -27,15 +30,18 @@ void RegisterScenes(engine::World& world) {
 
 namespace {
 
-// Hands the analytics stand-ins to the boot scene's hub, and has its object run them each frame.
+// Installs the analytics, remote-configuration and attribution stand-ins for the boot steps, and
+// has a boot-scene object run them each frame from the first one (the steps wait on them).
 void ConnectAnalytics(engine::World& world, sdk::LocalServices& services) {
-    Analytics* hub = world.FindObjectOfType<Analytics>(true);
-    if (!hub) {
-        return;
-    }
-    hub->SetServices({&services.Analytics, &services.Social, &services.GameAnalytics});
-    hub->GetGameObject().AddComponent<sdk::analytics::AnalyticsSdkHost>()->SetServices(
-        &services.Analytics, &services.Social, &services.GameAnalytics, &services.EventOutbox);
+    AnalyticsLoader::InstallServices(world, {&services.Social, &services.GameAnalytics});
+    Kestro::KestroServices& framework = Kestro::KestroServices::Of(world);
+    framework.Analytics = &services.Analytics;
+    framework.RemoteConfig = &services.RemoteConfig;
+    framework.Attribution = &services.Attribution;
+    framework.AttributionKey = services.AttributionConfig.ApiKey;
+    engine::GameObject::Create("AnalyticsServices")
+        ->AddComponent<sdk::analytics::AnalyticsSdkHost>()
+        ->SetServices(&services.Analytics, &services.Social, &services.GameAnalytics, &services.EventOutbox);
 }
 
 }  // namespace
@@ -82,7 +88,9 @@ GameSession::GameSession(SessionOptions options)
         engine::World* clockOwner = _world.get();
         _services = std::make_unique<sdk::LocalServices>(
             *_settings, engine::BuildSettings::ResourcePath, _options.DataFolder,
-            [clockOwner] { return clockOwner->GetClock().RealTime(); }, *_serviceRandom);
+            [clockOwner] { return clockOwner->GetClock().RealTime(); }, *_serviceRandom,
+            world.GetResources().Root(),
+            [clockOwner](std::function<void()> work) { clockOwner->Post(std::move(work)); });
     }
 
     RegisterScenes(world);
@@ -92,7 +100,12 @@ GameSession::GameSession(SessionOptions options)
     }
 }
 
-GameSession::~GameSession() = default;
+GameSession::~GameSession() {
+    // The remote configuration's transfer posts to the world, which goes first.
+    if (_services) {
+        _services->RemoteConfig.Shutdown();
+    }
+}
 
 std::string GameSession::PrefsNotice() const {
     if (_options.DataFolder.empty()) {

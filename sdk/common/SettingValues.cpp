@@ -40,6 +40,29 @@ bool IsAdUnitId(std::string_view text, std::string* problem) {
     return false;
 }
 
+bool IsAttributionKey(std::string_view text, std::string* problem) {
+    constexpr std::size_t Length = 32;
+    std::string found;
+    if (text.size() != Length) {
+        found = "it has " + std::to_string(text.size()) + " characters";
+    } else {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) {
+                found = "character " + std::to_string(i + 1) + " is not one";
+                break;
+            }
+        }
+    }
+    if (found.empty()) {
+        return true;
+    }
+    if (problem != nullptr) {
+        *problem = "must be 32 upper-case letters and digits, " + found;
+    }
+    return false;
+}
+
 SettingValues::SettingValues(const engine::BuildSettings& settings, std::string sourceName)
     : _settings(settings), _sourceName(std::move(sourceName)) {}
 
@@ -91,6 +114,25 @@ std::string SettingValues::AdUnitId(std::string_view key) {
     std::string problem;
     if (!IsAdUnitId(*text, &problem)) {
         Fail(key, problem + ": no ads of this unit can be requested");
+        return {};
+    }
+    return *text;
+}
+
+std::string SettingValues::Text(std::string_view key, std::string_view fallback) {
+    const auto text = _settings.Get(key);
+    return text ? *text : std::string(fallback);
+}
+
+std::string SettingValues::AttributionKey(std::string_view key) {
+    const auto text = _settings.Get(key);
+    if (!text) {
+        Fail(key, "is missing: no app opens are reported for attribution");
+        return {};
+    }
+    std::string problem;
+    if (!IsAttributionKey(*text, &problem)) {
+        Fail(key, problem + ": no app opens are reported for attribution");
         return {};
     }
     return *text;

@@ -26,6 +26,14 @@ public:
     // An ad unit identifier: exactly 32 lower-case hexadecimal digits. Missing or malformed gives "".
     std::string AdUnitId(std::string_view key);
 
+    // Any text; a missing key gives the fallback.
+    std::string Text(std::string_view key, std::string_view fallback);
+    // An install-attribution API key: exactly 32 upper-case letters and digits. Missing or
+    // malformed gives "".
+    std::string AttributionKey(std::string_view key);
+    // Records a problem the caller found with the value of `key`.
+    void Refuse(std::string_view key, const std::string& problem) { Fail(key, problem); }
+
     const std::vector<std::string>& Errors() const { return _errors; }
 
 private:
@@ -38,5 +46,7 @@ private:
 
 // Whether `text` is 32 lower-case hexadecimal digits; otherwise *problem says what is wrong with it.
 bool IsAdUnitId(std::string_view text, std::string* problem);
+// Whether `text` is 32 upper-case letters and digits; otherwise *problem says what is wrong with it.
+bool IsAttributionKey(std::string_view text, std::string* problem);
 
 }  // namespace sdk

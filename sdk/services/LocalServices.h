@@ -12,6 +12,8 @@
 #include "sdk/analytics/Outbox.h"
 #include "sdk/analytics/ServiceSettings.h"
 #include "sdk/analytics/SocialSdk.h"
+#include "sdk/attribution/AttributionSdk.h"
+#include "sdk/remoteconfig/RemoteConfig.h"
 
 namespace engine {
 class BuildSettings;
@@ -23,10 +25,14 @@ namespace sdk {
 // Every outside-service stand-in of a run, made from the build settings: the ad network and the
 // three analytics services writing to the outbox in the data folder. The composition root owns
 // one, hands the pieces to the game and adds ads::AdSdkHost and analytics::AnalyticsSdkHost to a
-// scene object that lives for the run. `clock` is real time (the world's unscaled clock).
+// scene object that lives for the run. `clock` is real time (the world's unscaled clock). The remote
+// configuration reads resource addresses under `resourceRoot` and hands its results to the main
+// thread through `post`; without one its fetches fail.
 struct LocalServices {
     LocalServices(const engine::BuildSettings& settings, std::string_view settingsSource,
-                  const std::filesystem::path& dataFolder, Timeline::Clock clock, engine::Random& random);
+                  const std::filesystem::path& dataFolder, Timeline::Clock clock, engine::Random& random,
+                  const std::filesystem::path& resourceRoot = {},
+                  remoteconfig::RemoteConfig::Poster post = {});
 
     ads::AdSettings AdConfig;
     analytics::ServiceSettings ServiceConfig;
@@ -35,6 +41,10 @@ struct LocalServices {
     analytics::AnalyticsService Analytics;
     analytics::SocialSdk Social;
     analytics::GameAnalyticsSdk GameAnalytics;
+    attribution::AttributionSettings AttributionConfig;
+    attribution::AttributionSdk Attribution;
+    remoteconfig::RemoteConfigSettings RemoteConfigConfig;
+    remoteconfig::RemoteConfig RemoteConfig;
     // Every settings and outbox problem, also written to the error log.
     std::vector<std::string> Errors;
 };

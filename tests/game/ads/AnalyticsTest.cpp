@@ -14,6 +14,8 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "game/ads/Analytics.h"
+#include "game/framework/KestroFirebase.h"
+#include "game/framework/KestroServices.h"
 #include "sdk/analytics/AnalyticsSdkHost.h"
 #include "sdk/analytics/AnalyticsService.h"
 #include "sdk/analytics/GameAnalyticsSdk.h"
@@ -59,13 +61,16 @@ public:
         fs::remove_all(_folder, ignored);
     }
 
-    // The hub's object as the boot scene makes it, then the game-scene Init.
+    // The hub's object as the boot scene makes it, with the analytics service started by its
+    // boot step, then the game-scene Init.
     void Start() {
+        Kestro::KestroServices::Of(world).Analytics = service.get();
+        (void)engine::GameObject::Create("KestroFirebase")->AddComponent<Kestro::KestroFirebase>()->Init();
         engine::GameObject* object = engine::GameObject::Create("Analytics");
         object->AddComponent<sdk::analytics::AnalyticsSdkHost>()->SetServices(service.get(), social.get(),
                                                                               gameAnalytics.get(), &outbox);
         hub = object->AddComponent<Analytics>();
-        hub->SetServices({service.get(), social.get(), gameAnalytics.get()});
+        hub->SetServices({social.get(), gameAnalytics.get()});
         world.Step();
         hub->Init();
     }
