@@ -247,6 +247,10 @@ struct RemoteConfig::Core {
     // The values and time of the last good fetch (stored with the active values).
     Values LastFetched;
     std::optional<std::int64_t> LastFetchTime;
+    // Which address the stored fetch came from: a changed address is fetched afresh. A digest, since
+    // the address itself is a setting and stays out of files a player may send us.
+    std::uint64_t SourceDigest = 0;
+    std::uint64_t LastFetchSource = 0;
 
     std::atomic<bool> Cancel{false};
     std::thread Worker;
@@ -300,6 +304,9 @@ struct RemoteConfig::Core {
         if (stored.contains("fetched_at") && stored["fetched_at"].is_number_integer()) {
             LastFetchTime = stored["fetched_at"].get<std::int64_t>();
         }
+        if (stored.contains("source") && stored["source"].is_number_unsigned()) {
+            LastFetchSource = stored["source"].get<std::uint64_t>();
+        }
     }
 
     void StoreCache() {
@@ -313,6 +320,7 @@ struct RemoteConfig::Core {
         }
         if (LastFetchTime) {
             stored["fetched_at"] = *LastFetchTime;
+            stored["source"] = LastFetchSource;
         }
         // Written aside and renamed over, so a killed game leaves the old file or the new one whole.
         const fs::path temporary = CacheFile.string() + ".tmp";
@@ -353,12 +361,14 @@ struct RemoteConfig::Core {
             engine::Log().Error(problem);
         }
         if (!parsed.Values) {
-            pending->SetError(name + ": no usable document");
+            pending->SetError(parsed.Problems.empty() ? name + ": no usable document"
+                                                      : parsed.Problems.front());
             return;
         }
         Fetched = *parsed.Values;
         LastFetched = std::move(*parsed.Values);
         LastFetchTime = Now();
+        LastFetchSource = SourceDigest;
         pending->SetResult();
     }
 };
@@ -368,6 +378,12 @@ RemoteConfig::RemoteConfig(RemoteConfigSettings settings, fs::path resourceRoot,
     : _core(std::make_shared<Core>()) {
     _core->Settings = std::move(settings);
     _core->Address = ClassifySource(_core->Settings.Source);
+    // FNV-1a: the same on every run and every machine, unlike std::hash.
+    std::uint64_t digest = 14695981039346656037ull;
+    for (const char c : _core->Settings.Source) {
+        digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    _core->SourceDigest = digest;
     _core->ResourceRoot = std::move(resourceRoot);
     if (!dataFolder.empty()) {
         _core->CacheFile = dataFolder / CacheFileName;
@@ -395,7 +411,7 @@ engine::Task<void> RemoteConfig::FetchAsync(double cacheExpirationSeconds) {
         return core.Pending->GetTask();
     }
     const std::int64_t now = core.Now();
-    if (core.LastFetchTime && now >= *core.LastFetchTime &&
+    if (core.LastFetchTime && core.LastFetchSource == core.SourceDigest && now >= *core.LastFetchTime &&
         static_cast<double>(now - *core.LastFetchTime) < cacheExpirationSeconds) {
         core.Fetched = core.LastFetched;
         return engine::Task<void>::Completed();
