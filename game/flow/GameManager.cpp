@@ -11,12 +11,12 @@
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
 #include "game/ads/Analytics.h"
-#include "game/framework/KestroAB.h"
 #include "game/ads/VideoAdsMoPub.h"
 #include "game/board/ThemeManager.h"
 #include "game/collection/GiftManager.h"
 #include "game/collection/SkinManager.h"
 #include "game/flow/LevelManager.h"
+#include "game/framework/KestroAB.h"
 #include "game/framework/KestroCoroutine.h"
 #include "game/framework/native/TapticManager.h"
 #include "game/ui/UIManager.h"
@@ -143,6 +143,7 @@ void GameManager::OnGameSceneLoaded() {
     _startupError.clear();
     if (UIManager) {
         UIManager->Init();
+        UIManager->SetBannerHeight(_bannerHeight);
     }
     if (ThemeManager) {
         ThemeManager->Init();
@@ -331,10 +332,18 @@ void GameManager::OnRewardedShown() {
 }
 
 void GameManager::OnBannerShown(float height) {
-    (void)height;
+    _bannerHeight = height;
+    if (UIManager) {
+        UIManager->SetBannerHeight(height);
+    }
 }
 
-void GameManager::OnBannerHid() {}
+void GameManager::OnBannerHid() {
+    _bannerHeight = 0.0f;
+    if (UIManager) {
+        UIManager->SetBannerHeight(0.0f);
+    }
+}
 
 bool GameManager::IsDebug() {
     return false;

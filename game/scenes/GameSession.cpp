@@ -6,6 +6,7 @@
 #include "engine/view/PlatformFrame.h"
 #include "engine/view/Screen.h"
 #include "game/ads/Analytics.h"
+#include "game/ads/VideoAdsMoPub.h"
 #include "game/audio/GameSounds.h"
 #include "game/board/ThemeManager.h"
 #include "game/flow/GameManager.h"
@@ -14,6 +15,7 @@
 #include "game/scenes/DemoScene.h"
 #include "game/scenes/GameScene.h"
 #include "game/ui/ScreenSettings.h"
+#include "sdk/ads/AdSdkHost.h"
 #include "sdk/analytics/AnalyticsSdkHost.h"
 #include "sdk/services/LocalServices.h"
 
@@ -36,6 +38,20 @@ void ConnectAnalytics(engine::World& world, sdk::LocalServices& services) {
     hub->SetServices({&services.Analytics, &services.Social, &services.GameAnalytics});
     hub->GetGameObject().AddComponent<sdk::analytics::AnalyticsSdkHost>()->SetServices(
         &services.Analytics, &services.Social, &services.GameAnalytics, &services.EventOutbox);
+}
+
+// Hands the ad network to the boot scene's ad controller; the SDK's own component on the same
+// object initialises the network, runs its events each frame and draws the full-screen ads and the
+// banner over the game.
+void ConnectAds(engine::World& world, sdk::LocalServices& services) {
+    VideoAdsMoPub* ads = world.FindObjectOfType<VideoAdsMoPub>(true);
+    if (!ads) {
+        return;
+    }
+    ads->Connect(&services.AdNetwork, services.AdConfig.Units);
+    auto* host = ads->GetGameObject().AddComponent<sdk::ads::AdSdkHost>();
+    host->SetSdk(&services.AdNetwork);
+    host->SetAdUnitId(services.AdConfig.Units.Rewarded);
 }
 
 }  // namespace
@@ -89,6 +105,7 @@ GameSession::GameSession(SessionOptions options)
     world.Scenes().LoadScene(_options.FirstScene);
     if (_services) {
         ConnectAnalytics(world, *_services);
+        ConnectAds(world, *_services);
     }
 }
 
