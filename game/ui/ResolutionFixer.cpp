@@ -64,4 +64,20 @@ void ResolutionFixer::SetCanvasScaleMatch(float aspectRatio) {
     }
 }
 
+void BannerClearance::Awake() {
+    if (const engine::ui::RectTransform* rect = engine::ui::RectOf(GetGameObject())) {
+        _base = rect->AnchoredPosition();
+    }
+}
+
+void BannerClearance::Apply() {
+    engine::ui::RectTransform* rect = engine::ui::RectOf(GetGameObject());
+    const engine::ui::Canvas* canvas = rect ? rect->RootCanvas() : nullptr;
+    const auto* fixer = canvas ? canvas->GetComponent<ResolutionFixer>() : nullptr;
+    const glm::vec2 position = _base + glm::vec2(0.0f, fixer ? fixer->BottomInset() * 0.5f : 0.0f);
+    if (rect && rect->AnchoredPosition() != position) {
+        rect->SetAnchoredPosition(position);
+    }
+}
+
 }  // namespace zolvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <glm/vec2.hpp>
+
 #include "engine/scene/Component.h"
 
 namespace zolvane {
@@ -41,6 +43,21 @@ private:
     float _bannerPoints = 0.0f;
     float _mobileCanvasScaleMatch = 0.5f;
     float _tabletCanvasScaleMatch = 0.33f;
+};
+
+// A control laid out from the centre of a full-screen panel near its bottom: the main canvas's
+// banner strip moves the centre up by only half the strip, so this lifts the control by the other
+// half and it stays as clear of the banner as a control anchored to the bottom.
+class BannerClearance : public engine::Behaviour {
+public:
+    void Awake() override;
+    void OnEnable() override { Apply(); }
+    void Update() override { Apply(); }
+
+private:
+    void Apply();
+
+    glm::vec2 _base{0.0f};
 };
 
 }  // namespace zolvane
