@@ -197,6 +197,7 @@ bool VideoAdsMoPub::ShowInterstitial() {
     }
     if (_network && _network->IsInterstitialReady(_interstitialUnits[0])) {
         D("Interstitial loaded. Showing.");
+        _awaitingInterstitial = true;
         _network->ShowInterstitialAd(_interstitialUnits[0]);
         return true;
     }
@@ -217,6 +218,7 @@ void VideoAdsMoPub::OnInterstitialReady(const std::string&) {
 
 void VideoAdsMoPub::OnInterstitialShown(const std::string&) {
     D("OnInterstitialShown");
+    _awaitingInterstitial = false;
     if (IKestroGameHooks* hooks = Hooks()) {
         hooks->OnInterstitialFinished();
     }
@@ -232,6 +234,14 @@ void VideoAdsMoPub::OnInterstitialDismiss(const std::string&) {
 void VideoAdsMoPub::OnInterstitialFail(const std::string&, const std::string& error) {
     D("OnInterstitialFail: " + error);
     _isInterstitialRequested = false;
+    // The game waits for the interstitial it was promised before it builds the level; one that
+    // failed to play must not leave it waiting for ever.
+    if (_awaitingInterstitial) {
+        _awaitingInterstitial = false;
+        if (IKestroGameHooks* hooks = Hooks()) {
+            hooks->OnInterstitialFinished();
+        }
+    }
 }
 
 void VideoAdsMoPub::OnInterstitialExpired(const std::string&) {

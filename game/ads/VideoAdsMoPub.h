@@ -95,6 +95,8 @@ private:
     RewardType _lastRewardType = RewardType::Unknown;
     VideoAdRules _rules;
     int _bannerTry = 0;
+    // ShowInterstitial said yes and the network has not yet said whether the ad played.
+    bool _awaitingInterstitial = false;
 
     sdk::ads::AdMediation* _network = nullptr;
     sdk::ads::AdUnitIds _units;

@@ -117,8 +117,13 @@ engine::Bounds BoardCameraFit::BoardBounds(const Level& level) {
 
 bool BoardCameraFit::NeedsFit(const Level& level) const {
     const auto* camera = GetComponent<engine::Camera>();
-    return !camera || _fitted.Get() != &level || camera->PixelWidth() != _fittedWidth ||
-           camera->PixelHeight() != _fittedHeight;
+    if (!camera || _fitted.Get() != &level || camera->PixelWidth() != _fittedWidth ||
+        camera->PixelHeight() != _fittedHeight) {
+        return true;
+    }
+    // The interface may take more or less of the screen without a resize (a banner comes).
+    const engine::RectF area = FrameArea(_fittedWidth, _fittedHeight);
+    return area.Y != _fittedArea.Y || area.Height != _fittedArea.Height;
 }
 
 void BoardCameraFit::LateUpdate() {
@@ -164,6 +169,7 @@ void BoardCameraFit::Fit(const Level& level) {
     _fitted = const_cast<Level*>(&level);
     _fittedWidth = camera->PixelWidth();
     _fittedHeight = camera->PixelHeight();
+    _fittedArea = FrameArea(_fittedWidth, _fittedHeight);
     if (const ThemeDataPtr& theme = level.Theme()) {
         camera->SetBackgroundColor(theme->BackgroundColor);
     }
@@ -172,7 +178,7 @@ void BoardCameraFit::Fit(const Level& level) {
     const engine::Bounds bounds = BoardBounds(level);
     const float aspect = std::max(0.1f, camera->Aspect());
     // The free area as normalised device coordinates, y up: [left, right] x [bottom, top].
-    const engine::RectF area = FrameArea(_fittedWidth, _fittedHeight);
+    const engine::RectF area = _fittedArea;
     const float w = static_cast<float>(std::max(_fittedWidth, 1));
     const float h = static_cast<float>(std::max(_fittedHeight, 1));
     const float ndcLeft = 2.0f * area.X / w - 1.0f;

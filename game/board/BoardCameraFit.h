@@ -74,6 +74,7 @@ private:
     engine::Handle<Level> _fitted;
     int _fittedWidth = 0;
     int _fittedHeight = 0;
+    engine::RectF _fittedArea;
 };
 
 // The camera, light and ground a board needs, made in the scene being built: a main camera with a

@@ -11,6 +11,7 @@
 #include "engine/view/Light.h"
 #include "game/collection/GiftScreen.h"
 #include "game/collection/SkinScreen.h"
+#include "game/ui/ResolutionFixer.h"
 #include "game/ui/Screens.h"
 #include "game/ui/UiStyle.h"
 
@@ -243,6 +244,7 @@ void BuildGiftScreen(GiftScreen& screen, RectTransform& root) {
     const auto action = [&root](const std::string& name, float y, S::ButtonTone tone,
                                 const std::string& caption) {
         RectTransform* rect = S::Centered(name, &root, {0.0f, y}, {620.0f, 170.0f});
+        rect->GetGameObject().AddComponent<BannerClearance>();
         return S::MakeButton(*rect, tone, caption, S::ButtonTextSize + 2.0f).Button;
     };
     screen.Claim = action("Claim", -640.0f, S::ButtonTone::Reward, "Claim");
@@ -257,6 +259,7 @@ void BuildGiftScreen(GiftScreen& screen, RectTransform& root) {
     screen.TapToContinue = action("TapToContinue", -830.0f, S::ButtonTone::Go, "Continue");
     // The give-up is a plain caption, faint, so that it never reads as the way on.
     RectTransform* lose = S::Centered("LoseGift", &root, {0.0f, -820.0f}, {520.0f, 110.0f});
+    lose->GetGameObject().AddComponent<BannerClearance>();
     S::AddFill(*lose, Color::Clear());
     screen.LoseGift = lose->GetGameObject().AddComponent<engine::ui::Button>();
     S::AddLabel(*S::Stretched("Label", lose), "No, thanks", S::BodySize, S::TextLight, true);

@@ -143,6 +143,7 @@ void GameManager::OnGameSceneLoaded() {
     _startupError.clear();
     if (UIManager) {
         UIManager->Init();
+        UIManager->SetBannerHeight(_bannerHeight);
     }
     if (ThemeManager) {
         ThemeManager->Init();
@@ -336,10 +337,18 @@ void GameManager::OnRewardedShown() {
 }
 
 void GameManager::OnBannerShown(float height) {
-    (void)height;
+    _bannerHeight = height;
+    if (UIManager) {
+        UIManager->SetBannerHeight(height);
+    }
 }
 
-void GameManager::OnBannerHid() {}
+void GameManager::OnBannerHid() {
+    _bannerHeight = 0.0f;
+    if (UIManager) {
+        UIManager->SetBannerHeight(0.0f);
+    }
+}
 
 bool GameManager::IsDebug() {
     return false;

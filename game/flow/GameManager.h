@@ -94,6 +94,8 @@ private:
     EconomyConstants _economy;
     std::string _startupError;
     bool _gameSceneLoaded = false;
+    // A banner that came before the screens did makes room once they are there.
+    float _bannerHeight = 0.0f;
 };
 
 }  // namespace zolvane

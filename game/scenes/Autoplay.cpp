@@ -13,16 +13,22 @@
 #include "engine/ui/UiSystem.h"
 #include "engine/view/Camera.h"
 #include "engine/view/Screen.h"
+#include "game/ads/VideoAdsMoPub.h"
 #include "game/board/Level.h"
 #include "game/board/Tower.h"
 #include "game/board/TowerItem.h"
 #include "game/board/TowerItemMover.h"
+#include "game/collection/SkinScreen.h"
 #include "game/core/LevelSolver.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelManager.h"
 #include "game/scenes/GameSession.h"
 #include "game/ui/RatePopup.h"
+#include "game/ui/Screens.h"
 #include "game/ui/UIManager.h"
+#include "sdk/ads/AdMediation.h"
+#include "sdk/ads/AdOverlayPresenter.h"
+#include "sdk/services/LocalServices.h"
 
 namespace zolvane {
 
@@ -125,6 +131,8 @@ LevelData Autoplay::BoardState(const Level& level) {
 
 AutoplayResult Autoplay::Play(int levels, const std::function<void(const AutoplayLevelReport&)>& onLevel) {
     AutoplayResult result;
+    _result = &result;
+    _adProblem.clear();
     _session.World().MakeCurrent();
     // A game left on its win screen (by a player, or the monkey) is first led on to the next level.
     // The state stays Won on the next level's start screen, until it starts: the screen tells.
@@ -133,10 +141,15 @@ AutoplayResult Autoplay::Play(int levels, const std::function<void(const Autopla
         if (std::string problem; !LeadOn(problem)) {
             result.Ok = false;
             result.Problem = "from the win screen: " + problem;
+            if (!_adProblem.empty()) {
+                result.Problem += " (" + _adProblem + ")";
+            }
+            _result = nullptr;
             return result;
         }
     }
     for (int i = 0; i < levels; ++i) {
+        ++_levelsBegun;
         AutoplayLevelReport report;
         std::string problem;
         const bool won =
@@ -150,11 +163,157 @@ AutoplayResult Autoplay::Play(int levels, const std::function<void(const Autopla
         if (!won) {
             result.Ok = false;
             result.Problem = problem;
+            if (!_adProblem.empty()) {
+                result.Problem += " (" + _adProblem + ")";
+            }
             break;
         }
     }
     engine::Input::Of(_session.World()).CancelAllTouches();
+    _result = nullptr;
     return result;
+}
+
+sdk::ads::AdMediation* Autoplay::Network() const {
+    sdk::LocalServices* services = _session.Services();
+    return services ? &services->AdNetwork : nullptr;
+}
+
+bool Autoplay::AdShowing() const {
+    const sdk::ads::AdMediation* network = Network();
+    return network && network->IsShowingFullScreenAd();
+}
+
+bool Autoplay::GetPastAd(std::string& problem) {
+    sdk::ads::AdMediation* network = Network();
+    if (!network || !network->IsShowingFullScreenAd()) {
+        return true;
+    }
+    const double countdown = network->Showing()->Duration;
+    const int maxFrames = static_cast<int>((countdown + AdTimeout) / engine::World::DefaultStep) + 1;
+    for (int i = 0; i < maxFrames && network->IsShowingFullScreenAd() && !network->CanClose(); ++i) {
+        _session.Step();
+    }
+    if (!network->IsShowingFullScreenAd()) {
+        return true;
+    }
+    if (!network->CanClose()) {
+        problem = "a full-screen ad could not be closed " +
+                  std::to_string(static_cast<int>(countdown + AdTimeout)) + " s after it came";
+        return false;
+    }
+    const engine::Screen& screen = engine::Screen::Of(_session.World());
+    const sdk::ads::AdOverlayPresenter presenter(*network);
+    const engine::RectF close =
+        presenter
+            .LayoutFor({static_cast<float>(screen.Width()), static_cast<float>(screen.Height())},
+                       screen.Dpi() / engine::Screen::DefaultDpi)
+            .CloseButton;
+    Tap({close.X + close.Width * 0.5f, close.Y + close.Height * 0.5f}, 0);
+    for (int i = 0;
+         i < static_cast<int>(StepTimeout / engine::World::DefaultStep) && network->IsShowingFullScreenAd();
+         ++i) {
+        _session.Step();
+    }
+    if (network->IsShowingFullScreenAd()) {
+        problem = "the full-screen ad's close button did not close it";
+        return false;
+    }
+    return true;
+}
+
+bool Autoplay::Until(const std::function<bool()>& done, float seconds) {
+    const int maxFrames = static_cast<int>(seconds / engine::World::DefaultStep) + 1;
+    int frames = 0;
+    for (;;) {
+        if (AdShowing()) {
+            if (!GetPastAd(_adProblem)) {
+                return false;
+            }
+            continue;
+        }
+        if (done()) {
+            return true;
+        }
+        if (frames++ >= maxFrames) {
+            return false;
+        }
+        _session.Step();
+    }
+}
+
+bool Autoplay::TrySkip(AutoplayLevelReport& report, std::string& problem) {
+    UIManager* ui = Ui();
+    GameScreen* game = ui ? ui->GameScreen.Get() : nullptr;
+    engine::ui::Button* skip = game ? game->Skip.Get() : nullptr;
+    if (!skip || !skip->GetGameObject().ActiveInHierarchy() || !skip->Interactable()) {
+        return true;
+    }
+    TapCentre(skip->GetGameObject());
+    // The video comes on screen at the network's next frame.
+    _session.Step(2);
+    if (AdShowing() && _result) {
+        ++_result->SkipVideos;
+    }
+    // A late reward comes a little after the close.
+    constexpr float RewardWait = 4.0f;
+    const bool won = Until([] { return GameManager::GameState() == State::Won; }, RewardWait);
+    if (!won && !_adProblem.empty()) {
+        problem = "the skip video: " + _adProblem;
+        return false;
+    }
+    report.Skipped = won;
+    return true;
+}
+
+bool Autoplay::WatchGemVideo(std::string& problem) {
+    UIManager* ui = Ui();
+    StartScreen* start = ui ? ui->StartScreen.Get() : nullptr;
+    engine::ui::Button* skins = start ? start->HoopSkins.Get() : nullptr;
+    if (!skins || !skins->GetGameObject().ActiveInHierarchy()) {
+        return true;
+    }
+    TapCentre(skins->GetGameObject());
+    const auto skinScreenUp = [] {
+        return Ui() && Ui()->CurrentScreen() == UIScreens::Skins && Ui()->SkinScreen &&
+               Ui()->SkinScreen->GetGameObject().ActiveInHierarchy();
+    };
+    if (!Until(skinScreenUp, StepTimeout)) {
+        problem = "the skins button did not open the skin screen";
+        return false;
+    }
+    // The panel slides in before its buttons can be pressed where they end up.
+    constexpr int SlideFrames = 60;
+    _session.Step(SlideFrames);
+    SkinScreen& screen = *Ui()->SkinScreen;
+    GameManager* manager = GameManager::Instance();
+    if (screen.WatchButton && manager && manager->Ads &&
+        manager->Ads->ShouldOfferRewardedVideo(RewardType::Gem)) {
+        TapCentre(screen.WatchButton->GetGameObject());
+        _session.Step(2);
+        if (AdShowing() && _result) {
+            ++_result->GemVideos;
+        }
+        if (!Until([] { return true; }, 0.0f)) {
+            problem = "the gem video: " + _adProblem;
+            return false;
+        }
+    }
+    if (!screen.CloseButton) {
+        problem = "the skin screen has no close button";
+        return false;
+    }
+    TapCentre(screen.CloseButton->GetGameObject());
+    // The panel slides away before the start screen takes touches again.
+    const auto closed = [] {
+        return Ui() && Ui()->CurrentScreen() == UIScreens::Start &&
+               !(Ui()->SkinScreen && Ui()->SkinScreen->GetGameObject().ActiveInHierarchy());
+    };
+    if (!Until(closed, StepTimeout)) {
+        problem = "the skin screen's close button did not close it";
+        return false;
+    }
+    return true;
 }
 
 void Autoplay::Tap(glm::vec2 point, int holdFrames) {
@@ -173,16 +332,36 @@ bool Autoplay::WaitForPlay(std::string& problem) {
                GameManager::GameState() != State::Playing;
     };
     auto playing = [] { return GameManager::GameState() == State::Playing && Board(); };
-    if (!_session.StepUntil([&] { return playing() || startScreenUp(); }, StepTimeout)) {
+    if (!Until([&] { return playing() || startScreenUp(); }, StepTimeout)) {
         problem = "neither play nor the start screen came up";
         return false;
+    }
+    if (!playing() && GemVideoEvery > 0 && _levelsBegun % GemVideoEvery == 0) {
+        if (!WatchGemVideo(problem)) {
+            return false;
+        }
+        if (!Until([&] { return playing() || startScreenUp(); }, StepTimeout)) {
+            problem = "the start screen did not come back after the skin screen";
+            return false;
+        }
     }
     if (!playing()) {
         // The whole screen starts the level; touch low, away from the towers, so that the touch
         // that goes on into play picks up no hoop.
+        // A banner at the bottom takes its strip from the screen: the touch goes above it.
         const engine::Screen& screen = engine::Screen::Of(_session.World());
-        Tap({static_cast<float>(screen.Width()) * 0.5f, static_cast<float>(screen.Height()) * 0.96f}, 0);
-        if (!_session.StepUntil(playing, StepTimeout)) {
+        const glm::vec2 size{static_cast<float>(screen.Width()), static_cast<float>(screen.Height())};
+        float bottom = size.y;
+        if (sdk::ads::AdMediation* network = Network()) {
+            const engine::RectF banner = sdk::ads::AdOverlayPresenter(*network)
+                                             .LayoutFor(size, screen.Dpi() / engine::Screen::DefaultDpi)
+                                             .Banner;
+            if (!banner.Empty()) {
+                bottom = banner.Y;
+            }
+        }
+        Tap({size.x * 0.5f, bottom - size.y * 0.04f}, 0);
+        if (!Until(playing, StepTimeout)) {
             problem = "tapping the start screen did not start the level";
             return false;
         }
@@ -216,8 +395,7 @@ bool Autoplay::BoardAtRest() const {
 }
 
 bool Autoplay::WaitForBoardAtRest(std::string& problem) {
-    if (!_session.StepUntil([&] { return GameManager::GameState() == State::Won || BoardAtRest(); },
-                            StepTimeout)) {
+    if (!Until([&] { return GameManager::GameState() == State::Won || BoardAtRest(); }, StepTimeout)) {
         problem = "the board did not come to rest";
         return false;
     }
@@ -239,6 +417,16 @@ bool Autoplay::PlayLevel(AutoplayLevelReport& report, std::string& problem) {
     if (!PutBackSelectedHoop(problem)) {
         problem = LevelName(report.LevelNo) + ": " + problem;
         return false;
+    }
+    if (SkipEvery > 0 && _levelsBegun % SkipEvery == 0) {
+        if (!TrySkip(report, problem)) {
+            problem = LevelName(report.LevelNo) + ": " + problem;
+            return false;
+        }
+        if (report.Skipped) {
+            report.Seconds = world.GetClock().GameTime() - start;
+            return true;
+        }
     }
     std::vector<Common::Collections::Pair<int, int>> plan;
     LevelData planned;
@@ -385,7 +573,7 @@ bool Autoplay::CloseRatePopup(std::string& problem) {
         return false;
     }
     TapCentre(popup->CloseButton->GetGameObject());
-    if (!_session.StepUntil([] { return !Ui() || !Ui()->OpenRatePopup(); }, StepTimeout)) {
+    if (!Until([] { return !Ui() || !Ui()->OpenRatePopup(); }, StepTimeout)) {
         problem = "the rate popup's close button did not close it";
         return false;
     }
@@ -412,7 +600,7 @@ bool Autoplay::LeadOn(std::string& problem) {
         }
         return nullptr;
     };
-    if (!_session.StepUntil([&] { return wayOn() != nullptr; }, StepTimeout)) {
+    if (!Until([&] { return wayOn() != nullptr; }, StepTimeout)) {
         problem = "neither the next-level button nor the gift screen's continue appeared";
         return false;
     }
@@ -436,16 +624,43 @@ bool Autoplay::LeadOn(std::string& problem) {
             return Ui() && Ui()->GiftScreen && Ui()->GiftScreen->UseSkin &&
                    Ui()->GiftScreen->UseSkin->GetGameObject().ActiveInHierarchy();
         };
-        if (!_session.StepUntil([&] { return ledOn() || skinShown(); }, StepTimeout)) {
-            problem = "the claimed gift never came";
-            return false;
+        // Without a video to watch the claim does nothing: the bot tries again a few times, as
+        // the network may load one meanwhile, and then gives the gift up.
+        constexpr int ClaimTries = 3;
+        constexpr float RewardWait = 4.0f;
+        bool came = false;
+        for (int attempt = 0; attempt < ClaimTries && !came; ++attempt) {
+            engine::ui::Button* claimButton =
+                Ui() && Ui()->GiftScreen ? Ui()->GiftScreen->Claim.Get() : nullptr;
+            if (attempt > 0) {
+                if (!claimButton || !claimButton->GetGameObject().ActiveInHierarchy()) {
+                    break;
+                }
+                TapCentre(claimButton->GetGameObject());
+            }
+            _session.Step(2);
+            came = Until([&] { return ledOn() || skinShown(); }, RewardWait);
         }
-        if (!ledOn()) {
+        if (!came) {
+            const auto giveUp = [] {
+                GiftScreen* screen = Ui() ? Ui()->GiftScreen.Get() : nullptr;
+                engine::ui::Button* lose = screen ? screen->LoseGift.Get() : nullptr;
+                return lose && lose->GetGameObject().ActiveInHierarchy() ? lose : nullptr;
+            };
+            if (!Until([&] { return ledOn() || skinShown() || giveUp() != nullptr; }, StepTimeout)) {
+                problem = "the claimed gift never came, and it could not be given up";
+                return false;
+            }
+            if (engine::ui::Button* lose = giveUp(); lose && !ledOn() && !skinShown()) {
+                TapCentre(lose->GetGameObject());
+            }
+        }
+        if (!ledOn() && skinShown()) {
             GiftScreen& screen = *Ui()->GiftScreen;
             TapCentre((UseWonSkins ? screen.UseSkin : screen.TapToContinue)->GetGameObject());
         }
     }
-    if (!_session.StepUntil(ledOn, StepTimeout)) {
+    if (!Until(ledOn, StepTimeout)) {
         problem =
             gift ? "the gift screen's continue did not lead on" : "the next-level button did not lead on";
         return false;

@@ -9,6 +9,10 @@
 #include "engine/scene/GameObject.h"
 #include "game/core/LevelData.h"
 
+namespace sdk::ads {
+class AdMediation;
+}
+
 namespace zolvane {
 
 class GameSession;
@@ -20,6 +24,8 @@ struct AutoplayLevelReport {
     int Moves = 0;
     // Game seconds from the start of play to the win.
     double Seconds = 0.0;
+    // Won through the skip button's video rather than by moves.
+    bool Skipped = false;
 };
 
 struct AutoplayResult {
@@ -27,6 +33,9 @@ struct AutoplayResult {
     // What stopped the bot, naming the level and the step.
     std::string Problem;
     std::vector<AutoplayLevelReport> Levels;
+    // Rewarded videos the bot asked for that came on screen, by the button that asked.
+    int SkipVideos = 0;
+    int GemVideos = 0;
 };
 
 // Plays the game as a player would: real touches, scripted through the engine's input, on the
@@ -34,7 +43,9 @@ struct AutoplayResult {
 // the "next level" button or, from the fifth win on, the gift screen's "Continue" (or, with the
 // gift on offer, its give-up or its claim). Each move is
 // one the solver finds from the board's current stacks; moves alternate between a drag and two
-// taps (a tap is used only where both towers can be touched).
+// taps (a tap is used only where both towers can be touched). A full-screen ad stops it: it waits
+// while the ad plays and closes it through its close button as soon as the ad lets it (sooner when
+// the network closes its ads itself); the time an ad stays up counts against no step.
 class Autoplay {
 public:
     // Longest the bot waits for the game at any one step, in game seconds.
@@ -48,16 +59,35 @@ public:
     // used at once when UseWonSkins is set.
     bool ClaimGifts = false;
     bool UseWonSkins = false;
+    // Every SkipEvery-th level (0: none) is skipped through the game screen's skip button when it
+    // shows; a video that does not play, or pays nothing, leaves the level to be played.
+    int SkipEvery = 0;
+    // Before every GemVideoEvery-th level (0: none) the bot opens the skin screen from the start
+    // screen, presses its watch-for-gems button when a video is offered, and closes the screen.
+    int GemVideoEvery = 0;
+    // Longest a full-screen ad may take to become closable, beyond its own countdown.
+    static constexpr float AdTimeout = 10.0f;
 
     // Plays `levels` levels from the one the game is at (from its win screen: the next one); stops
     // at the first problem.
     AutoplayResult Play(int levels, const std::function<void(const AutoplayLevelReport&)>& onLevel = {});
+
+    // Waits while a full-screen ad is up and closes it through its close button once it may be
+    // closed; false (with the reason) when it will not go.
+    bool GetPastAd(std::string& problem);
 
     // The board's stacks as level data, each hoop type a kind (numbered by rank of the type).
     static LevelData BoardState(const Level& level);
 
 private:
     bool PlayLevel(AutoplayLevelReport& report, std::string& problem);
+    // Steps until `done` (asked only while no full-screen ad is up) or `seconds` of game time
+    // without an ad passed; an ad that will not go fails the wait.
+    bool Until(const std::function<bool()>& done, float seconds);
+    bool AdShowing() const;
+    sdk::ads::AdMediation* Network() const;
+    bool TrySkip(AutoplayLevelReport& report, std::string& problem);
+    bool WatchGemVideo(std::string& problem);
     bool WaitForPlay(std::string& problem);
     bool WaitForBoardAtRest(std::string& problem);
     // After a win: closes a rating prompt, then presses whichever button leads on.
@@ -72,6 +102,9 @@ private:
 
     GameSession& _session;
     int _moveCount = 0;
+    int _levelsBegun = 0;
+    std::string _adProblem;
+    AutoplayResult* _result = nullptr;
 };
 
 }  // namespace zolvane

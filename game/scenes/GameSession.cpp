@@ -8,6 +8,7 @@
 #include "engine/view/Screen.h"
 #include "game/ads/Analytics.h"
 #include "game/ads/AnalyticsLoader.h"
+#include "game/ads/VideoAdsMoPub.h"
 #include "game/audio/GameSounds.h"
 #include "game/board/ThemeManager.h"
 #include "game/flow/GameManager.h"
@@ -17,6 +18,7 @@
 #include "game/scenes/DemoScene.h"
 #include "game/scenes/GameScene.h"
 #include "game/ui/ScreenSettings.h"
+#include "sdk/ads/AdSdkHost.h"
 #include "sdk/analytics/AnalyticsSdkHost.h"
 #include "sdk/services/LocalServices.h"
 
@@ -42,6 +44,20 @@ void ConnectAnalytics(engine::World& world, sdk::LocalServices& services) {
     engine::GameObject::Create("AnalyticsServices")
         ->AddComponent<sdk::analytics::AnalyticsSdkHost>()
         ->SetServices(&services.Analytics, &services.Social, &services.GameAnalytics, &services.EventOutbox);
+}
+
+// Hands the ad network to the boot scene's ad controller; the SDK's own component on the same
+// object initialises the network, runs its events each frame and draws the full-screen ads and the
+// banner over the game.
+void ConnectAds(engine::World& world, sdk::LocalServices& services) {
+    VideoAdsMoPub* ads = world.FindObjectOfType<VideoAdsMoPub>(true);
+    if (!ads) {
+        return;
+    }
+    ads->Connect(&services.AdNetwork, services.AdConfig.Units);
+    auto* host = ads->GetGameObject().AddComponent<sdk::ads::AdSdkHost>();
+    host->SetSdk(&services.AdNetwork);
+    host->SetAdUnitId(services.AdConfig.Units.Rewarded);
 }
 
 }  // namespace
@@ -97,6 +113,7 @@ GameSession::GameSession(SessionOptions options)
     world.Scenes().LoadScene(_options.FirstScene);
     if (_services) {
         ConnectAnalytics(world, *_services);
+        ConnectAds(world, *_services);
     }
 }
 

@@ -8,11 +8,15 @@
 #include "engine/render/DrawList.h"
 #include "engine/scene/World.h"
 #include "engine/view/Camera.h"
+#include "engine/view/Screen.h"
 #include "game/board/Level.h"
 #include "game/board/Tower.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelManager.h"
 #include "game/scenes/GameSession.h"
+#include "sdk/ads/AdMediation.h"
+#include "sdk/ads/AdOverlayPresenter.h"
+#include "sdk/services/LocalServices.h"
 
 namespace zolvane {
 
@@ -60,6 +64,17 @@ glm::vec2 Monkey::AnyPoint() {
 }
 
 glm::vec2 Monkey::TouchPoint() {
+    // While a full-screen ad is up, a third of the touches go to its close button: random points
+    // alone would leave the game under the ad for most of the run.
+    sdk::LocalServices* services = _session.Services();
+    if (services && services->AdNetwork.IsShowingFullScreenAd() && Below(3) == 0) {
+        const engine::RectF close =
+            sdk::ads::AdOverlayPresenter(services->AdNetwork)
+                .LayoutFor({static_cast<float>(_out->Width), static_cast<float>(_out->Height)},
+                           engine::Screen::Of(_session.World()).Dpi() / engine::Screen::DefaultDpi)
+                .CloseButton;
+        return {close.X + close.Width * 0.5f, close.Y + close.Height * 0.5f};
+    }
     // Half the touches go near a tower: random points alone would seldom move a hoop.
     const bool nearTower = Below(2) == 0;
     GameManager* manager = GameManager::Instance();

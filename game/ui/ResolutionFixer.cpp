@@ -10,17 +10,49 @@ namespace zolvane {
 void ResolutionFixer::Awake() {
     const engine::Screen& screen = engine::Screen::Of(GetWorld());
     const float ratio = static_cast<float>(screen.Height()) / static_cast<float>(screen.Width());
-    if (engine::ui::RectTransform* rect = engine::ui::RectOf(GetGameObject())) {
-        if (ratio - ReferenceRatio > 0.01f) {
-            const float sign = IsMainCanvas ? -1.0f : 1.0f;
-            rect->SetSizeDelta({0.0f, sign * TallInset});
-            rect->SetAnchoredPosition({0.0f, sign * TallInset * 0.5f});
-        } else {
-            rect->SetSizeDelta({0.0f, 0.0f});
-            rect->SetAnchoredPosition({0.0f, 0.0f});
-        }
-    }
+    _topInset = ratio - ReferenceRatio > 0.01f ? TallInset : 0.0f;
     SetCanvasScaleMatch(ratio);
+    Apply();
+}
+
+void ResolutionFixer::Update() {
+    if (IsMainCanvas) {
+        Apply();
+    }
+}
+
+void ResolutionFixer::Apply() {
+    engine::ui::RectTransform* rect = engine::ui::RectOf(GetGameObject());
+    if (!rect) {
+        return;
+    }
+    if (!IsMainCanvas) {
+        rect->SetSizeDelta({0.0f, _topInset});
+        rect->SetAnchoredPosition({0.0f, _topInset * 0.5f});
+        return;
+    }
+    // The banner's pixels in the canvas's units, again each frame: the screen's size and the
+    // canvas scaling change with the window.
+    float bottom = 0.0f;
+    if (_bannerPoints > 0.0f) {
+        const engine::Screen& screen = engine::Screen::Of(GetWorld());
+        const float pixels = _bannerPoints * screen.Dpi() / engine::Screen::DefaultDpi;
+        const auto* scaler = GetComponent<engine::ui::CanvasScaler>();
+        const float scale = scaler && scaler->Enabled()
+                                ? scaler->ComputeScaleFactor({static_cast<float>(screen.Width()),
+                                                              static_cast<float>(screen.Height())})
+                                : 1.0f;
+        bottom = scale > 0.0f ? pixels / scale : 0.0f;
+    }
+    _bottomInset = bottom;
+    const glm::vec2 size{0.0f, -(_topInset + bottom)};
+    const glm::vec2 position{0.0f, (bottom - _topInset) * 0.5f};
+    if (rect->SizeDelta() != size) {
+        rect->SetSizeDelta(size);
+    }
+    if (rect->AnchoredPosition() != position) {
+        rect->SetAnchoredPosition(position);
+    }
 }
 
 void ResolutionFixer::SetCanvasScaleMatch(float aspectRatio) {
@@ -29,6 +61,22 @@ void ResolutionFixer::SetCanvasScaleMatch(float aspectRatio) {
     }
     if (auto* scaler = GetComponent<engine::ui::CanvasScaler>()) {
         scaler->SetMatchWidthOrHeight(aspectRatio > 1.5f ? _mobileCanvasScaleMatch : _tabletCanvasScaleMatch);
+    }
+}
+
+void BannerClearance::Awake() {
+    if (const engine::ui::RectTransform* rect = engine::ui::RectOf(GetGameObject())) {
+        _base = rect->AnchoredPosition();
+    }
+}
+
+void BannerClearance::Apply() {
+    engine::ui::RectTransform* rect = engine::ui::RectOf(GetGameObject());
+    const engine::ui::Canvas* canvas = rect ? rect->RootCanvas() : nullptr;
+    const auto* fixer = canvas ? canvas->GetComponent<ResolutionFixer>() : nullptr;
+    const glm::vec2 position = _base + glm::vec2(0.0f, fixer ? fixer->BottomInset() * 0.5f : 0.0f);
+    if (rect && rect->AnchoredPosition() != position) {
+        rect->SetAnchoredPosition(position);
     }
 }
 

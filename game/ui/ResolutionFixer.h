@@ -1,5 +1,7 @@
 #pragma once
 
+#include <glm/vec2.hpp>
+
 #include "engine/scene/Component.h"
 
 namespace zolvane {
@@ -8,7 +10,9 @@ namespace zolvane {
 // displays taller than 16:9 the main canvas gives up a strip at its top (where notches and status
 // bars sit) and full-screen panels grow by the same strip so that they still reach the top edge.
 // The main canvas also matches its scaling to the width on phones and leans to the width less on
-// wider displays such as tablets.
+// wider displays such as tablets. While a banner shows, the main canvas also gives up the strip at
+// its bottom that the banner covers, so that every control anchored to the bottom and the board
+// framed above them stay clear of it.
 class ResolutionFixer : public engine::Behaviour {
 public:
     // The strip a tall display loses at the top of the main canvas, in reference units.
@@ -22,11 +26,38 @@ public:
     // ratio of 1.5, the tablet match otherwise. Other components leave the scaling alone.
     void SetCanvasScaleMatch(float aspectRatio);
 
+    // The banner's height in points (1/160 inch) as the ad network reports it; 0 while none shows.
+    void SetBannerHeight(float points) { _bannerPoints = points > 0.0f ? points : 0.0f; }
+    float BannerHeight() const { return _bannerPoints; }
+    // The strip the banner takes from the bottom of the main canvas, in reference units.
+    float BottomInset() const { return _bottomInset; }
+
     void Awake() override;
+    void Update() override;
 
 private:
+    void Apply();
+
+    float _topInset = 0.0f;
+    float _bottomInset = 0.0f;
+    float _bannerPoints = 0.0f;
     float _mobileCanvasScaleMatch = 0.5f;
     float _tabletCanvasScaleMatch = 0.33f;
+};
+
+// A control laid out from the centre of a full-screen panel near its bottom: the main canvas's
+// banner strip moves the centre up by only half the strip, so this lifts the control by the other
+// half and it stays as clear of the banner as a control anchored to the bottom.
+class BannerClearance : public engine::Behaviour {
+public:
+    void Awake() override;
+    void OnEnable() override { Apply(); }
+    void Update() override { Apply(); }
+
+private:
+    void Apply();
+
+    glm::vec2 _base{0.0f};
 };
 
 }  // namespace zolvane

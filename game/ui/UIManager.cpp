@@ -4,6 +4,7 @@
 #include "engine/log/Logger.h"
 #include "engine/ui/UiSystem.h"
 #include "game/ui/InfoText.h"
+#include "game/ui/ResolutionFixer.h"
 
 namespace zolvane {
 
@@ -89,6 +90,12 @@ void UIManager::Update() {
 void UIManager::ShowInfoText(const std::string& info) {
     if (InfoText) {
         ShowInfoMessage(*InfoText, info);
+    }
+}
+
+void UIManager::SetBannerHeight(float points) {
+    if (auto* fixer = GetComponent<ResolutionFixer>()) {
+        fixer->SetBannerHeight(points);
     }
 }
 

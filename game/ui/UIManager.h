@@ -40,6 +40,9 @@ public:
     void ShowInfoText(const std::string& info);
     // The blocking overlay with its spinner; the current screen stays what it was.
     void SetLoadingScreenVisible(bool status);
+    // The banner's height in points while one shows at the bottom, 0 when none does: the screens'
+    // bottom rows and the board move up out of its way.
+    void SetBannerHeight(float points);
     // Opens the rating prompt over everything unless the player has answered before ("RatedOnce"
     // holds anything but -1) or a prompt is already open; the prompt destroys itself when it closes.
     void ShowRatePopup(bool userInitiated);

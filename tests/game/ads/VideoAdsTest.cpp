@@ -241,4 +241,51 @@ TEST(VideoAdsTest, AnInterstitialShownTellsTheGameAndItsDismissalResetsThePacing
     EXPECT_EQ(run.Lines("Load Interstitial").size(), 2u);
 }
 
+// The network's reward event names only the unit, which every purpose shares, so a repeat cannot
+// be told from the reward of the video started after it. It pays the show waiting (the second
+// video, early); that show's own reward then finds none waiting: each purpose is paid once.
+TEST(VideoAdsTest, ARepeatedRewardArrivingAfterTheNextVideoStartedPaysThatVideoOnlyOnce) {
+    sdk::ads::AdNetworkSettings s = Reliable();
+    s.DuplicateRewardRate = 1.0;
+    Ads run(s);
+    run.Start();
+    run.Run(1.0f);
+    ASSERT_TRUE(run.ads->ShowRewarded(RewardType::Skip));
+    for (int i = 0; i < 60 && run.hooks.Paid.empty(); ++i) {
+        run.Run(0.05f);
+    }
+    ASSERT_EQ(run.hooks.Paid, std::vector<RewardType>{RewardType::Skip});
+    for (int i = 0; i < 10 && !run.ads->ShouldOfferRewardedVideo(RewardType::Gem); ++i) {
+        run.Run(0.05f);
+    }
+    // The repeat of the first reward is still on its way.
+    ASSERT_EQ(run.Lines("OnRewardedComplete").size(), 1u);
+    ASSERT_TRUE(run.ads->ShowRewarded(RewardType::Gem));
+    run.Run(5.0f);
+    EXPECT_EQ(run.hooks.Paid, (std::vector<RewardType>{RewardType::Skip, RewardType::Gem}));
+    EXPECT_EQ(run.Lines("OnRewardedComplete").size(), 4u);
+    EXPECT_EQ(run.Lines("Reward with no show waiting for it, ignored.").size(), 2u);
+    EXPECT_EQ(run.world.GetPreferences().GetInt(VideoAdsMoPub::PaidRewardsKey), 2);
+}
+
+// The game builds no level while an interstitial it was promised is on its way; one that fails to
+// play hands the level back, and a failed load, which no show waits for, builds nothing.
+TEST(VideoAdsTest, AnInterstitialThatFailsToPlayStillLetsTheGameBuildItsLevel) {
+    Ads run(Reliable());
+    run.Start();
+    run.Run(1.0f);
+    sdk::ads::AdNetworkSettings broken = Reliable();
+    broken.FailureRate = 1.0;
+    run.network->SetSettings(broken);
+    ASSERT_TRUE(run.ads->ShowInterstitial());
+    run.Run(0.5f);
+    EXPECT_EQ(run.hooks.InterstitialsFinished, 1);
+    EXPECT_EQ(run.Lines("OnInterstitialFail: VIDEO_PLAYBACK_ERROR").size(), 1u);
+
+    EXPECT_FALSE(run.ads->ShowInterstitial());
+    run.Run(0.5f);
+    EXPECT_EQ(run.Lines("OnInterstitialFail: NETWORK_ERROR").size(), 1u);
+    EXPECT_EQ(run.hooks.InterstitialsFinished, 1);
+}
+
 }  // namespace

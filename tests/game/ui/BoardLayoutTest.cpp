@@ -27,6 +27,8 @@
 #include "game/board/ThemeManager.h"
 #include "game/board/Tower.h"
 #include "game/board/TowerItem.h"
+#include "game/collection/GiftScreen.h"
+#include "game/ui/ScreenBuilder.h"
 #include "game/ui/Screens.h"
 #include "tests/game/ui/ScreensTestSupport.h"
 
@@ -157,8 +159,9 @@ void AddControl(Controls& controls, const std::string& name, const engine::GameO
 }
 
 // The start screen's controls over a second, so that the pulsing prompt and the moving hand are
-// taken at their largest, then the game screen's once the level has started.
-Controls MeasureControls(ScreensGame& game) {
+// taken at their largest, then the game screen's once the level has started (by a tap above a
+// banner of `bannerPixels`).
+Controls MeasureControls(ScreensGame& game, float bannerPixels) {
     Controls controls;
     StartScreen& start = *game.Ui().StartScreen;
     GameScreen& play = *game.Ui().GameScreen;
@@ -178,8 +181,10 @@ Controls MeasureControls(ScreensGame& game) {
     AddControl(controls, "Gems", *start.GemCountWrapper);
     AddControl(controls, "Level label (start)", play.LevelNoText->GetGameObject());
     const engine::Screen& screen = engine::Screen::Of(game.World());
+    // Above the banner, which takes the presses on its strip.
     testing::Tap(game.World(), testing::OpenSpace * glm::vec2(static_cast<float>(screen.Width()) / 540.0f,
-                                                              static_cast<float>(screen.Height()) / 960.0f));
+                                                              static_cast<float>(screen.Height()) / 960.0f) -
+                                   glm::vec2(0.0f, bannerPixels));
     AddControl(controls, "Retry", play.Retry->GetGameObject());
     AddControl(controls, "Skip", play.Skip->GetGameObject());
     AddControl(controls, "Level label (game)", play.LevelNoText->GetGameObject());
@@ -192,11 +197,24 @@ struct Display {
     // When set, the game starts at this size and its window is then resized.
     int StartWidth = 0;
     int StartHeight = 0;
+    // A banner of this many points shows at the bottom, as the ad network reports it.
+    float Banner = 0.0f;
 };
 
 TEST(BoardLayout, TowersStayClearOfTheControlsAndOfEachOther) {
-    const Display displays[] = {{1080, 1920}, {540, 960}, {1080, 2400},          {1536, 2048},
-                                {1080, 700},  {900, 600}, {1080, 700, 540, 960}, {540, 960, 900, 600}};
+    const Display displays[] = {{1080, 1920},
+                                {540, 960},
+                                {1080, 2400},
+                                {1536, 2048},
+                                {1080, 700},
+                                {900, 600},
+                                {1080, 700, 540, 960},
+                                {540, 960, 900, 600},
+                                {540, 960, 0, 0, 50.0f},
+                                {1080, 2400, 0, 0, 50.0f},
+                                {1080, 700, 0, 0, 50.0f},
+                                {1080, 700, 540, 960, 50.0f},
+                                {540, 960, 0, 0, 90.0f}};
     for (const Display& display : displays) {
         ScreensGameOptions options;
         options.StoredLevel = 2;
@@ -204,6 +222,9 @@ TEST(BoardLayout, TowersStayClearOfTheControlsAndOfEachOther) {
         options.Width = display.StartWidth > 0 ? display.StartWidth : display.Width;
         options.Height = display.StartHeight > 0 ? display.StartHeight : display.Height;
         ScreensGame game(options);
+        if (display.Banner > 0.0f) {
+            game.Manager().OnBannerShown(display.Banner);
+        }
         game.Session->SetScreenSize(display.Width, display.Height);
         game.Step();
         std::string size = std::to_string(display.Width) + "x" + std::to_string(display.Height);
@@ -211,7 +232,23 @@ TEST(BoardLayout, TowersStayClearOfTheControlsAndOfEachOther) {
             size += " resized from " + std::to_string(display.StartWidth) + "x" +
                     std::to_string(display.StartHeight);
         }
-        const Controls controls = MeasureControls(game);
+        if (display.Banner > 0.0f) {
+            size += " with a banner of " + std::to_string(static_cast<int>(display.Banner)) + " points";
+        }
+        // The strip the banner covers, full width at the bottom (the screen's 160 dpi make a point
+        // a pixel); no control of the screens lies under it.
+        const float bannerPixels =
+            display.Banner * engine::Screen::Of(game.World()).Dpi() / engine::Screen::DefaultDpi;
+        const Box banner = BoxOf({0.0f, static_cast<float>(display.Height) - bannerPixels,
+                                  static_cast<float>(display.Width), bannerPixels});
+        Controls controls = MeasureControls(game, bannerPixels);
+        if (display.Banner > 0.0f) {
+            for (const auto& [name, control] : controls) {
+                EXPECT_FALSE(control.Overlaps(banner))
+                    << size << ": " << name << " " << Describe(control) << " under the banner";
+            }
+            controls["Banner"] = banner;
+        }
         ASSERT_TRUE(game.Ui().GameScreen->Skip->GetGameObject().ActiveSelf()) << size;
 
         // Every tower count of the level file, at its tallest.
@@ -278,6 +315,26 @@ TEST(BoardLayout, TowersStayClearOfTheControlsAndOfEachOther) {
                     EXPECT_GE(lower.Top - upper.Bottom, 0.02f * static_cast<float>(display.Width))
                         << "rows " << Describe(upper) << " and " << Describe(lower);
                 }
+            }
+        }
+        // (On screens wider than tall the gift screen's buttons reach below the window, banner
+        // or not; that layout is not the banner's to fix.)
+        if (display.Banner > 0.0f && !ScreenRows::IsWide(display.Width, display.Height)) {
+            // The gift screen's buttons, measured while it shows.
+            GiftScreen& gift = *game.Ui().GiftScreen;
+            gift.GetGameObject().SetActive(true);
+            std::map<std::string, engine::ui::Button*> buttons{{"Gift continue", gift.TapToContinue.Get()},
+                                                               {"Gift claim", gift.Claim.Get()},
+                                                               {"Gift give-up", gift.LoseGift.Get()}};
+            for (const auto& [name, button] : buttons) {
+                ASSERT_NE(button, nullptr) << name;
+                button->GetGameObject().SetActive(true);
+            }
+            game.Step();
+            for (const auto& [name, button] : buttons) {
+                const Box box = BoxOf(engine::ui::RectOf(button->GetGameObject())->ScreenRect());
+                EXPECT_FALSE(box.Overlaps(banner))
+                    << size << ": " << name << " " << Describe(box) << " under the banner";
             }
         }
     }
