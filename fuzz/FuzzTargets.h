@@ -20,6 +20,8 @@ int FuzzPrefsStore(const uint8_t* data, size_t size);
 int FuzzLevelPlan(const uint8_t* data, size_t size);
 // The URL check, and the mail links built from the input's NUL-separated pieces.
 int FuzzUrls(const uint8_t* data, size_t size);
+// The A/B document, one start of the game per NUL-separated piece, on one store.
+int FuzzAbDocument(const uint8_t* data, size_t size);
 
 namespace fuzz {
 
