@@ -423,6 +423,12 @@ engine::Task<void> RemoteConfig::FetchAsync(double cacheExpirationSeconds) {
     core.JoinWorker();
     core.Pending.emplace();
     engine::Task<void> task = core.Pending->GetTask();
+    // A local document (size-limited) is read at once: no thread, and a run that repeats for a
+    // seed sees it at the same frame every time. Only the network waits on a worker.
+    if (core.Address.Kind != SourceKind::Http) {
+        core.Finish(FetchText(core.Address, core.Settings, core.ResourceRoot, core.Cancel));
+        return task;
+    }
     std::weak_ptr<Core> weak = _core;
     // The worker gets copies only: it touches nothing the main thread owns.
     core.Worker = std::thread([weak, address = core.Address, settings = core.Settings,
