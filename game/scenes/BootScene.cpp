@@ -8,6 +8,7 @@
 #include "game/framework/KestroAB.h"
 #include "game/ads/VideoAdsMoPub.h"
 #include "game/flow/GameManager.h"
+#include "game/framework/DebugTools.h"
 #include "game/framework/KestroCoroutine.h"
 
 namespace zolvane {
@@ -46,6 +47,7 @@ void BuildBootScene(engine::Scene& scene) {
 
     engine::GameObject::Create("KestroAB")->AddComponent<Kestro::KestroAB>();
     engine::GameObject::Create("Analytics")->AddComponent<Analytics>();
+    engine::GameObject::Create("DebugTools")->AddComponent<Kestro::DebugTools>();
 
     engine::GameObject* loaderObject = engine::GameObject::Create("Loader");
     auto* loader = loaderObject->AddComponent<GameSceneLoader>();
