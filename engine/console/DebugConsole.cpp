@@ -373,18 +373,21 @@ void DebugConsole::Draw(DrawList& list) {
     io.FontGlobalScale = std::clamp(std::min(width, height) / 400.0f, 1.0f, 4.0f);
     ApplyPending();
     ImGui::NewFrame();
+    _wantsText = false;
     DrawWindow(width, height);
     ImGui::Render();
-    _wantsText = io.WantTextInput;
+    _wantsText = _wantsText || io.WantTextInput;
     EmitDrawData(list);
     ImGui::SetCurrentContext(previous);
 }
 
 void DebugConsole::DrawWindow(float width, float height) {
-    ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(width, height * 0.5f), ImGuiCond_FirstUseEver);
+    // Pinned to the top half, so a finger cannot drag it away and it follows the screen's turns.
+    ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(width, std::floor(height * 0.5f)), ImGuiCond_Always);
     ImGui::SetNextWindowBgAlpha(0.9f);
-    if (ImGui::Begin("Console")) {
+    if (ImGui::Begin("Console", nullptr,
+                     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse)) {
         if (ImGui::CollapsingHeader("Options", ImGuiTreeNodeFlags_DefaultOpen)) {
             for (const Option& option : _options) {
                 bool value = option.Get();
@@ -427,6 +430,8 @@ void DebugConsole::DrawWindow(float width, float height) {
             _scrollToEnd = true;
             ImGui::SetKeyboardFocusHere(-1);
         }
+        // Known at once, where the io flag would tell only from the next frame on.
+        _wantsText = ImGui::IsItemActive();
         _commandLine = buffer;
         std::string usage;
         for (const CommandEntry& command : _commands) {
