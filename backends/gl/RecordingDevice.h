@@ -70,7 +70,8 @@ public:
     int MaxTextureSize() const override { return _maxTextureSize; }
 
     GpuHandle ScreenTarget() const override { return 0; }
-    void BeginPass(GpuHandle target, int width, int height, const std::optional<engine::Color>& clear) override;
+    void BeginPass(GpuHandle target, int width, int height,
+                   const std::optional<engine::Color>& clear) override;
     void ClearDepth() override { ++_counts.DepthClears; }
     void SetClip(const std::optional<engine::ClipRect>& clip) override { _clip = clip; }
     void SetWorldView(const engine::WorldView&) override {}

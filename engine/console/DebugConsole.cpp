@@ -22,8 +22,8 @@ constexpr std::size_t CommandLineSize = 256;
 constexpr std::size_t MaxPending = 256;
 
 // The console's own keys, indexed in ImGui's key state by our Key values.
-constexpr Key MappedKeys[] = {Key::Tab, Key::Left, Key::Right, Key::Up, Key::Down, Key::Backspace, Key::Enter,
-                              Key::Escape};
+constexpr Key MappedKeys[] = {Key::Tab,  Key::Left,      Key::Right, Key::Up,
+                              Key::Down, Key::Backspace, Key::Enter, Key::Escape};
 
 int KeyIndex(Key key) {
     return static_cast<int>(key);
@@ -293,7 +293,8 @@ void DebugConsole::Filter(PlatformEvents& events) {
         for (const KeyEvent& k : events.Keys) {
             if (k.Code == Key::Character) {
                 if (!events.DeliversText && k.Down) {
-                    _pending.push_back({Pending::Kind::Text, {}, false, false, Key::Unknown, Utf8(k.Character)});
+                    _pending.push_back(
+                        {Pending::Kind::Text, {}, false, false, Key::Unknown, Utf8(k.Character)});
                 }
                 continue;
             }

@@ -58,7 +58,9 @@ public:
     // A command of the command line; `usage` is shown under it ("pref-int KEY VALUE").
     void AddCommand(std::string word, std::string usage, Command run);
     // Header lines of the log report that "Copy log report" puts on the clipboard.
-    void SetReportHeader(std::function<std::vector<std::string>()> header) { _reportHeader = std::move(header); }
+    void SetReportHeader(std::function<std::vector<std::string>()> header) {
+        _reportHeader = std::move(header);
+    }
 
     // Runs a line as the command line does: split at spaces; an unknown word says so in the log.
     // Returns whether a command was found.
@@ -71,7 +73,9 @@ public:
     struct Rect {
         glm::vec2 Min{0.0f};
         glm::vec2 Max{0.0f};
-        bool Contains(glm::vec2 p) const { return p.x >= Min.x && p.y >= Min.y && p.x < Max.x && p.y < Max.y; }
+        bool Contains(glm::vec2 p) const {
+            return p.x >= Min.x && p.y >= Min.y && p.x < Max.x && p.y < Max.y;
+        }
     };
     const std::optional<Rect>& WindowRect() const { return _windowRect; }
 

@@ -316,8 +316,8 @@ public:
         routing.EchoLevel = options.Verbose ? engine::LogLevel::Info : engine::LogLevel::Warning;
         if (!session.DataFolder.empty()) {
             std::string error;
-            routing.File =
-                engine::LogFile::Open(session.DataFolder / LogFileName, engine::LogFile::DefaultMaxBytes, error);
+            routing.File = engine::LogFile::Open(session.DataFolder / LogFileName,
+                                                 engine::LogFile::DefaultMaxBytes, error);
             if (!routing.File) {
                 err << "zolvane: " << error << "; the log goes nowhere this run\n";
             }

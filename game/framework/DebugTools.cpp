@@ -45,7 +45,8 @@ bool ParseWhole(std::string_view text, T& out) {
 }
 
 void Refuse(const std::vector<std::string>& args, const char* kind) {
-    engine::Log().Warning(args[0] + ": \"" + args[2] + "\" is not " + kind + "; \"" + args[1] + "\" is unchanged");
+    engine::Log().Warning(args[0] + ": \"" + args[2] + "\" is not " + kind + "; \"" + args[1] +
+                          "\" is unchanged");
 }
 
 }  // namespace

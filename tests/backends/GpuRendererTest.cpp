@@ -13,12 +13,12 @@
 #include "backends/gl/RecordingDevice.h"
 #include "backends/headless/Headless.h"
 #include "engine/console/DebugConsole.h"
-#include "engine/scene/World.h"
-#include "engine/view/FrameRenderer.h"
-#include "engine/view/PlatformFrame.h"
 #include "engine/log/Logger.h"
 #include "engine/render/SpriteShapes.h"
 #include "engine/render/TextMeasure.h"
+#include "engine/scene/World.h"
+#include "engine/view/FrameRenderer.h"
+#include "engine/view/PlatformFrame.h"
 
 namespace {
 
@@ -127,8 +127,8 @@ TEST_F(GpuRendererTest, OverlayTrianglesLieOverTheWholeFrameWithinTheirClip) {
     OverlayTriangles overlay;
     overlay.Texture = list.Use(white);
     const Rgba8 blue{0, 0, 255, 255};
-    overlay.Vertices = {{{0, 0}, blue, {0, 0}}, {{64, 0}, blue, {1, 0}}, {{64, 64}, blue, {1, 1}},
-                        {{0, 64}, blue, {0, 1}}};
+    overlay.Vertices = {
+        {{0, 0}, blue, {0, 0}}, {{64, 0}, blue, {1, 0}}, {{64, 64}, blue, {1, 1}}, {{0, 64}, blue, {0, 1}}};
     // The last triangle names a corner that is not there and is dropped.
     overlay.Indices = {0, 1, 2, 0, 2, 3, 0, 2, 9};
     overlay.Clip = {0, 0, 32, 64};

@@ -27,7 +27,8 @@ class DebugConsoleTest : public testing::Test {
 protected:
     DebugConsoleTest() : console(DebugConsole::Of(world)) {
         world.GetLogger().SetEcho(false);
-        console.AddCommand("say", "say WORDS", [this](const std::vector<std::string>& words) { said = words; });
+        console.AddCommand("say", "say WORDS",
+                           [this](const std::vector<std::string>& words) { said = words; });
         console.Start();
     }
 
@@ -125,14 +126,16 @@ TEST_F(DebugConsoleTest, ThePhoneGesturesToggleIt) {
     for (const bool expectOpen : {true, false}) {
         PlatformEvents down;
         for (std::int64_t id = 1; id <= 3; ++id) {
-            down.Pointers.push_back({id, PointerPhase::Began, {300.0f + 40.0f * static_cast<float>(id), 700.0f}, 1});
+            down.Pointers.push_back(
+                {id, PointerPhase::Began, {300.0f + 40.0f * static_cast<float>(id), 700.0f}, 1});
         }
         Frame(down);
         Frame();
         EXPECT_EQ(console.IsOpen(), expectOpen);
         PlatformEvents up;
         for (std::int64_t id = 1; id <= 3; ++id) {
-            up.Pointers.push_back({id, PointerPhase::Ended, {300.0f + 40.0f * static_cast<float>(id), 700.0f}, 1});
+            up.Pointers.push_back(
+                {id, PointerPhase::Ended, {300.0f + 40.0f * static_cast<float>(id), 700.0f}, 1});
         }
         Frame(up);
     }

@@ -91,8 +91,9 @@ std::string ReadAll(const std::filesystem::path& path) {
 class LoggerFileTest : public testing::Test {
 protected:
     void SetUp() override {
-        _folder = std::filesystem::temp_directory_path() /
-                  ("zolvane-log-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        _folder =
+            std::filesystem::temp_directory_path() /
+            ("zolvane-log-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(_folder);
         std::filesystem::create_directories(_folder);
     }
@@ -111,9 +112,11 @@ TEST_F(LoggerFileTest, StderrShowsLevelsFromTheEchoLevelAndTheFileGetsEveryLine)
         {LogLevel::Error, "E: error line\n"},
     };
     for (const RouteCase& c : cases) {
-        const std::filesystem::path path = _folder / ("level" + std::to_string(static_cast<int>(c.EchoLevel)));
+        const std::filesystem::path path =
+            _folder / ("level" + std::to_string(static_cast<int>(c.EchoLevel)));
         std::string error;
-        std::shared_ptr<engine::LogFile> file = engine::LogFile::Open(path, engine::LogFile::DefaultMaxBytes, error);
+        std::shared_ptr<engine::LogFile> file =
+            engine::LogFile::Open(path, engine::LogFile::DefaultMaxBytes, error);
         ASSERT_TRUE(file) << error;
         engine::Logger logger;
         logger.SetRouting({c.EchoLevel, file});
@@ -148,7 +151,9 @@ TEST_F(LoggerFileTest, TheFileRotatesToOneOldFileAtItsLimit) {
     EXPECT_LE(old.size(), 100u);
     EXPECT_EQ(current.substr(current.size() - 9), "line 034\n");
     EXPECT_EQ(current.substr(0, 9), "line 032\n");
-    EXPECT_EQ(old, "line 021\nline 022\nline 023\nline 024\nline 025\nline 026\nline 027\nline 028\nline 029\nline 030\nline 031\n");
+    EXPECT_EQ(old,
+              "line 021\nline 022\nline 023\nline 024\nline 025\nline 026\nline 027\nline 028\nline "
+              "029\nline 030\nline 031\n");
     EXPECT_FALSE(std::filesystem::exists(path.string() + ".old.old"));
 
     EXPECT_FALSE(engine::LogFile::Open(_folder / "missing" / "x.log", 100, error));

@@ -11,9 +11,9 @@
 #include "engine/prefs/Preferences.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
-#include "game/framework/DebugOptions.h"
 #include "game/ads/VideoAdsMoPub.h"
 #include "game/flow/GameTypes.h"
+#include "game/framework/DebugOptions.h"
 #include "game/framework/Log.h"
 #include "sdk/ads/AdMediation.h"
 

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct StartCase {
     bool ExpectTools;
     std::vector<std::string> Lines;  // after the answer has come
 };
+
+void PrintTo(const StartCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class DebugToolsStartTest : public testing::TestWithParam<StartCase> {};
 
@@ -80,8 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   false,
                   true,
-                  {"Added Device Console", "[14:05:09:05.1234] [DebugTools] This is developer build. Adding debug tools."}},
-        StartCase{"UnknownDeviceGetsNothing", false, "cafe-0001", "", "beef-0002, dead-0003", false, false, {}},
+                  {"Added Device Console",
+                   "[14:05:09:05.1234] [DebugTools] This is developer build. Adding debug tools."}},
+        StartCase{
+            "UnknownDeviceGetsNothing", false, "cafe-0001", "", "beef-0002, dead-0003", false, false, {}},
         StartCase{"AllowListedDevice",
                   false,
                   "dead-0003",
@@ -92,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Added Device Console",
                    "[14:05:09:05.1234] [DebugTools] Recognized adId, adding debug tools. dead-0003"}},
         StartCase{"OnlyAnExactMatchCounts", false, "dead-000", "", "dead-0003", false, false, {}},
-        StartCase{"AnErrorIsSilentWhileLoggingIsOff", false, "dead-0003", "limited", "dead-0003", false, false, {}},
+        StartCase{
+            "AnErrorIsSilentWhileLoggingIsOff", false, "dead-0003", "limited", "dead-0003", false, false, {}},
         StartCase{"AnErrorIsLoggedWhenLoggingWasOn",
                   false,
                   "dead-0003",
@@ -108,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "dead-0003",
                   true,
                   false,
-                  {"[14:05:09:05.1234] [DebugTools] Error getting adId: this device has no advertising identifier"}}),
+                  {"[14:05:09:05.1234] [DebugTools] Error getting adId: this device has no advertising "
+                   "identifier"}}),
     [](const testing::TestParamInfo<StartCase>& param) { return param.param.Name; });
 
 TEST(DebugToolsTest, TheAnswerForADestroyedComponentIsDropped) {
@@ -215,8 +224,9 @@ TEST(DebugToolsTest, TheConsoleCommandLineRunsThePreferenceCommands) {
     EXPECT_EQ(prefs.GetString("Theme"), "Paper");
     const auto& captured = world.GetLogger().Captured();
     ASSERT_GE(captured.size(), 2u);
-    EXPECT_EQ(captured[captured.size() - 3].Text, "pref-int: \"12x\" is not a whole number that fits an int; "
-                                                  "\"LevelKey\" is unchanged");
+    EXPECT_EQ(captured[captured.size() - 3].Text,
+              "pref-int: \"12x\" is not a whole number that fits an int; "
+              "\"LevelKey\" is unchanged");
     EXPECT_EQ(captured.back().Text, "console: there is no command \"pref-nothing\"");
 }
 
@@ -224,7 +234,8 @@ TEST(DebugToolsTest, TheLogReportStartsWithItsHeader) {
     World world;
     world.GetApplication().SetPlatform("Android");
     const std::vector<std::string> header = DebugTools::LogReportHeader(world.GetApplication());
-    EXPECT_EQ(header, (std::vector<std::string>{"[ ---- ]", "[ AppVersion: " + world.GetApplication().Version() + " ]",
+    EXPECT_EQ(header, (std::vector<std::string>{"[ ---- ]",
+                                                "[ AppVersion: " + world.GetApplication().Version() + " ]",
                                                 "[ Platform: Android ]", "[ ---- ]"}));
     EXPECT_EQ(DebugTools::ParseIdList(" a,b  c,,\n d "), (std::vector<std::string>{"a", "b", "c", "d"}));
 }

@@ -101,8 +101,8 @@ TEST(MiscExtensionsTest, SetAlphaChangesOnlyTheAlphaWithinRange) {
         float Given;
         float Expected;
     };
-    const AlphaCase cases[] = {{0.5f, 0.5f}, {0.0f, 0.0f}, {1.0f, 1.0f}, {-0.3f, 0.0f}, {7.0f, 1.0f},
-                               {std::nanf(""), 0.8f}};
+    const AlphaCase cases[] = {{0.5f, 0.5f},  {0.0f, 0.0f}, {1.0f, 1.0f},
+                               {-0.3f, 0.0f}, {7.0f, 1.0f}, {std::nanf(""), 0.8f}};
     for (const AlphaCase& c : cases) {
         image->SetColor(start);
         MiscExtensions::SetAlpha(image, c.Given);
