@@ -139,6 +139,7 @@ TEST_F(AppTest, APlayerBuildLogsToItsDataFolderAndShowsOnlyProblemsUnlessVerbose
             EXPECT_NE(logged.find("Hiding Start Screen"), std::string::npos);
         }
     }
+    EXPECT_EQ(RunWith({"--headless", "--verbose", "--frames", "1"}).Code, 0) << "--verbose is an option";
     // The routing is the run's alone.
     EXPECT_EQ(engine::DefaultLogRouting().EchoLevel, engine::LogLevel::Info);
     EXPECT_FALSE(engine::DefaultLogRouting().File);
