@@ -9,7 +9,7 @@ packages=(
   libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
   nlohmann-json3-dev libsqlite3-dev libtweeny-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  libimgui-dev libcurl4-openssl-dev
+  libimgui-dev libstb-dev libcurl4-openssl-dev
   xvfb xauth
 )
 

@@ -267,10 +267,48 @@ void GpuRenderer::Draw(const engine::DrawList& list) {
         Flush2D();
         _device.SetClip(std::nullopt);
     }
+    DrawOverlays(list);
     _device.EndFrame();
     if (_frame % 60 == 0) {
         SweepText();
     }
+}
+
+void GpuRenderer::DrawOverlays(const engine::DrawList& list) {
+    if (list.Overlays().empty()) {
+        return;
+    }
+    if (list.Passes().empty() || list.Passes().back().Target()) {
+        _device.BeginPass(_device.ScreenTarget(), list.ScreenWidth(), list.ScreenHeight(), std::nullopt);
+    }
+    for (const engine::OverlayTriangles& overlay : list.Overlays()) {
+        const GpuHandle texture = Lookup(overlay.Texture);
+        if (!texture || overlay.Clip.Width <= 0 || overlay.Clip.Height <= 0 ||
+            overlay.Vertices.size() > MaxBatchVertices) {
+            continue;
+        }
+        _batchVertices.clear();
+        _batchIndices.clear();
+        for (const engine::Vertex& v : overlay.Vertices) {
+            _batchVertices.push_back({{v.Position.x, v.Position.y, 0.0f}, v.Uv, v.Tint});
+        }
+        const std::size_t n = overlay.Vertices.size();
+        for (std::size_t i = 0; i + 2 < overlay.Indices.size(); i += 3) {
+            const std::uint16_t* t = &overlay.Indices[i];
+            if (t[0] < n && t[1] < n && t[2] < n) {
+                _batchIndices.insert(_batchIndices.end(), t, t + 3);
+            }
+        }
+        if (!_batchIndices.empty()) {
+            _device.SetClip(overlay.Clip);
+            _device.DrawSprites(_batchVertices.data(), _batchVertices.size(), _batchIndices.data(),
+                                _batchIndices.size(), texture, false, DepthMode::Off, true);
+        }
+    }
+    _batchVertices.clear();
+    _batchIndices.clear();
+    _batchTexture = 0;
+    _device.SetClip(std::nullopt);
 }
 
 bool GpuRenderer::ReadBack(const engine::RenderTexture& target, engine::Image& out) {

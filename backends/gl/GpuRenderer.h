@@ -87,6 +87,8 @@ private:
     void AddQuad2D(GpuHandle texture, const engine::RectF& dest, const engine::RectF& uv, engine::Rgba8 tint,
                    bool blend);
     void Flush2D();
+    // The frame's overlay triangles, over everything, each within its clip.
+    void DrawOverlays(const engine::DrawList& list);
     void DrawText(const engine::TextItem& text);
     const TextEntry* TextLine(const std::string& line, int size, bool bold);
     void SweepText();

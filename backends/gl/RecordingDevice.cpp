@@ -78,9 +78,18 @@ void RecordingDevice::DrawMesh(GpuHandle mesh, const MeshMaterial& material, Dep
     }
 }
 
+void RecordingDevice::BeginPass(GpuHandle, int, int, const std::optional<engine::Color>&) {
+    ++_counts.Passes;
+    if (_frameEnded) {
+        _spriteDraws.clear();
+        _frameEnded = false;
+    }
+}
+
 void RecordingDevice::DrawSprites(const SpriteVertex*, std::size_t, const std::uint16_t*,
-                                  std::size_t indexCount, GpuHandle texture, bool, DepthMode, bool) {
+                                  std::size_t indexCount, GpuHandle texture, bool world, DepthMode, bool) {
     if (_textures.count(texture) != 0) {
+        _spriteDraws.push_back({texture, indexCount / 3, world, _clip});
         ++_counts.SpriteDraws;
         _counts.SpriteTriangles += indexCount / 3;
         _lastSpriteTexture = texture;

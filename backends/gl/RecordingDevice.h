@@ -34,12 +34,25 @@ public:
         DepthMode Depth = DepthMode::Off;
     };
 
+    // A sprite or UI draw, in the order asked, with the clip in force.
+    struct SpriteDraw {
+        GpuHandle Texture = 0;
+        std::size_t Triangles = 0;
+        bool World = false;
+        std::optional<engine::ClipRect> Clip;
+    };
+
     explicit RecordingDevice(int maxTextureSize = 4096) : _maxTextureSize(maxTextureSize) {}
 
     const Counts& Totals() const { return _counts; }
     const std::vector<MeshDraw>& MeshDraws() const { return _meshDraws; }
+    // The sprite and UI draws of the frame being drawn, or else of the last one.
+    const std::vector<SpriteDraw>& SpriteDraws() const { return _spriteDraws; }
     // Forgets the draws recorded so far (counts stay).
-    void ClearDraws() { _meshDraws.clear(); }
+    void ClearDraws() {
+        _meshDraws.clear();
+        _spriteDraws.clear();
+    }
     std::size_t LiveMeshes() const { return _meshes.size(); }
     std::size_t LiveTextures() const { return _textures.size(); }
     bool IsLiveTexture(GpuHandle texture) const { return _textures.count(texture) != 0; }
@@ -57,15 +70,19 @@ public:
     int MaxTextureSize() const override { return _maxTextureSize; }
 
     GpuHandle ScreenTarget() const override { return 0; }
-    void BeginPass(GpuHandle, int, int, const std::optional<engine::Color>&) override { ++_counts.Passes; }
+    void BeginPass(GpuHandle target, int width, int height,
+                   const std::optional<engine::Color>& clear) override;
     void ClearDepth() override { ++_counts.DepthClears; }
-    void SetClip(const std::optional<engine::ClipRect>&) override {}
+    void SetClip(const std::optional<engine::ClipRect>& clip) override { _clip = clip; }
     void SetWorldView(const engine::WorldView&) override {}
     void DrawMesh(GpuHandle mesh, const MeshMaterial& material, DepthMode depth) override;
     void DrawSprites(const SpriteVertex* vertices, std::size_t vertexCount, const std::uint16_t* indices,
                      std::size_t indexCount, GpuHandle texture, bool world, DepthMode depth,
                      bool blend) override;
-    void EndFrame() override { ++_counts.Frames; }
+    void EndFrame() override {
+        ++_counts.Frames;
+        _frameEnded = true;
+    }
     bool ReadScreen(engine::Image&) override { return false; }
     bool ReadTarget(GpuHandle, engine::Image&) override { return false; }
     const char* LastError() const override { return _error.c_str(); }
@@ -74,6 +91,9 @@ private:
     int _maxTextureSize;
     Counts _counts;
     std::vector<MeshDraw> _meshDraws;
+    std::vector<SpriteDraw> _spriteDraws;
+    std::optional<engine::ClipRect> _clip;
+    bool _frameEnded = false;
     std::unordered_map<GpuHandle, bool> _meshes;
     std::unordered_map<GpuHandle, bool> _textures;
     std::unordered_map<GpuHandle, GpuHandle> _targets;  // target to its texture

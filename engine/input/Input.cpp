@@ -117,7 +117,13 @@ void Input::SetPointerOverUIProvider(std::function<bool(int pointerId, glm::vec2
 
 // ---- feeding ------------------------------------------------------------------------------------
 
-void Input::Feed(const PlatformEvents& events) {
+void Input::Feed(const PlatformEvents& platformEvents) {
+    PlatformEvents filtered;
+    if (_filter) {
+        filtered = platformEvents;
+        _filter(filtered);
+    }
+    const PlatformEvents& events = _filter ? filtered : platformEvents;
     for (const PointerEvent& pointer : events.Pointers) {
         Event e = PointerEventOf(EventKind::Press, Source{false, pointer.Id}, &pointer.Position);
         e.Clicks = pointer.Clicks;

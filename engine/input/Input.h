@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -84,6 +85,10 @@ public:
     // Pointer, key and text events of one platform frame, applied at the next Input step. Focus
     // loss and pause cancel every touch that is down at that point.
     void Feed(const PlatformEvents& events);
+    // Sees every platform frame's events before Feed applies them and may take some away: an
+    // overlay that owns a press keeps it from the game. Empty removes the filter.
+    using EventFilter = std::function<void(PlatformEvents& events)>;
+    void SetEventFilter(EventFilter filter) { _filter = std::move(filter); }
 
     // Scripted input for tests and bots, queued in call order and applied at the next Input step
     // by the same rules as the platform's. A scripted finger gets the id it names when that id is
@@ -110,6 +115,7 @@ public:
     void Update();
 
 private:
+    EventFilter _filter;
     enum class EventKind { Press, Move, Release, Cancel, CancelAll, KeyDown, KeyUp, Text };
     struct Source {
         bool Scripted = false;

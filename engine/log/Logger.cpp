@@ -1,13 +1,25 @@
 #include "engine/log/Logger.h"
 
 #include <atomic>
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
 
 namespace engine {
 
 namespace {
 
 std::atomic<Logger*> CurrentLogger{nullptr};
+
+std::mutex& RoutingMutex() {
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+
+LogRouting& DefaultRoutingValue() {
+    static LogRouting* routing = new LogRouting;
+    return *routing;
+}
 
 // Never destroyed, so that destructors of other statics may still log at exit.
 Logger& DefaultLogger() {
@@ -29,6 +41,59 @@ const char* Prefix(LogLevel level) {
 
 }  // namespace
 
+std::shared_ptr<LogFile> LogFile::Open(const std::filesystem::path& path, std::uintmax_t maxBytes,
+                                       std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "ab");
+    if (!file) {
+        error = "log file \"" + path.string() + "\" cannot be opened: " + std::strerror(errno);
+        return nullptr;
+    }
+    std::error_code ec;
+    std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        size = 0;
+    }
+    return std::shared_ptr<LogFile>(new LogFile(path, file, size, maxBytes > 0 ? maxBytes : 1));
+}
+
+LogFile::LogFile(std::filesystem::path path, std::FILE* file, std::uintmax_t size, std::uintmax_t maxBytes)
+    : _path(std::move(path)), _file(file), _size(size), _maxBytes(maxBytes) {}
+
+LogFile::~LogFile() {
+    if (_file) {
+        std::fclose(_file);
+    }
+}
+
+std::filesystem::path LogFile::OldPath() const {
+    std::filesystem::path old = _path;
+    old += ".old";
+    return old;
+}
+
+void LogFile::Write(std::string_view line) {
+    std::lock_guard lock(_mutex);
+    if (_size > 0 && _size + line.size() > _maxBytes) {
+        if (_file) {
+            std::fclose(_file);
+        }
+        std::error_code ec;
+        std::filesystem::rename(_path, OldPath(), ec);
+        // When the move fails the file starts over in place rather than growing without end.
+        _file = std::fopen(_path.c_str(), "wb");
+        _size = 0;
+    }
+    if (!_file) {
+        return;
+    }
+    if (std::fwrite(line.data(), 1, line.size(), _file) == line.size()) {
+        _size += line.size();
+    }
+    std::fflush(_file);
+}
+
+Logger::Logger() : _routing(DefaultLogRouting()) {}
+
 void Logger::Info(std::string_view text) {
     Write(LogLevel::Info, text);
 }
@@ -43,21 +108,42 @@ void Logger::Error(std::string_view text) {
 
 void Logger::Write(LogLevel level, std::string_view text) {
     std::lock_guard lock(_mutex);
-    if (_echo) {
-        // One fwrite per line so lines from several threads do not interleave.
+    const bool echo = _echo && level >= _routing.EchoLevel;
+    if (echo || _routing.File) {
+        // One write per line so lines from several threads do not interleave.
         std::string line = Prefix(level);
         line.append(text);
         line.push_back('\n');
-        std::fwrite(line.data(), 1, line.size(), stderr);
+        if (echo) {
+            std::fwrite(line.data(), 1, line.size(), stderr);
+        }
+        if (_routing.File) {
+            _routing.File->Write(line);
+        }
     }
     if (_capture) {
         _captured.push_back(LogEntry{level, std::string(text)});
     }
+    if (_recent.size() == RecentCapacity) {
+        _recent.pop_front();
+    }
+    _recent.push_back(LogEntry{level, std::string(text)});
+    ++_written;
 }
 
 void Logger::SetEcho(bool toStderr) {
     std::lock_guard lock(_mutex);
     _echo = toStderr;
+}
+
+void Logger::SetRouting(LogRouting routing) {
+    std::lock_guard lock(_mutex);
+    _routing = std::move(routing);
+}
+
+LogRouting Logger::Routing() const {
+    std::lock_guard lock(_mutex);
+    return _routing;
 }
 
 void Logger::SetCapture(bool on) {
@@ -74,6 +160,16 @@ void Logger::ClearCaptured() {
     _captured.clear();
 }
 
+std::vector<LogEntry> Logger::Recent() const {
+    std::lock_guard lock(_mutex);
+    return {_recent.begin(), _recent.end()};
+}
+
+std::uint64_t Logger::LinesWritten() const {
+    std::lock_guard lock(_mutex);
+    return _written;
+}
+
 Logger& Log() {
     Logger* current = CurrentLogger.load(std::memory_order_acquire);
     return current != nullptr ? *current : DefaultLogger();
@@ -81,6 +177,19 @@ Logger& Log() {
 
 void SetCurrentLogger(Logger* logger) {
     CurrentLogger.store(logger, std::memory_order_release);
+}
+
+void SetDefaultLogRouting(LogRouting routing) {
+    {
+        std::lock_guard lock(RoutingMutex());
+        DefaultRoutingValue() = routing;
+    }
+    DefaultLogger().SetRouting(std::move(routing));
+}
+
+LogRouting DefaultLogRouting() {
+    std::lock_guard lock(RoutingMutex());
+    return DefaultRoutingValue();
 }
 
 }  // namespace engine

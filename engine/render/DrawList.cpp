@@ -233,6 +233,7 @@ void DrawList::Reset(int screenWidth, int screenHeight) {
     _screenHeight = screenHeight;
     _passes.clear();
     _textures.clear();
+    _overlays.clear();
 }
 
 RenderPass& DrawList::AddScreenPass(std::optional<Color> clear) {
@@ -416,6 +417,21 @@ std::uint64_t DrawList::Fingerprint() const {
                 h.Add(text->WrapWidth);
                 h.Add(text->Bold);
             }
+        }
+    }
+    for (const OverlayTriangles& overlay : _overlays) {
+        h.Add(overlay.Texture);
+        h.Add(overlay.Clip.X);
+        h.Add(overlay.Clip.Y);
+        h.Add(overlay.Clip.Width);
+        h.Add(overlay.Clip.Height);
+        for (const Vertex& v : overlay.Vertices) {
+            h.Add(v.Position);
+            h.Add(v.Tint);
+            h.Add(v.Uv);
+        }
+        for (const std::uint16_t index : overlay.Indices) {
+            h.Add(static_cast<int>(index));
         }
     }
     return h.Value;

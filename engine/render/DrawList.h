@@ -74,6 +74,16 @@ struct DrawItem {
     std::optional<ClipRect> Clip;
 };
 
+// Screen-space triangles drawn over everything else in the frame: after every pass, on the screen,
+// always clipped to Clip. A debug overlay (the console) draws with these so that it lies on top of
+// the game's interface whatever the game drew last. Indices are 16-bit, as GL ES 2 takes them.
+struct OverlayTriangles {
+    TextureId Texture = NoTexture;
+    std::vector<Vertex> Vertices;
+    std::vector<std::uint16_t> Indices;
+    ClipRect Clip;
+};
+
 // The camera a pass draws its world items with.
 struct WorldView {
     glm::mat4 View{1.0f};
@@ -203,6 +213,10 @@ public:
     // The render textures that passes of this frame draw into.
     const RenderTexture* FindRenderTexture(TextureId id) const;
 
+    // Drawn after every pass in the order added; the texture must be registered with Use.
+    void AddOverlay(OverlayTriangles overlay) { _overlays.push_back(std::move(overlay)); }
+    const std::vector<OverlayTriangles>& Overlays() const { return _overlays; }
+
     // A hash of everything the frame would put on the screen, textures and meshes by id and
     // version: equal fingerprints mean the same picture, so a window can keep the one it shows.
     std::uint64_t Fingerprint() const;
@@ -212,6 +226,7 @@ private:
     int _screenHeight = 0;
     std::deque<RenderPass> _passes;
     std::unordered_map<TextureId, std::shared_ptr<Texture>> _textures;
+    std::vector<OverlayTriangles> _overlays;
 };
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include "engine/scene/World.h"
 #include "game/ads/Analytics.h"
 #include "game/flow/GameManager.h"
+#include "game/framework/DebugOptions.h"
 #include "game/framework/KestroCoroutine.h"
 #include "game/framework/Log.h"
 #include "sdk/ads/AdMediation.h"
@@ -112,6 +113,10 @@ void VideoAdsMoPub::OnSdkInitialized(const std::string& adId) {
     Kestro::KestroCoroutine::RunDelayed(this, 1.0f, [this] { LoadBanner(); });
 }
 
+bool VideoAdsMoPub::IsUsingTestAds() {
+    return Kestro::DebugOptions::Current().IsUsingTestAds();
+}
+
 void VideoAdsMoPub::InitAds() {
     if (!_network) {
         return;
@@ -119,7 +124,7 @@ void VideoAdsMoPub::InitAds() {
     const engine::Application& app = engine::World::Current().GetApplication();
     const bool developerBuild =
         app.InstallMode() == engine::AppInstallMode::DeveloperBuild || app.IsDeveloperBuild();
-    if (developerBuild && IsUsingTestAds) {
+    if (developerBuild && IsUsingTestAds()) {
         for (auto& entry : _rewardedTypeToAdId) {
             entry.second = _rewardedUnitsTest[0];
         }

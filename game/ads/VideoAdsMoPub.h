@@ -38,8 +38,8 @@ public:
     // The composition root hands over the network and the unit tables before the first frame;
     // the network's initialised event starts the ads.
     void Connect(sdk::ads::AdMediation* network, const sdk::ads::AdUnitIds& units);
-    // Whether test mode may apply (it does only in a developer build).
-    bool IsUsingTestAds = true;
+    // The debug option that asks a developer build for test units (off on a fresh install).
+    static bool IsUsingTestAds();
     // Tests give their own hooks; otherwise the game manager's.
     void SetHooks(IKestroGameHooks* hooks) { _hooks = hooks; }
 

@@ -16,6 +16,7 @@
 #include "backends/sdl/SdlAudio.h"
 #include "backends/sdl/SdlHaptics.h"
 #include "backends/sdl/SdlWindow.h"
+#include "engine/log/Logger.h"
 #include "engine/prefs/DataFolder.h"
 #include "engine/resources/Resources.h"
 #include "engine/settings/BuildSettings.h"
@@ -293,6 +294,46 @@ int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ost
 
 }  // namespace
 
+namespace {
+
+#ifdef ZOLVANE_DEVELOPER_BUILD
+constexpr bool BuiltForDevelopers = true;
+#else
+constexpr bool BuiltForDevelopers = false;
+#endif
+
+// Where the log goes for one run, and back to what it was afterwards. A player's build keeps every
+// line in a bounded log file in the data folder and shows only warnings and errors on stderr
+// (--verbose: everything); a developer's build shows everything, as it always has.
+class RunLogRouting {
+public:
+    RunLogRouting(const AppOptions& options, const SessionOptions& session, std::ostream& err)
+        : _before(engine::DefaultLogRouting()) {
+        if (options.DeveloperBuild.value_or(BuiltForDevelopers)) {
+            return;
+        }
+        engine::LogRouting routing;
+        routing.EchoLevel = options.Verbose ? engine::LogLevel::Info : engine::LogLevel::Warning;
+        if (!session.DataFolder.empty()) {
+            std::string error;
+            routing.File = engine::LogFile::Open(session.DataFolder / LogFileName,
+                                                 engine::LogFile::DefaultMaxBytes, error);
+            if (!routing.File) {
+                err << "zolvane: " << error << "; the log goes nowhere this run\n";
+            }
+        }
+        engine::SetDefaultLogRouting(std::move(routing));
+    }
+    ~RunLogRouting() { engine::SetDefaultLogRouting(std::move(_before)); }
+    RunLogRouting(const RunLogRouting&) = delete;
+    RunLogRouting& operator=(const RunLogRouting&) = delete;
+
+private:
+    engine::LogRouting _before;
+};
+
+}  // namespace
+
 SessionOptions DesktopSessionOptions(const AppOptions& options) {
     SessionOptions session;
     // The desktop's bridge; a window run hands it the SDL rumble (RunWindow).
@@ -303,6 +344,7 @@ SessionOptions DesktopSessionOptions(const AppOptions& options) {
     if (options.Seed) {
         session.Seed = *options.Seed;
     }
+    session.DeveloperBuild = options.DeveloperBuild;
     return session;
 }
 
@@ -321,6 +363,7 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
     if (!ResolveData(options, session, err)) {
         return 1;
     }
+    const RunLogRouting logRouting(options, session, err);
     if (options.Headless) {
         return RunHeadless(options, session, out, err);
     }
@@ -354,6 +397,7 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         ->capture_default_str()
         ->check(CLI::Range(120, 8192));
     CLI::Option* seedOption = app.add_option("--seed", seed, "Seed of the random generator");
+    app.add_flag("--verbose", options.Verbose, "Show every log line on stderr, not only warnings and errors");
     app.add_option("--set", options.Settings,
                    "Override a build setting, KEY=VALUE (e.g. StorePageUrl=...); may be repeated");
     try {

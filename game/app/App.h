@@ -26,7 +26,14 @@ struct AppOptions {
     std::optional<unsigned> Seed;
     // `--set key=value` build settings.
     std::vector<std::string> Settings;
+    // Every log line on stderr; a player build otherwise shows only warnings and errors there.
+    bool Verbose = false;
+    // Runs as a developer or a player build whatever this one was built as (tests).
+    std::optional<bool> DeveloperBuild;
 };
+
+// The name of the log file a player build keeps in its data folder (and NAME.old before it).
+inline constexpr const char* LogFileName = "zolvane.log";
 
 // The session a desktop run of these options plays: the desktop's Java bridge (without rumble:
 // a window run adds it), the theme, size and seed.

@@ -1,5 +1,10 @@
 #include "game/framework/MiscExtensions.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/ui/Graphic.h"
+
 namespace Kestro {
 
 engine::Rgba8 MiscExtensions::IntColor(std::uint32_t packed) {
@@ -10,6 +15,15 @@ engine::Rgba8 MiscExtensions::IntColor(std::uint32_t packed) {
 
 engine::Rgba8 MiscExtensions::IntColor(std::int32_t packed) {
     return IntColor(static_cast<std::uint32_t>(packed));
+}
+
+void MiscExtensions::SetAlpha(engine::ui::Image* image, float alpha) {
+    if (!image || std::isnan(alpha)) {
+        return;
+    }
+    engine::Color color = image->GetColor();
+    color.A = std::clamp(alpha, 0.0f, 1.0f);
+    image->SetColor(color);
 }
 
 void MiscExtensions::SetLayerRecursively(engine::GameObject* object, int newLayer) {

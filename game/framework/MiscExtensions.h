@@ -7,10 +7,13 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 
+namespace engine::ui {
+class Image;
+}
+
 namespace Kestro {
 
-// Packed colours and walks over scene objects. Setting an image's alpha belongs to the UI layer's
-// image type and is added there.
+// Packed colours, an image's alpha and walks over scene objects.
 class MiscExtensions {
 public:
     MiscExtensions() = delete;
@@ -20,6 +23,10 @@ public:
     static engine::Rgba8 IntColor(std::int32_t packed);
     static engine::Rgba8 ToColor(std::uint32_t packed) { return IntColor(packed); }
     static engine::Rgba8 ToColor(std::int32_t packed) { return IntColor(packed); }
+
+    // The image's colour alpha, clamped to 0..1, with red, green and blue kept. Null is ignored, and
+    // so is an alpha that is not a number, which no fade means.
+    static void SetAlpha(engine::ui::Image* image, float alpha);
 
     // The object's layer, then every descendant's, depth first in child order. Null is ignored.
     static void SetLayerRecursively(engine::GameObject* object, int newLayer);

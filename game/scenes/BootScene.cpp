@@ -8,6 +8,7 @@
 #include "game/ads/AnalyticsLoader.h"
 #include "game/ads/VideoAdsMoPub.h"
 #include "game/flow/GameManager.h"
+#include "game/framework/DebugTools.h"
 #include "game/framework/FirebaseRemoteConfigABLoader.h"
 #include "game/framework/KestroLoader.h"
 #include "game/framework/KestroTenjin.h"
@@ -55,6 +56,8 @@ void BuildBootScene(engine::Scene& scene) {
 
     engine::GameObject* adsObject = engine::GameObject::Create("Ads");
     manager->Ads = adsObject->AddComponent<VideoAdsMoPub>();
+
+    engine::GameObject::Create("DebugTools")->AddComponent<Kestro::DebugTools>();
 
     engine::GameObject* loaderObject = engine::GameObject::Create("Loader");
     auto* loader = loaderObject->AddComponent<Kestro::KestroLoader>();

@@ -12,6 +12,7 @@
 #include "game/audio/GameSounds.h"
 #include "game/board/ThemeManager.h"
 #include "game/flow/GameManager.h"
+#include "game/framework/DebugTools.h"
 #include "game/framework/KestroServices.h"
 #include "game/framework/native/NativeServices.h"
 #include "game/scenes/BootScene.h"
@@ -84,6 +85,7 @@ GameSession::GameSession(SessionOptions options)
         _settings->SetOverride(key, value);
     }
     InstallScreenSettings(_settings);
+    Kestro::DebugTools::InstallSettings(_settings);
     if (_options.MakeJavaBridge) {
         KestroNative::InstallJavaBridge(_options.MakeJavaBridge(world, *_settings),
                                         _settings->Get("ProductName", ""));

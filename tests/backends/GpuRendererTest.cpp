@@ -12,9 +12,13 @@
 
 #include "backends/gl/RecordingDevice.h"
 #include "backends/headless/Headless.h"
+#include "engine/console/DebugConsole.h"
 #include "engine/log/Logger.h"
 #include "engine/render/SpriteShapes.h"
 #include "engine/render/TextMeasure.h"
+#include "engine/scene/World.h"
+#include "engine/view/FrameRenderer.h"
+#include "engine/view/PlatformFrame.h"
 
 namespace {
 
@@ -110,6 +114,29 @@ TEST_F(GpuRendererTest, ClipsTranslucencyAndAlignedTextLandWhereAsked) {
         }
     }
     EXPECT_GT(red, 10);
+}
+
+// Overlay triangles land over everything on the screen, even when the last pass drew into a render
+// texture, and only inside their clip.
+TEST_F(GpuRendererTest, OverlayTrianglesLieOverTheWholeFrameWithinTheirClip) {
+    auto white = std::make_shared<Texture>(Image(1, 1, {255, 255, 255, 255}), TextureFilter::Nearest);
+    auto offscreen = std::make_shared<RenderTexture>(8, 8);
+    DrawList list(64, 64);
+    list.AddScreenPass(Color::White()).AddQuad({0, 0, 64, 64}, Color::FromHex(0xFF0000FF));
+    list.AddTexturePass(offscreen, Color::Black());
+    OverlayTriangles overlay;
+    overlay.Texture = list.Use(white);
+    const Rgba8 blue{0, 0, 255, 255};
+    overlay.Vertices = {
+        {{0, 0}, blue, {0, 0}}, {{64, 0}, blue, {1, 0}}, {{64, 64}, blue, {1, 1}}, {{0, 64}, blue, {0, 1}}};
+    // The last triangle names a corner that is not there and is dropped.
+    overlay.Indices = {0, 1, 2, 0, 2, 3, 0, 2, 9};
+    overlay.Clip = {0, 0, 32, 64};
+    list.AddOverlay(overlay);
+    _renderer->Draw(list);
+    EXPECT_EQ(Pixel(10, 10), blue);
+    EXPECT_EQ(Pixel(10, 60), blue);
+    EXPECT_EQ(Pixel(50, 10), (Rgba8{255, 0, 0, 255}));  // outside the clip: the game's picture
 }
 
 TEST_F(GpuRendererTest, MeasuresTextWithTheFontItDrawsWithWhileItLives) {
@@ -387,6 +414,58 @@ TEST_F(RecordingTest, ADeviceTextureIsFreedWhenNoFrameUsesItAndTheGameDropsIt) {
     list.AddScreenPass(Color::Black()).AddSprite(MakeSprite(kept), {0, 0, 8, 8}, Color::White());
     _renderer->Draw(list);
     EXPECT_EQ(_device.Totals().TextureUploads, uploads);
+}
+
+// The console's triangles reach the GPU after the game's interface, each draw within a scissor
+// inside the screen, with the font atlas uploaded once.
+TEST(RecordingConsoleTest, TheOpenConsoleIsDrawnLastWithAScissor) {
+    backends::RecordingDevice device;
+    std::string error;
+    std::unique_ptr<backends::GpuRenderer> renderer = backends::GpuRenderer::Create(device, "", error);
+    ASSERT_TRUE(renderer) << error;
+    engine::World world;
+    world.GetLogger().SetEcho(false);
+    engine::DebugConsole& console = engine::DebugConsole::Of(world);
+    console.Start();
+    console.SetOpen(true);
+    auto texture = std::make_shared<Texture>(Image(4, 4, {255, 0, 0, 255}));
+    FrameRenderer::Of(world).AddContributor(0, [&](DrawList& list, const Screen&) {
+        FrameRenderer::OverlayPass(list).AddSprite(MakeSprite(texture), {0, 0, 64, 64}, Color::White());
+    });
+    DrawList list;
+    for (int frame = 0; frame < 3; ++frame) {
+        PlatformEvents events;
+        events.Width = 320;
+        events.Height = 480;
+        events.DeltaSeconds = 1.0 / 60.0;
+        list.Reset(events.Width, events.Height);
+        RunPlatformFrame(world, events, list);
+        renderer->Draw(list);
+    }
+    ASSERT_FALSE(list.Overlays().empty());
+    const std::vector<backends::RecordingDevice::SpriteDraw>& draws = device.SpriteDraws();
+    ASSERT_GE(draws.size(), 2u);
+    EXPECT_FALSE(draws.front().Clip) << "the game's own sprite";
+    std::size_t triangles = 0;
+    for (std::size_t i = 1; i < draws.size(); ++i) {
+        ASSERT_TRUE(draws[i].Clip);
+        EXPECT_GE(draws[i].Clip->X, 0);
+        EXPECT_GE(draws[i].Clip->Y, 0);
+        EXPECT_LE(draws[i].Clip->X + draws[i].Clip->Width, 320);
+        EXPECT_LE(draws[i].Clip->Y + draws[i].Clip->Height, 480);
+        EXPECT_FALSE(draws[i].World);
+        EXPECT_EQ(draws[i].Texture, draws[1].Texture) << "every console draw samples the font atlas";
+        triangles += draws[i].Triangles;
+    }
+    EXPECT_GT(triangles, 50u);
+    const std::size_t uploads = device.Totals().TextureUploads;
+    list.Reset(320, 480);
+    PlatformEvents events;
+    events.Width = 320;
+    events.Height = 480;
+    RunPlatformFrame(world, events, list);
+    renderer->Draw(list);
+    EXPECT_EQ(device.Totals().TextureUploads, uploads);
 }
 
 TEST_F(RecordingTest, WhatTheDeviceCannotMakeIsLoggedAndSkippedAndTheRestDraws) {

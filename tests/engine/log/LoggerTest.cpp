@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <ostream>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -74,6 +78,116 @@ TEST(LoggerTest, CurrentLoggerIsTheOneSetElseTheProcessDefault) {
     EXPECT_EQ(&engine::Log(), &processDefault);
     ASSERT_EQ(mine.Captured().size(), 1u);
     EXPECT_EQ(mine.Captured()[0].Text, "to mine");
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A fresh folder per test, removed afterwards.
+class LoggerFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        _folder =
+            std::filesystem::temp_directory_path() /
+            ("zolvane-log-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(_folder);
+        std::filesystem::create_directories(_folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(_folder); }
+    std::filesystem::path _folder;
+};
+
+TEST_F(LoggerFileTest, StderrShowsLevelsFromTheEchoLevelAndTheFileGetsEveryLine) {
+    struct RouteCase {
+        LogLevel EchoLevel;
+        const char* Stderr;
+    };
+    const RouteCase cases[] = {
+        {LogLevel::Info, "info line\nW: warning line\nE: error line\n"},
+        {LogLevel::Warning, "W: warning line\nE: error line\n"},
+        {LogLevel::Error, "E: error line\n"},
+    };
+    for (const RouteCase& c : cases) {
+        const std::filesystem::path path =
+            _folder / ("level" + std::to_string(static_cast<int>(c.EchoLevel)));
+        std::string error;
+        std::shared_ptr<engine::LogFile> file =
+            engine::LogFile::Open(path, engine::LogFile::DefaultMaxBytes, error);
+        ASSERT_TRUE(file) << error;
+        engine::Logger logger;
+        logger.SetRouting({c.EchoLevel, file});
+        testing::internal::CaptureStderr();
+        logger.Info("info line");
+        logger.Warning("warning line");
+        logger.Error("error line");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.Stderr);
+        EXPECT_EQ(ReadAll(path), "info line\nW: warning line\nE: error line\n");
+    }
+}
+
+TEST_F(LoggerFileTest, TheFileRotatesToOneOldFileAtItsLimit) {
+    const std::filesystem::path path = _folder / "zolvane.log";
+    {
+        // Left over from an earlier run: appended to, and counted towards the limit.
+        std::ofstream(path) << "earlier\n";
+    }
+    std::string error;
+    auto file = engine::LogFile::Open(path, 100, error);
+    ASSERT_TRUE(file) << error;
+    engine::Logger logger;
+    logger.SetEcho(false);
+    logger.SetRouting({LogLevel::Info, file});
+    // Lines of 9 bytes with their newline: ten fit after the 8 earlier bytes, then eleven a file.
+    for (int i = 0; i < 35; ++i) {
+        logger.Info("line " + std::string(i < 10 ? "00" : "0") + std::to_string(i));
+    }
+    const std::string current = ReadAll(path);
+    const std::string old = ReadAll(file->OldPath());
+    EXPECT_LE(current.size(), 100u);
+    EXPECT_LE(old.size(), 100u);
+    EXPECT_EQ(current.substr(current.size() - 9), "line 034\n");
+    EXPECT_EQ(current.substr(0, 9), "line 032\n");
+    EXPECT_EQ(old,
+              "line 021\nline 022\nline 023\nline 024\nline 025\nline 026\nline 027\nline 028\nline "
+              "029\nline 030\nline 031\n");
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".old.old"));
+
+    EXPECT_FALSE(engine::LogFile::Open(_folder / "missing" / "x.log", 100, error));
+    EXPECT_NE(error.find("missing/x.log"), std::string::npos) << error;
+}
+
+TEST(LoggerTest, RecentLinesAreBoundedAndKeptWhateverTheEcho) {
+    engine::Logger logger;
+    logger.SetEcho(false);
+    const std::size_t total = engine::Logger::RecentCapacity + 5;
+    for (std::size_t i = 0; i < total; ++i) {
+        logger.Write(i % 2 ? LogLevel::Warning : LogLevel::Info, "n" + std::to_string(i));
+    }
+    const std::vector<engine::LogEntry> recent = logger.Recent();
+    ASSERT_EQ(recent.size(), engine::Logger::RecentCapacity);
+    EXPECT_EQ(recent.front().Text, "n5");
+    EXPECT_EQ(recent.back().Text, "n" + std::to_string(total - 1));
+    EXPECT_EQ(recent.back().Level, total % 2 ? LogLevel::Info : LogLevel::Warning);
+    EXPECT_EQ(logger.LinesWritten(), total);
+}
+
+TEST(LoggerTest, NewLoggersAndTheProcessDefaultTakeTheDefaultRouting) {
+    const engine::LogRouting before = engine::DefaultLogRouting();
+    engine::SetDefaultLogRouting({LogLevel::Error, nullptr});
+    engine::Logger made;
+    testing::internal::CaptureStderr();
+    made.Warning("hidden");
+    engine::SetCurrentLogger(nullptr);
+    engine::Log().Warning("hidden too");
+    engine::Log().Error("shown");
+    engine::SetDefaultLogRouting(before);
+    engine::Log().Info("shown again");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "E: shown\nshown again\n");
+    EXPECT_EQ(engine::Logger().Routing().EchoLevel, before.EchoLevel);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/scene/World.h"
 #include "game/ads/VideoAdsMoPub.h"
 #include "game/flow/GameTypes.h"
+#include "game/framework/DebugOptions.h"
 #include "game/framework/Log.h"
 #include "sdk/ads/AdMediation.h"
 
@@ -138,11 +139,15 @@ TEST(VideoAdsTest, ShowingWithNothingLoadedRequestsOneAndKeepsTheLastPurpose) {
     EXPECT_FALSE(run.ads->ShowInterstitial());
 }
 
-TEST(VideoAdsTest, ADeveloperBuildUsesTheTestUnitsForEveryPurposeAndFormat) {
-    for (bool developer : {false, true}) {
-        Ads run(Reliable(), developer);
+TEST(VideoAdsTest, ADeveloperBuildWithTheTestAdsOptionUsesTheTestUnitsForEveryPurposeAndFormat) {
+    for (const auto& [developerBuild, option] :
+         {std::pair{false, false}, std::pair{false, true}, std::pair{true, false}, std::pair{true, true}}) {
+        Ads run(Reliable(), developerBuild);
+        Kestro::DebugOptions::Current().SetIsUsingTestAds(option);
         run.Start();
         run.Run(0.1f);
+        const bool developer = developerBuild && option;
+        SCOPED_TRACE(std::string(developerBuild ? "developer" : "player") + (option ? ", test ads on" : ""));
         const sdk::ads::AdUnitIds u = Units();
         EXPECT_EQ(run.ads->BannerUnits().at(0), developer ? u.BannerTest : u.Banner);
         EXPECT_EQ(run.ads->InterstitialUnits().at(0), developer ? u.InterstitialTest : u.Interstitial);

@@ -10,6 +10,7 @@
 
 #include "backends/headless/Png.h"
 #include "engine/app/Application.h"
+#include "engine/log/Logger.h"
 #include "engine/prefs/Preferences.h"
 #include "game/app/App.h"
 #include "game/flow/GameManager.h"
@@ -95,6 +96,55 @@ TEST_F(AppTest, HeadlessAutoplayPrintsALinePerLevelAndKeepsTheProgress) {
 
 // A stored level at the int limit, or below 0, plays on: the numbers shown neither wrap nor go
 // negative, and the other stored values stay.
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A player's build keeps its information lines in the log file; stderr gets them only with
+// --verbose. A developer's build shows them and keeps no file.
+TEST_F(AppTest, APlayerBuildLogsToItsDataFolderAndShowsOnlyProblemsUnlessVerbose) {
+    ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
+    struct Case {
+        bool Developer;
+        bool Verbose;
+        bool InfoOnStderr;
+        bool File;
+    };
+    const Case cases[] = {{false, false, false, true}, {false, true, true, true}, {true, false, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Developer ? "developer" : "player") + (c.Verbose ? " --verbose" : ""));
+        std::filesystem::remove_all(Data);
+        AppOptions options;
+        options.Headless = true;
+        options.DataDir = Data.string();
+        options.Autoplay = 1;
+        options.Verbose = c.Verbose;
+        options.DeveloperBuild = c.Developer;
+        std::ostringstream out;
+        std::ostringstream err;
+        ::testing::internal::CaptureStderr();
+        const int code = RunApp(options, out, err);
+        const std::string stderrText = ::testing::internal::GetCapturedStderr();
+        ASSERT_EQ(code, 0) << err.str();
+        const std::filesystem::path file = Data / LogFileName;
+        EXPECT_EQ(stderrText.find("drag succ allignment") != std::string::npos, c.InfoOnStderr) << stderrText;
+        EXPECT_EQ(stderrText.find("Hiding Start Screen") != std::string::npos, c.InfoOnStderr);
+        EXPECT_EQ(std::filesystem::exists(file), c.File);
+        if (c.File) {
+            const std::string logged = ReadFile(file);
+            EXPECT_NE(logged.find("drag succ allignment"), std::string::npos);
+            EXPECT_NE(logged.find("Hiding Start Screen"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(RunWith({"--headless", "--verbose", "--frames", "1"}).Code, 0) << "--verbose is an option";
+    // The routing is the run's alone.
+    EXPECT_EQ(engine::DefaultLogRouting().EchoLevel, engine::LogLevel::Info);
+    EXPECT_FALSE(engine::DefaultLogRouting().File);
+}
+
 TEST_F(AppTest, AStoredLevelAtTheLimitsPlaysOnWithoutWrapping) {
     struct Case {
         int Stored;

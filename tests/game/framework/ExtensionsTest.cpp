@@ -1,4 +1,5 @@
 #include <array>
+#include <cmath>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,7 @@
 #include "engine/app/Random.h"
 #include "engine/scene/World.h"
 #include "engine/tween/TweenManager.h"
+#include "engine/ui/Graphic.h"
 #include "game/framework/CollectionExtensions.h"
 #include "game/framework/MiscExtensions.h"
 #include "game/framework/TweenSequenceExtensions.h"
@@ -89,6 +91,28 @@ TEST(MiscExtensionsTest, PackedColoursInBothForms) {
         EXPECT_EQ(MiscExtensions::ToColor(static_cast<std::int32_t>(c.Packed)), c.Expected);
     }
     EXPECT_EQ(MiscExtensions::ToColor(-1), (engine::Rgba8{255, 255, 255, 255}));
+}
+
+TEST(MiscExtensionsTest, SetAlphaChangesOnlyTheAlphaWithinRange) {
+    World world;
+    auto* image = GameObject::Create("image")->AddComponent<engine::ui::Image>();
+    const engine::Color start{0.2f, 0.4f, 0.6f, 0.8f};
+    struct AlphaCase {
+        float Given;
+        float Expected;
+    };
+    const AlphaCase cases[] = {{0.5f, 0.5f},  {0.0f, 0.0f}, {1.0f, 1.0f},
+                               {-0.3f, 0.0f}, {7.0f, 1.0f}, {std::nanf(""), 0.8f}};
+    for (const AlphaCase& c : cases) {
+        image->SetColor(start);
+        MiscExtensions::SetAlpha(image, c.Given);
+        const engine::Color& got = image->GetColor();
+        EXPECT_FLOAT_EQ(got.A, c.Expected) << c.Given;
+        EXPECT_FLOAT_EQ(got.R, start.R);
+        EXPECT_FLOAT_EQ(got.G, start.G);
+        EXPECT_FLOAT_EQ(got.B, start.B);
+    }
+    MiscExtensions::SetAlpha(nullptr, 0.5f);
 }
 
 TEST(MiscExtensionsTest, LayersAndChildWalks) {
