@@ -165,12 +165,12 @@ TEST(LoggerTest, RecentLinesAreBoundedAndKeptWhateverTheEcho) {
     logger.SetEcho(false);
     const std::size_t total = engine::Logger::RecentCapacity + 5;
     for (std::size_t i = 0; i < total; ++i) {
-        logger.Write(i % 2 ? LogLevel::Warning : LogLevel::Info, "n" + std::to_string(i));
+        logger.Write(i % 2 ? LogLevel::Warning : LogLevel::Info, std::string("n").append(std::to_string(i)));
     }
     const std::vector<engine::LogEntry> recent = logger.Recent();
     ASSERT_EQ(recent.size(), engine::Logger::RecentCapacity);
     EXPECT_EQ(recent.front().Text, "n5");
-    EXPECT_EQ(recent.back().Text, "n" + std::to_string(total - 1));
+    EXPECT_EQ(recent.back().Text, std::string("n").append(std::to_string(total - 1)));
     EXPECT_EQ(recent.back().Level, total % 2 ? LogLevel::Info : LogLevel::Warning);
     EXPECT_EQ(logger.LinesWritten(), total);
 }

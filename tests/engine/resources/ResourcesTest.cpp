@@ -73,7 +73,7 @@ TEST_F(ResourcesTest, MissingResourceNamesThePathTried) {
     for (const auto& c : cases) {
         const engine::TextResource loaded = _resources.LoadText(c.Path);
         EXPECT_FALSE(loaded.Ok()) << c.Path;
-        EXPECT_THAT(loaded.Error, HasSubstr("\"" + std::string(c.Path) + "\"")) << loaded.Error;
+        EXPECT_THAT(loaded.Error, HasSubstr(std::string("\"").append(c.Path).append("\""))) << loaded.Error;
         EXPECT_THAT(loaded.Error, HasSubstr(c.Tried.string())) << loaded.Error;
         EXPECT_TRUE(loaded.Text.empty());
     }

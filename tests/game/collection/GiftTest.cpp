@@ -184,7 +184,8 @@ TEST(GiftScreen, AFullBarOffersTheClaimAndAnotherStepShowsTheContinue) {
         game.StepSeconds(0.75f);
         EXPECT_GT(gift.ShownProgress(), c.Stored);
         EXPECT_LT(gift.ShownProgress(), c.Shown);
-        EXPECT_EQ(gift.ProgressAmount->GetText(), "%" + std::to_string(gift.ShownProgress()));
+        EXPECT_EQ(gift.ProgressAmount->GetText(),
+                  std::string("%").append(std::to_string(gift.ShownProgress())));
         EXPECT_FALSE(Active(gift.Claim));
         EXPECT_FALSE(Active(gift.TapToContinue));
         game.StepSeconds(0.8f);

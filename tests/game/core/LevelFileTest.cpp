@@ -90,7 +90,7 @@ TEST(LevelFileTest, EveryProblemGetsOneErrorNamingFileLevelAndProblem) {
         {"a key twice in a nested object",
          Around(R"({"no": 2, "data": [[1, 0], [1, 0]], "x": {"a": 1, "a": 2}})"), 1,
          R"(Levels.json: level 2: has the key "a" more than once)"},
-        {"above the size limit", "[" + std::string(LevelFile::MaxFileBytes, ' ') + "]", -1,
+        {"above the size limit", std::string("[").append(LevelFile::MaxFileBytes, ' ').append("]"), -1,
          "Levels.json: is 4194306 bytes; a level file may hold at most 4194304 bytes (4 MiB)"},
     };
     for (const auto& c : cases) {
@@ -226,7 +226,11 @@ TEST(LevelFileTest, TheFirstLevelMustBeWinnableWithoutLiftingTheTutorialsTower) 
     std::string big = R"({"no": 1, "data": [)";
     for (int t = 0; t < 12; ++t) {
         big += t == 0 ? "" : ", ";
-        big += t < 10 ? "[" + std::to_string(t % 3 + 1) + ", " + std::to_string((t + 1) % 3 + 1) + ", 0, 0]"
+        big += t < 10 ? std::string("[")
+                            .append(std::to_string(t % 3 + 1))
+                            .append(", ")
+                            .append(std::to_string((t + 1) % 3 + 1))
+                            .append(", 0, 0]")
                       : "[0, 0, 0, 0]";
     }
     big += "]}";

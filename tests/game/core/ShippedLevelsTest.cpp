@@ -220,7 +220,7 @@ std::string TutorialLevel(int no) {
 
 // The tutorial level, then `level`.
 std::string AfterTutorial(const std::string& level) {
-    return "[" + TutorialLevel(1) + ", " + level + "]";
+    return std::string("[").append(TutorialLevel(1)).append(", ").append(level).append("]");
 }
 
 TEST(LevelToolTest, CheckExitCodeAndLines) {
