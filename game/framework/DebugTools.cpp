@@ -11,15 +11,12 @@
 #include "engine/settings/BuildSettings.h"
 #include "game/framework/DebugOptions.h"
 #include "game/framework/Log.h"
+#include "game/framework/WorldSettings.h"
 #include "sdk/device/AdvertisingId.h"
 
 namespace Kestro {
 
 namespace {
-
-struct SettingsStatics {
-    std::shared_ptr<const engine::BuildSettings> Settings;
-};
 
 engine::Preferences& Store() {
     return engine::World::Current().GetPreferences();
@@ -52,19 +49,11 @@ void Refuse(const std::vector<std::string>& args, const char* kind) {
 }  // namespace
 
 void DebugTools::InstallSettings(std::shared_ptr<const engine::BuildSettings> settings) {
-    engine::World::Current().Statics<SettingsStatics>().Settings = std::move(settings);
+    InstallWorldSettings(std::move(settings));
 }
 
 const engine::BuildSettings& DebugTools::Settings() {
-    engine::World& world = engine::World::Current();
-    SettingsStatics& statics = world.Statics<SettingsStatics>();
-    if (!statics.Settings) {
-        auto loaded = std::make_shared<engine::BuildSettings>();
-        // A missing or broken file is logged by the loader; the tools then go without an allow-list.
-        loaded->Load(world.GetResources());
-        statics.Settings = std::move(loaded);
-    }
-    return *statics.Settings;
+    return WorldSettings();
 }
 
 std::vector<std::string> DebugTools::ParseIdList(std::string_view text) {

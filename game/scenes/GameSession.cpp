@@ -12,13 +12,12 @@
 #include "game/audio/GameSounds.h"
 #include "game/board/ThemeManager.h"
 #include "game/flow/GameManager.h"
-#include "game/framework/DebugTools.h"
 #include "game/framework/KestroServices.h"
+#include "game/framework/WorldSettings.h"
 #include "game/framework/native/NativeServices.h"
 #include "game/scenes/BootScene.h"
 #include "game/scenes/DemoScene.h"
 #include "game/scenes/GameScene.h"
-#include "game/ui/ScreenSettings.h"
 #include "sdk/ads/AdSdkHost.h"
 #include "sdk/analytics/AnalyticsSdkHost.h"
 #include "sdk/services/LocalServices.h"
@@ -84,8 +83,8 @@ GameSession::GameSession(SessionOptions options)
     for (const auto& [key, value] : _options.SettingOverrides) {
         _settings->SetOverride(key, value);
     }
-    InstallScreenSettings(_settings);
-    Kestro::DebugTools::InstallSettings(_settings);
+    // The screens' links and the debug allow-list read these.
+    Kestro::InstallWorldSettings(_settings);
     if (_options.MakeJavaBridge) {
         KestroNative::InstallJavaBridge(_options.MakeJavaBridge(world, *_settings),
                                         _settings->Get("ProductName", ""));

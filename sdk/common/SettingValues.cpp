@@ -15,17 +15,15 @@ std::string FormatNumber(double value) {
     return out.str();
 }
 
-}  // namespace
-
-bool IsAdUnitId(std::string_view text, std::string* problem) {
+// Whether `text` is exactly 32 characters that `allowed` takes; `what` names them in the problem.
+bool IsKeyOf32(std::string_view text, bool (*allowed)(char), const char* what, std::string* problem) {
     constexpr std::size_t Length = 32;
     std::string found;
     if (text.size() != Length) {
         found = "it has " + std::to_string(text.size()) + " characters";
     } else {
         for (std::size_t i = 0; i < text.size(); ++i) {
-            const char c = text[i];
-            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            if (!allowed(text[i])) {
                 found = "character " + std::to_string(i + 1) + " is not one";
                 break;
             }
@@ -35,32 +33,23 @@ bool IsAdUnitId(std::string_view text, std::string* problem) {
         return true;
     }
     if (problem != nullptr) {
-        *problem = "must be 32 lower-case hexadecimal digits, " + found;
+        *problem = std::string("must be 32 ") + what + ", " + found;
     }
     return false;
 }
 
+}  // namespace
+
+bool IsAdUnitId(std::string_view text, std::string* problem) {
+    return IsKeyOf32(
+        text, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); },
+        "lower-case hexadecimal digits", problem);
+}
+
 bool IsAttributionKey(std::string_view text, std::string* problem) {
-    constexpr std::size_t Length = 32;
-    std::string found;
-    if (text.size() != Length) {
-        found = "it has " + std::to_string(text.size()) + " characters";
-    } else {
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const char c = text[i];
-            if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) {
-                found = "character " + std::to_string(i + 1) + " is not one";
-                break;
-            }
-        }
-    }
-    if (found.empty()) {
-        return true;
-    }
-    if (problem != nullptr) {
-        *problem = "must be 32 upper-case letters and digits, " + found;
-    }
-    return false;
+    return IsKeyOf32(
+        text, [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); },
+        "upper-case letters and digits", problem);
 }
 
 SettingValues::SettingValues(const engine::BuildSettings& settings, std::string sourceName)
