@@ -204,10 +204,14 @@ void BuildSkinScreen(SkinScreen& screen, RectTransform& root, StartScreen& start
 void BuildGiftScreen(GiftScreen& screen, RectTransform& root) {
     // No backdrop of its own: the win screen's stars, title and confetti stay in view above it.
     root.GetGameObject().AddComponent<engine::ui::CanvasGroup>();
+    // Everything laid out from the centre, which a short window scales down to fit: the lowest
+    // button's bottom edge is the farthest.
+    RectTransform* content = S::Stretched("Content", &root);
+    content->GetGameObject().AddComponent<FitHeight>()->Extent = 830.0f + 85.0f;
 
     // The gift: a skin's preview, or a wrapped surprise.
     RectTransform* card =
-        S::MakeCard("GiftPreviewEnvironment", &root, {0.0f, -170.0f}, {440.0f, 440.0f}, 60.0f);
+        S::MakeCard("GiftPreviewEnvironment", content, {0.0f, -170.0f}, {440.0f, 440.0f}, 60.0f);
     RectTransform* picture = S::Stretched("SkinPreview", card, 14.0f);
     AddPreviewImage(*picture);
     auto* previewUi = picture->GetGameObject().AddComponent<PreviewCameraUI>();
@@ -230,7 +234,7 @@ void BuildGiftScreen(GiftScreen& screen, RectTransform& root) {
     }
 
     // The bar: a track, its fill growing from the left, and the number.
-    RectTransform* bar = S::Centered("ProgressBar", &root, {0.0f, -470.0f},
+    RectTransform* bar = S::Centered("ProgressBar", content, {0.0f, -470.0f},
                                      {GiftScreen::FillWidth + 24.0f, GiftScreen::FillHeight + 24.0f});
     screen.progressBarPivot = bar;
     S::AddRounded(*bar, S::GlassStrong, 55.0f)->SetRaycastTarget(false);
@@ -241,9 +245,9 @@ void BuildGiftScreen(GiftScreen& screen, RectTransform& root) {
     RectTransform* amount = S::Stretched("ProgressAmount", bar);
     screen.ProgressAmount = S::AddLabel(*amount, "%0", S::BodySize, S::TextLight);
 
-    const auto action = [&root](const std::string& name, float y, S::ButtonTone tone,
-                                const std::string& caption) {
-        RectTransform* rect = S::Centered(name, &root, {0.0f, y}, {620.0f, 170.0f});
+    const auto action = [content](const std::string& name, float y, S::ButtonTone tone,
+                                  const std::string& caption) {
+        RectTransform* rect = S::Centered(name, content, {0.0f, y}, {620.0f, 170.0f});
         rect->GetGameObject().AddComponent<BannerClearance>();
         return S::MakeButton(*rect, tone, caption, S::ButtonTextSize + 2.0f).Button;
     };
@@ -258,20 +262,20 @@ void BuildGiftScreen(GiftScreen& screen, RectTransform& root) {
     screen.GetMoreProgress = action("GetMoreProgress", -640.0f, S::ButtonTone::Info, "More progress");
     screen.TapToContinue = action("TapToContinue", -830.0f, S::ButtonTone::Go, "Continue");
     // The give-up is a plain caption, faint, so that it never reads as the way on.
-    RectTransform* lose = S::Centered("LoseGift", &root, {0.0f, -820.0f}, {520.0f, 110.0f});
+    RectTransform* lose = S::Centered("LoseGift", content, {0.0f, -820.0f}, {520.0f, 110.0f});
     lose->GetGameObject().AddComponent<BannerClearance>();
     S::AddFill(*lose, Color::Clear());
     screen.LoseGift = lose->GetGameObject().AddComponent<engine::ui::Button>();
     S::AddLabel(*S::Stretched("Label", lose), "No, thanks", S::BodySize, S::TextLight, true);
 
     // The gem burst flies from the gift to the gem counter at the top right.
-    RectTransform* spawn = S::Centered("GemSpawnPosition", &root, {0.0f, -170.0f}, {10.0f, 10.0f});
+    RectTransform* spawn = S::Centered("GemSpawnPosition", content, {0.0f, -170.0f}, {10.0f, 10.0f});
     screen.GemSpawnPosition = spawn;
     RectTransform* target = S::Anchored("GemLerpPosition", &root, {1.0f, 1.0f},
                                         {-S::EdgeMargin - 230.0f, -S::TopMargin - 75.0f}, {10.0f, 10.0f});
     screen.GemLerpPosition = target;
     for (int i = 0; i < 12; ++i) {
-        RectTransform* gem = S::Centered("FloatingGem", &root, {0.0f, -170.0f}, {190.0f, 190.0f});
+        RectTransform* gem = S::Centered("FloatingGem", content, {0.0f, -170.0f}, {190.0f, 190.0f});
         S::AddGemIcon(*gem);
         gem->GetGameObject().SetActive(false);
         screen.FloatingGems.emplace_back(&gem->GetGameObject());

@@ -1,5 +1,7 @@
 #include "game/ui/ResolutionFixer.h"
 
+#include <algorithm>
+
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
@@ -77,6 +79,24 @@ void BannerClearance::Apply() {
     const glm::vec2 position = _base + glm::vec2(0.0f, fixer ? fixer->BottomInset() * 0.5f : 0.0f);
     if (rect && rect->AnchoredPosition() != position) {
         rect->SetAnchoredPosition(position);
+    }
+}
+
+float FitHeight::ScaleFor(float height, float extent) {
+    if (!(extent > 0.0f) || !(height > 0.0f)) {
+        return 1.0f;
+    }
+    return std::clamp((height * 0.5f - Margin) / extent, 0.1f, 1.0f);
+}
+
+void FitHeight::Apply() {
+    engine::ui::RectTransform* rect = engine::ui::RectOf(GetGameObject());
+    if (!rect) {
+        return;
+    }
+    const float scale = ScaleFor(rect->Rect().Height(), Extent);
+    if (rect->LocalScale().x != scale) {
+        rect->SetLocalScale({scale, scale, 1.0f});
     }
 }
 

@@ -60,4 +60,24 @@ private:
     glm::vec2 _base{0.0f};
 };
 
+// Scales a full-screen panel about its centre so that its content, laid out for a portrait screen
+// between `Extent` reference units above and below the centre, fits the panel's height with a
+// margin. Windows wider than tall and tablets leave less height than that layout needs: without
+// this, the win screen's stars and the gift screen's buttons would fall off the screen. Portrait
+// phones keep the scale of 1.
+class FitHeight : public engine::Behaviour {
+public:
+    float Extent = 0.0f;
+    static constexpr float Margin = 24.0f;
+
+    // The scale for a panel `height` reference units high.
+    static float ScaleFor(float height, float extent);
+
+    void OnEnable() override { Apply(); }
+    void LateUpdate() override { Apply(); }
+
+private:
+    void Apply();
+};
+
 }  // namespace zolvane

@@ -93,6 +93,8 @@ private:
 };
 
 constexpr float ActionY = -330.0f;
+// How far the win screen reaches from its centre: the top of the middle star.
+constexpr float WinScreenExtent = 530.0f + 135.0f;
 constexpr glm::vec2 ActionSize{640.0f, 176.0f};
 // A deep blue veil: the board stays visible under the win screen but steps back.
 constexpr Color WinDim = Color::FromHex(0x1A2150C4u);
@@ -209,9 +211,12 @@ void BuildStartScreen(StartScreen& screen, RectTransform& root, ScreenRowsLayout
 void BuildWinScreen(WinScreen& screen, RectTransform& root, engine::World& world) {
     root.GetGameObject().AddComponent<engine::ui::CanvasGroup>();
     S::AddFill(*FullScreen("Dim", &root), WinDim);
+    // Everything laid out from the centre, which a short window scales down to fit.
+    RectTransform* content = S::Stretched("Content", &root);
+    content->GetGameObject().AddComponent<FitHeight>()->Extent = WinScreenExtent;
 
     // Slowly turning rays and a soft glow behind the stars.
-    RectTransform* rays = S::Centered("Rays", &root, {0.0f, 500.0f}, {1400.0f, 1400.0f});
+    RectTransform* rays = S::Centered("Rays", content, {0.0f, 500.0f}, {1400.0f, 1400.0f});
     for (int i = 0; i < 8; ++i) {
         RectTransform* ray = S::Centered("Ray", rays, {0.0f, 0.0f}, {120.0f, 1400.0f});
         ray->SetLocalEulerAngles({0.0f, 0.0f, static_cast<float>(i) * 22.5f});
@@ -221,7 +226,7 @@ void BuildWinScreen(WinScreen& screen, RectTransform& root, engine::World& world
         .SetEase(engine::Ease::Linear)
         .SetLoops(-1, engine::LoopType::Restart);
     for (const float size : {620.0f, 480.0f, 340.0f}) {
-        S::AddShape(*S::Centered("Glow", &root, {0.0f, 500.0f}, {size, size}), S::CircleSprite(),
+        S::AddShape(*S::Centered("Glow", content, {0.0f, 500.0f}, {size, size}), S::CircleSprite(),
                     S::Gold.WithAlpha(0.07f));
     }
     struct StarPlace {
@@ -232,7 +237,7 @@ void BuildWinScreen(WinScreen& screen, RectTransform& root, engine::World& world
     for (const StarPlace& p :
          {StarPlace{{-215.0f, 455.0f}, 200.0f, 12.0f}, StarPlace{{0.0f, 530.0f}, 270.0f, 0.0f},
           StarPlace{{215.0f, 455.0f}, 200.0f, -12.0f}}) {
-        RectTransform* star = S::Centered("Star", &root, p.At, {p.Size, p.Size});
+        RectTransform* star = S::Centered("Star", content, p.At, {p.Size, p.Size});
         star->SetLocalEulerAngles({0.0f, 0.0f, p.Tilt});
         RectTransform* shade = S::Stretched("Shade", star);
         shade->SetOffsetMin({0.0f, -12.0f});
@@ -242,13 +247,13 @@ void BuildWinScreen(WinScreen& screen, RectTransform& root, engine::World& world
         screen.Stars.emplace_back(star);
     }
 
-    RectTransform* title = S::Centered("Title", &root, {0.0f, 230.0f}, {1000.0f, 160.0f});
+    RectTransform* title = S::Centered("Title", content, {0.0f, 230.0f}, {1000.0f, 160.0f});
     S::AddLabel(*title, "Great job!", S::TitleSize + 8.0f);
-    RectTransform* subtitle = S::Centered("Subtitle", &root, {0.0f, 110.0f}, {1000.0f, 90.0f});
+    RectTransform* subtitle = S::Centered("Subtitle", content, {0.0f, 110.0f}, {1000.0f, 90.0f});
     S::AddLabel(*subtitle, "Level complete", S::BodySize + 4.0f, S::TextLight.WithAlpha(0.85f), true,
                 engine::ui::TextAnchor::MiddleCenter, false);
 
-    RectTransform* next = S::Centered("NextLevel", &root, {0.0f, ActionY}, ActionSize);
+    RectTransform* next = S::Centered("NextLevel", content, {0.0f, ActionY}, ActionSize);
     screen.NextLevel = S::MakeButton(*next, S::ButtonTone::Go, "Next level", S::ButtonTextSize + 6.0f).Button;
     screen.ConfettiPrefab = &ConfettiEffectTemplate(world);
 }

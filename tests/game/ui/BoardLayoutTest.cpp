@@ -317,22 +317,30 @@ TEST(BoardLayout, TowersStayClearOfTheControlsAndOfEachOther) {
                 }
             }
         }
-        // (On screens wider than tall the gift screen's buttons reach below the window, banner
-        // or not; that layout is not the banner's to fix.)
-        if (display.Banner > 0.0f && !ScreenRows::IsWide(display.Width, display.Height)) {
-            // The gift screen's buttons, measured while it shows.
+        // The win screen's stars and button and the gift screen's buttons over it, measured while
+        // they show, lie inside the window (wide windows and tablets have less height than their
+        // layout) and clear of the banner.
+        {
+            WinScreen& win = *game.Ui().WinScreen;
             GiftScreen& gift = *game.Ui().GiftScreen;
+            win.GetGameObject().SetActive(true);
             gift.GetGameObject().SetActive(true);
-            std::map<std::string, engine::ui::Button*> buttons{{"Gift continue", gift.TapToContinue.Get()},
-                                                               {"Gift claim", gift.Claim.Get()},
-                                                               {"Gift give-up", gift.LoseGift.Get()}};
-            for (const auto& [name, button] : buttons) {
-                ASSERT_NE(button, nullptr) << name;
-                button->GetGameObject().SetActive(true);
+            std::map<std::string, engine::GameObject*> parts{
+                {"Win next level", &win.NextLevel->GetGameObject()},
+                {"Gift continue", &gift.TapToContinue->GetGameObject()},
+                {"Gift claim", &gift.Claim->GetGameObject()},
+                {"Gift give-up", &gift.LoseGift->GetGameObject()}};
+            for (std::size_t i = 0; i < win.Stars.size(); ++i) {
+                parts["Win star " + std::to_string(i)] = &win.Stars[i]->GetGameObject();
+            }
+            for (const auto& [name, part] : parts) {
+                part->SetActive(true);
             }
             game.Step();
-            for (const auto& [name, button] : buttons) {
-                const Box box = BoxOf(engine::ui::RectOf(button->GetGameObject())->ScreenRect());
+            for (const auto& [name, part] : parts) {
+                const Box box = BoxOf(engine::ui::RectOf(*part)->ScreenRect());
+                EXPECT_TRUE(box.Top >= 0.0f && box.Bottom <= static_cast<float>(display.Height))
+                    << size << ": " << name << " " << Describe(box) << " leaves the window";
                 EXPECT_FALSE(box.Overlaps(banner))
                     << size << ": " << name << " " << Describe(box) << " under the banner";
             }
