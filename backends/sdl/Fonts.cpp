@@ -74,4 +74,14 @@ bool FindFonts(const std::string& overridePath, FontPaths& out, std::string& err
     return false;
 }
 
+std::string FindMonospaceFont() {
+    for (const char* folder : SystemFontFolders) {
+        const std::string path = std::string(folder) + "DejaVuSansMono.ttf";
+        if (IsFile(path)) {
+            return path;
+        }
+    }
+    return {};
+}
+
 }  // namespace backends

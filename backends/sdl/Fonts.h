@@ -17,4 +17,8 @@ bool FindFonts(const std::string& overridePath, FontPaths& out, std::string& err
 // not a file", "is not a font SDL_ttf can read: ...").
 bool IsUsableFontFile(const std::string& path, std::string& problem);
 
+// The system's DejaVu Sans Mono, for text in columns such as the debug console's log; empty when
+// none is installed.
+std::string FindMonospaceFont();
+
 }  // namespace backends

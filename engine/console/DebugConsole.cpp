@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "engine/input/Input.h"
 #include "engine/log/Logger.h"
@@ -89,6 +91,38 @@ DebugConsole::~DebugConsole() {
     }
 }
 
+float DebugConsole::TextPixels(float shortSide) {
+    return std::clamp(shortSide / 30.0f, 14.0f, 48.0f);
+}
+
+void DebugConsole::LoadFont(ImGuiIO& io) {
+    if (_fontFile.empty()) {
+        return;
+    }
+    std::ifstream file(_fontFile, std::ios::binary);
+    std::vector<unsigned char> data;
+    if (file) {
+        data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    // A TrueType or OpenType file starts with one of these tags; anything else is not handed to
+    // the rasteriser, which trusts its input.
+    const auto tagged = [&data](const char* tag) {
+        return data.size() > 12 && std::equal(tag, tag + 4, data.begin());
+    };
+    const bool font = tagged("\x00\x01\x00\x00") || tagged("true") || tagged("OTTO");
+    if (!font || data.size() > MaxFontBytes) {
+        Log().Warning("console: font file \"" + _fontFile +
+                      "\" cannot be used; drawing with the built-in font");
+        return;
+    }
+    ImFontConfig config;
+    // The bytes stay ours: the atlas reads them while it lives and must not free them.
+    config.FontDataOwnedByAtlas = false;
+    _fontData = std::move(data);
+    io.Fonts->AddFontFromMemoryTTF(_fontData.data(), static_cast<int>(_fontData.size()), FontRasterPixels,
+                                   &config);
+}
+
 void DebugConsole::Start() {
     if (_started || !_world) {
         return;
@@ -109,6 +143,7 @@ void DebugConsole::Start() {
     io.KeyMap[ImGuiKey_Backspace] = KeyIndex(Key::Backspace);
     io.KeyMap[ImGuiKey_Enter] = KeyIndex(Key::Enter);
     io.KeyMap[ImGuiKey_Escape] = KeyIndex(Key::Escape);
+    LoadFont(io);
     unsigned char* pixels = nullptr;
     int width = 0;
     int height = 0;
@@ -116,7 +151,10 @@ void DebugConsole::Start() {
     Image atlas(width, height);
     std::copy(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4,
               atlas.Pixels.begin());
-    _font = std::make_shared<Texture>(std::move(atlas), TextureFilter::Nearest);
+    // A TrueType font is drawn at less than its raster size, which wants smooth sampling; the
+    // built-in bitmap font is drawn at whole multiples and stays sharp.
+    _font = std::make_shared<Texture>(std::move(atlas),
+                                      _fontData.empty() ? TextureFilter::Nearest : TextureFilter::Linear);
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(_font->Id())));
     ImGui::StyleColorsDark();
     ImGui::SetCurrentContext(previous);
@@ -371,7 +409,8 @@ void DebugConsole::Draw(DrawList& list) {
     const float delta = _world ? _world->GetClock().UnscaledDeltaTime() : 0.0f;
     io.DeltaTime = delta > 0.0f ? delta : 1.0f / 60.0f;
     // The built-in font is small on a phone's screen.
-    io.FontGlobalScale = std::clamp(std::min(width, height) / 400.0f, 1.0f, 4.0f);
+    io.FontGlobalScale = _fontData.empty() ? std::clamp(std::min(width, height) / 400.0f, 1.0f, 4.0f)
+                                           : TextPixels(std::min(width, height)) / FontRasterPixels;
     ApplyPending();
     ImGui::NewFrame();
     _wantsText = false;

@@ -14,6 +14,7 @@
 #include "engine/render/PlatformEvents.h"
 
 struct ImGuiContext;
+struct ImGuiIO;
 
 namespace engine {
 
@@ -45,6 +46,12 @@ public:
     ~DebugConsole();
     DebugConsole(const DebugConsole&) = delete;
     DebugConsole& operator=(const DebugConsole&) = delete;
+
+    // A TrueType font to draw with instead of the small built-in one; before Start. A file that
+    // cannot be read leaves the built-in font, with a warning.
+    void SetFontFile(std::string path) { _fontFile = std::move(path); }
+    // The size the font is drawn at on a screen whose shorter side is `shortSide` pixels.
+    static float TextPixels(float shortSide);
 
     // Takes the world's input and draws over its frames from now on. Starting twice is harmless.
     void Start();
@@ -80,6 +87,11 @@ public:
     const std::optional<Rect>& WindowRect() const { return _windowRect; }
 
 private:
+    // The font is rasterised once at this size and scaled to the screen's.
+    static constexpr float FontRasterPixels = 32.0f;
+    static constexpr std::size_t MaxFontBytes = 32u << 20;
+
+    void LoadFont(ImGuiIO& io);
     struct Option {
         std::string Label;
         std::function<bool()> Get;
@@ -112,6 +124,9 @@ private:
     bool _open = false;
     ImGuiContext* _context = nullptr;
     std::shared_ptr<Texture> _font;
+    std::string _fontFile;
+    // The font file's bytes, which the atlas reads from while it lives; empty with the built-in font.
+    std::vector<unsigned char> _fontData;
     std::vector<Option> _options;
     std::vector<CommandEntry> _commands;
     std::function<std::vector<std::string>()> _reportHeader;

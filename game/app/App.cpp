@@ -345,6 +345,7 @@ SessionOptions DesktopSessionOptions(const AppOptions& options) {
         session.Seed = *options.Seed;
     }
     session.DeveloperBuild = options.DeveloperBuild;
+    session.ConsoleFont = backends::FindMonospaceFont();
     return session;
 }
 

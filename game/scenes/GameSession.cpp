@@ -2,6 +2,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/Random.h"
+#include "engine/console/DebugConsole.h"
 #include "engine/resources/Resources.h"
 #include "engine/view/FrameRenderer.h"
 #include "engine/view/PlatformFrame.h"
@@ -110,6 +111,8 @@ GameSession::GameSession(SessionOptions options)
             [clockOwner](std::function<void()> work) { clockOwner->Post(std::move(work)); });
     }
 
+    // Before the boot scene, whose debug tools may start the console.
+    engine::DebugConsole::Of(world).SetFontFile(_options.ConsoleFont);
     RegisterScenes(world);
     world.Scenes().LoadScene(_options.FirstScene);
     if (_services) {

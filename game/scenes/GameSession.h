@@ -53,6 +53,8 @@ struct SessionOptions {
     std::function<std::shared_ptr<sdk::android::IJavaBridge>(engine::World& world,
                                                              const engine::BuildSettings& settings)>
         MakeJavaBridge;
+    // The debug console's font file; empty draws with its small built-in font.
+    std::string ConsoleFont;
     // Where the game's sounds play; none keeps the game silent.
     std::shared_ptr<engine::IAudioDevice> Audio;
 };

@@ -1,3 +1,4 @@
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "engine/log/Logger.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/PlatformEvents.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/World.h"
 #include "engine/view/PlatformFrame.h"
 
@@ -174,6 +176,63 @@ TEST_F(DebugConsoleTest, TypedLinesRunTheirCommandAndTheKeysStayWithTheConsole) 
     ASSERT_FALSE(recent.empty());
     EXPECT_EQ(recent.back().Text, "console: there is no command \"nothing\"");
     EXPECT_EQ(DebugConsole::SplitWords("  a\tb  c "), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// The font the console draws with: a TrueType file when one is given and readable (sampled
+// smoothly, since it is scaled from its raster size), else the sharp built-in one, with a warning
+// for a file that cannot be used. A file that is not a font never reaches the rasteriser.
+TEST(DebugConsoleFont, AReadableTrueTypeFileIsUsedAndAnythingElseFallsBackToTheBuiltInFont) {
+    const std::string notAFont = testing::TempDir() + "console-not-a-font.ttf";
+    {
+        std::ofstream out(notAFont, std::ios::binary);
+        out << "<html>this is not a font, though it is long enough</html>";
+    }
+    struct Case {
+        const char* Name;
+        std::string File;
+        engine::TextureFilter Filter;
+        bool Warns;
+    };
+    const Case cases[] = {
+        {"no file", "", engine::TextureFilter::Nearest, false},
+        {"the system's mono font", "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+         engine::TextureFilter::Linear, false},
+        {"a missing file", testing::TempDir() + "no-such-font.ttf", engine::TextureFilter::Nearest, true},
+        {"a file that is not a font", notAFont, engine::TextureFilter::Nearest, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        engine::World world;
+        world.GetLogger().SetEcho(false);
+        world.GetLogger().SetCapture(true);
+        DebugConsole& console = DebugConsole::Of(world);
+        console.SetFontFile(c.File);
+        console.Start();
+        engine::DrawList draw;
+        const auto frame = [&](PlatformEvents events) {
+            events.Width = Width;
+            events.Height = Height;
+            events.DeltaSeconds = 1.0 / 60.0;
+            draw.Reset(Width, Height);
+            engine::RunPlatformFrame(world, events, draw);
+        };
+        for (const bool down : {true, false}) {
+            PlatformEvents key;
+            key.Keys.push_back({Key::Character, DebugConsole::ToggleCharacter, down, false});
+            frame(key);
+        }
+        frame({});
+        ASSERT_FALSE(draw.Overlays().empty());
+        const engine::Texture* atlas = draw.FindTexture(draw.Overlays().front().Texture);
+        ASSERT_NE(atlas, nullptr);
+        EXPECT_EQ(atlas->Filter(), c.Filter);
+        bool warned = false;
+        for (const engine::LogEntry& entry : world.GetLogger().Captured()) {
+            warned = warned || (entry.Level == engine::LogLevel::Warning &&
+                                entry.Text.find("built-in font") != std::string::npos);
+        }
+        EXPECT_EQ(warned, c.Warns);
+    }
 }
 
 }  // namespace
