@@ -128,9 +128,41 @@ bool BoardCameraFit::NeedsFit(const Level& level) const {
 
 void BoardCameraFit::LateUpdate() {
     const Level* level = CurrentBoard();
-    if (level && NeedsFit(*level)) {
-        Fit(*level);
+    if (!level) {
+        return;
     }
+    const auto* camera = GetComponent<engine::Camera>();
+    const bool sameFrame = camera && _fitted.Get() == level && camera->PixelWidth() == _fittedWidth &&
+                           camera->PixelHeight() == _fittedHeight;
+    if (!sameFrame || !(AreaChangeSeconds > 0.0f)) {
+        _areaChange.reset();
+        if (NeedsFit(*level)) {
+            Fit(*level);
+        }
+        return;
+    }
+    const engine::RectF target = FrameArea(_fittedWidth, _fittedHeight);
+    const auto differs = [](const engine::RectF& a, const engine::RectF& b) {
+        return a.Y != b.Y || a.Height != b.Height;
+    };
+    if (differs(target, _areaChange ? _areaChange->To : _fittedArea)) {
+        // From wherever the board is shown now, which may be partway through an earlier glide.
+        _areaChange = AreaChange{_fittedArea, target, 0.0f};
+    }
+    if (!_areaChange) {
+        return;
+    }
+    _areaChange->Elapsed += GetWorld().GetClock().UnscaledDeltaTime();
+    const float t = std::clamp(_areaChange->Elapsed / AreaChangeSeconds, 0.0f, 1.0f);
+    const float eased = 1.0f - (1.0f - t) * (1.0f - t) * (1.0f - t);
+    engine::RectF area = _areaChange->To;
+    area.Y = _areaChange->From.Y + (_areaChange->To.Y - _areaChange->From.Y) * eased;
+    area.Height = _areaChange->From.Height + (_areaChange->To.Height - _areaChange->From.Height) * eased;
+    if (t >= 1.0f) {
+        area = _areaChange->To;
+        _areaChange.reset();
+    }
+    FitIn(*level, area);
 }
 
 void BoardCameraFit::FitMainCamera() {
@@ -166,10 +198,19 @@ void BoardCameraFit::Fit(const Level& level) {
     if (!camera) {
         return;
     }
+    _areaChange.reset();
+    FitIn(level, FrameArea(camera->PixelWidth(), camera->PixelHeight()));
+}
+
+void BoardCameraFit::FitIn(const Level& level, const engine::RectF& frameArea) {
+    auto* camera = GetComponent<engine::Camera>();
+    if (!camera) {
+        return;
+    }
     _fitted = const_cast<Level*>(&level);
     _fittedWidth = camera->PixelWidth();
     _fittedHeight = camera->PixelHeight();
-    _fittedArea = FrameArea(_fittedWidth, _fittedHeight);
+    _fittedArea = frameArea;
     if (const ThemeDataPtr& theme = level.Theme()) {
         camera->SetBackgroundColor(theme->BackgroundColor);
     }

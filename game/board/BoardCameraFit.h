@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -50,6 +51,10 @@ public:
     engine::Handle<engine::GameObject> Floor;
     // The smallest share of the screen height the board is framed in, whatever FreeArea leaves.
     float MinimumFrameHeight = 0.4f;
+    // When the interface takes more or less of the screen during play (a banner comes or goes),
+    // the board glides to its new frame over this long instead of jumping; a new board or a
+    // resize is framed at once.
+    float AreaChangeSeconds = 0.3f;
 
     // The rectangle of the screen, in pixels (y down), that the board is framed in.
     engine::RectF FrameArea(int width, int height) const;
@@ -70,11 +75,19 @@ private:
     void PlaceGround(const Level& level, const engine::Bounds& bounds);
     void PlaceFloor(const engine::Camera& camera, float groundY);
     bool NeedsFit(const Level& level) const;
+    void FitIn(const Level& level, const engine::RectF& area);
+
+    struct AreaChange {
+        engine::RectF From;
+        engine::RectF To;
+        float Elapsed = 0.0f;
+    };
 
     engine::Handle<Level> _fitted;
     int _fittedWidth = 0;
     int _fittedHeight = 0;
     engine::RectF _fittedArea;
+    std::optional<AreaChange> _areaChange;
 };
 
 // The camera, light and ground a board needs, made in the scene being built: a main camera with a

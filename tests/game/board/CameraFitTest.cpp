@@ -120,5 +120,46 @@ TEST_F(CameraFitTest, ARotatedScreenIsFramedAgainOnTheNextFrame) {
     EXPECT_GT(CheckFrame("landscape"), 0.99f);
 }
 
+// A band that changes during play, as when a banner comes, is glided to over a short while rather
+// than jumped to; once there the board fills the new band as a fresh fit would.
+TEST_F(CameraFitTest, ABandThatChangesDuringPlayIsGlidedTo) {
+    const auto band = [this](float top, float bottom) {
+        _stage.Fit->FreeArea = [top, bottom](int width, int height) {
+            const float h = static_cast<float>(height);
+            return engine::RectF{0.0f, top * h, static_cast<float>(width), (bottom - top) * h};
+        };
+    };
+    const auto middle = [this] {
+        const engine::Camera& camera = *engine::Camera::Main();
+        float low = std::numeric_limits<float>::max();
+        float high = std::numeric_limits<float>::lowest();
+        for (const glm::vec3& p : BoardCameraFit::BoardPoints(Board())) {
+            const float y = camera.WorldToScreenPoint(p).y;
+            low = std::min(low, y);
+            high = std::max(high, y);
+        }
+        return (low + high) * 0.5f;
+    };
+    for (const std::string theme : {"def", "Paper"}) {
+        band(0.2f, 0.8f);
+        Build({{1, 2, 0}, {2, 1, 0}, {0, 0, 0}}, theme);
+        CheckFrame(theme + " before");
+        const float before = middle();
+
+        band(0.2f, 0.7f);
+        Step();
+        const float partway = middle();
+        EXPECT_LT(partway, before - 1.0f) << theme << ": the board starts to move at once";
+
+        const int frames = static_cast<int>(_stage.Fit->AreaChangeSeconds * 60.0f) + 2;
+        Step(frames);
+        const float after = middle();
+        EXPECT_LT(after, partway - 1.0f) << theme << ": it did not jump there in one frame";
+        EXPECT_GT(CheckFrame(theme + " after"), 0.99f) << theme;
+        Step(10);
+        EXPECT_NEAR(middle(), after, 0.01f) << theme << ": the glide has ended";
+    }
+}
+
 }  // namespace
 }  // namespace zolvane::testing_board
