@@ -9,8 +9,8 @@
 #include "game/ads/VideoAdsMoPub.h"
 #include "game/flow/GameManager.h"
 #include "game/framework/DebugTools.h"
-#include "game/framework/FirebaseRemoteConfigABLoader.h"
-#include "game/framework/KestroLoader.h"
+#include "game/boot/FirebaseRemoteConfigABLoader.h"
+#include "game/boot/KestroLoader.h"
 #include "game/framework/KestroTenjin.h"
 #include "game/ui/UiStyle.h"
 

@@ -1,4 +1,4 @@
-#include "game/framework/FirebaseRemoteConfigABLoader.h"
+#include "game/boot/FirebaseRemoteConfigABLoader.h"
 
 #include <exception>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "game/framework/KestroLoader.h"
+#include "game/boot/KestroLoader.h"
 
 #include "engine/log/Logger.h"
 #include "engine/scene/GameObject.h"
