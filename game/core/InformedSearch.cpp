@@ -112,61 +112,17 @@ int Bound(const Key* state, const Shape& shape, const Towers<Key>& ops) {
     return bound;
 }
 
-// Dense kinds 1..K in order of value, their hoop counts, and whether each fills whole towers.
-struct Kinds {
-    std::vector<int32_t> Values;
-    std::array<int, 16> Counts{};
-
-    explicit Kinds(const LevelData& level) {
-        for (const auto& tower : level.Towers) {
-            for (const int32_t value : tower) {
-                if (value > 0) {
-                    Values.push_back(value);
-                }
-            }
+// How many full towers each kind fills; false when some kind cannot fill whole towers.
+bool FillShape(const Kinds& kinds, Shape& shape) {
+    for (int k = 1; k <= kinds.Count(); ++k) {
+        const int count = kinds.Counts[static_cast<size_t>(k)];
+        if (count % shape.Height != 0) {
+            return false;
         }
-        std::sort(Values.begin(), Values.end());
-        Values.erase(std::unique(Values.begin(), Values.end()), Values.end());
-        for (const auto& tower : level.Towers) {
-            for (const int32_t value : tower) {
-                if (value > 0) {
-                    ++Counts[static_cast<size_t>(Dense(value))];
-                }
-            }
-        }
+        shape.FullTowers[static_cast<size_t>(k)] = count / shape.Height;
     }
-
-    int Dense(int32_t value) const {
-        return static_cast<int>(std::lower_bound(Values.begin(), Values.end(), value) - Values.begin()) + 1;
-    }
-
-    // False when some kind cannot fill whole towers.
-    bool FillShape(Shape& shape) const {
-        for (size_t k = 1; k <= Values.size(); ++k) {
-            if (Counts[k] % shape.Height != 0) {
-                return false;
-            }
-            shape.FullTowers[k] = Counts[k] / shape.Height;
-        }
-        return true;
-    }
-
-    template <class Key>
-    void ToTowers(const LevelData& level, const Towers<Key>& ops, Key* out) const {
-        const auto count = static_cast<int>(level.Towers.size());
-        for (int i = 0; i < count; ++i) {
-            Key tower = 0;
-            int hoops = 0;
-            for (const int32_t value : level.Towers[static_cast<size_t>(i)]) {
-                if (value > 0) {
-                    tower = ops.Push(tower, hoops++, Dense(value));
-                }
-            }
-            out[i] = tower;
-        }
-        SortTowers(out, count);
-    }
-};
+    return true;
+}
 
 // One part of the store, chosen by the top bits of a state's hash. A state is kept as the move that
 // first reached it at its fewest moves found so far: its parent and which of the parent's sorted
@@ -211,7 +167,7 @@ public:
         Key start[MaxTowers] = {};
         _kinds.ToTowers(_level, _ops, start);
         const int limit = std::max(0, _options.MoveLimit);
-        if (!_kinds.FillShape(_shape)) {
+        if (!FillShape(_kinds, _shape)) {
             result.Verdict = SolveVerdict::NotWinnable;
             result.StatesExplored = 1;
             result.Problem = "some kind has a hoop count that no set of full towers holds";
@@ -229,23 +185,7 @@ public:
 
         result.StatesExplored = std::max<uint64_t>(1, _stored);
         result.MemoryBytes = MemoryBytes();
-        if (_stopped) {
-            result.Verdict = SolveVerdict::Stopped;
-            result.Problem = "the search was called off or passed its deadline";
-            return result;
-        }
-        if (_failure) {
-            result.Verdict = SolveVerdict::StateLimitReached;
-            result.Problem = "the search passed " + std::to_string(_options.MaxStates) + " states";
-            return result;
-        }
-        if (found < 0) {
-            result.Verdict = SolveVerdict::NotWinnable;
-            return result;
-        }
-        result.Verdict = SolveVerdict::Winnable;
-        result.FewestMoves = found;
-        if (_options.WantSolution) {
+        if (SetVerdict(result, _options, _stopped, _failure, found) && _options.WantSolution) {
             result.Solution = Solution(_goalId, found);
         }
         return result;
@@ -508,34 +448,8 @@ private:
         for (size_t i = 0; i < steps.size(); ++i) {
             Apply(chain[i].data(), steps[i], chain[i + 1].data());
         }
-        std::vector<Move> solution;
-        LevelData state = _level.Copy();
-        Key towers[MaxTowers];
-        const int n = _shape.Towers;
-        for (int step = 1; step <= moves; ++step) {
-            bool moved = false;
-            for (int from = 0; from < n && !moved; ++from) {
-                for (int to = 0; to < n && !moved; ++to) {
-                    if (from == to) {
-                        continue;
-                    }
-                    LevelData next = state.Copy();
-                    if (!next.MoveItem(from, to)) {
-                        continue;
-                    }
-                    _kinds.ToTowers(next, _ops, towers);
-                    if (std::memcmp(towers, chain[static_cast<size_t>(step)].data(), _recordBytes) == 0) {
-                        solution.emplace_back(from, to);
-                        state = std::move(next);
-                        moved = true;
-                    }
-                }
-            }
-            if (!moved) {
-                return {};
-            }
-        }
-        return solution;
+        return NameMoves(_level, _kinds, _ops, moves,
+                         [&chain](int step) { return chain[static_cast<size_t>(step)].data(); });
     }
 
     const LevelData& _level;
@@ -565,7 +479,7 @@ int BoundOf(const LevelData& level) {
     Shape shape;
     shape.Towers = static_cast<int>(level.Towers.size());
     shape.Height = static_cast<int>(level.Towers.front().size());
-    if (!kinds.FillShape(shape)) {
+    if (!FillShape(kinds, shape)) {
         return -1;
     }
     const Towers<Key> ops(shape.Height);

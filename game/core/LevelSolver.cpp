@@ -22,7 +22,10 @@ namespace {
 using Move = Common::Collections::Pair<int, int>;
 using solver_detail::ForEachMove;
 using solver_detail::HashWords;
+using solver_detail::Kinds;
+using solver_detail::NameMoves;
 using solver_detail::PlaceMove;
+using solver_detail::SetVerdict;
 using solver_detail::SortTowers;
 using solver_detail::Towers;
 
@@ -165,6 +168,7 @@ public:
     Search(const LevelData& level, const LevelSolverOptions& options)
         : _level(level),
           _options(options),
+          _kinds(level),
           _towers(static_cast<int>(level.Towers.size())),
           _height(static_cast<int>(level.Towers.front().size())),
           _ops(_height),
@@ -177,23 +181,6 @@ public:
           _copyBytes(_recordWords <= 4   ? 32
                      : _recordWords <= 8 ? 64
                                          : MaxCopyBytes) {
-        for (const auto& tower : level.Towers) {
-            for (const int32_t value : tower) {
-                if (value > 0) {
-                    _kindValues.push_back(value);
-                }
-            }
-        }
-        std::sort(_kindValues.begin(), _kindValues.end());
-        _kindValues.erase(std::unique(_kindValues.begin(), _kindValues.end()), _kindValues.end());
-        _kinds = static_cast<int>(_kindValues.size());
-        for (const auto& tower : level.Towers) {
-            for (const int32_t value : tower) {
-                if (value > 0) {
-                    ++_kindCounts[static_cast<size_t>(DenseKind(value))];
-                }
-            }
-        }
         _shards.resize(ShardCount);
         for (auto& shard : _shards) {
             Reset(shard, FirstCapacityBits);
@@ -228,57 +215,24 @@ public:
 
         result.StatesExplored = StoredStates();
         result.MemoryBytes = MemoryBytes();
-        if (_stopped) {
-            result.Verdict = SolveVerdict::Stopped;
-            result.Problem = "the search was called off or passed its deadline";
-            return result;
-        }
-        if (_failure) {
-            result.Verdict = SolveVerdict::StateLimitReached;
-            result.Problem = "the search passed " + std::to_string(_options.MaxStates) + " states";
-            return result;
-        }
-        if (found < 0) {
-            result.Verdict = SolveVerdict::NotWinnable;
-            if (!winPossible) {
-                result.Problem = "some kind has a hoop count that no set of full towers holds";
+        if (SetVerdict(result, _options, _stopped, _failure, found)) {
+            if (_options.WantSolution) {
+                result.Solution = Solution(win, found);
             }
-            return result;
-        }
-        result.Verdict = SolveVerdict::Winnable;
-        result.FewestMoves = found;
-        if (_options.WantSolution) {
-            result.Solution = Solution(win, found);
+        } else if (result.Verdict == SolveVerdict::NotWinnable && !winPossible) {
+            result.Problem = "some kind has a hoop count that no set of full towers holds";
         }
         return result;
     }
 
 private:
-    int DenseKind(int32_t value) const {
-        return static_cast<int>(std::lower_bound(_kindValues.begin(), _kindValues.end(), value) -
-                                _kindValues.begin()) +
-               1;
-    }
-
-    void ToTowers(const LevelData& level, Key* out) const {
-        for (int i = 0; i < _towers; ++i) {
-            Key tower = 0;
-            int count = 0;
-            for (const int32_t value : level.Towers[static_cast<size_t>(i)]) {
-                if (value > 0) {
-                    tower = _ops.Push(tower, count++, DenseKind(value));
-                }
-            }
-            out[i] = tower;
-        }
-        SortTowers(out, _towers);
-    }
+    void ToTowers(const LevelData& level, Key* out) const { _kinds.ToTowers(level, _ops, out); }
 
     // The one win state up to tower order: each kind in full towers, the rest empty.
     bool WinTowers(Key* out) const {
         int next = 0;
-        for (int kind = 1; kind <= _kinds; ++kind) {
-            const int count = _kindCounts[static_cast<size_t>(kind)];
+        for (int kind = 1; kind <= _kinds.Count(); ++kind) {
+            const int count = _kinds.Counts[static_cast<size_t>(kind)];
             if (count % _height != 0) {
                 return false;
             }
@@ -642,33 +596,8 @@ private:
             }
         }
 
-        std::vector<Move> solution;
-        LevelData state = _level.Copy();
-        Key towers[LevelSolver::MaxTowers];
-        for (int step = 1; step <= moves; ++step) {
-            bool moved = false;
-            for (int from = 0; from < _towers && !moved; ++from) {
-                for (int to = 0; to < _towers && !moved; ++to) {
-                    if (from == to) {
-                        continue;
-                    }
-                    LevelData next = state.Copy();
-                    if (!next.MoveItem(from, to)) {
-                        continue;
-                    }
-                    ToTowers(next, towers);
-                    if (Same(towers, chain[static_cast<size_t>(step)].data())) {
-                        solution.emplace_back(from, to);
-                        state = std::move(next);
-                        moved = true;
-                    }
-                }
-            }
-            if (!moved) {
-                return {};
-            }
-        }
-        return solution;
+        return NameMoves(_level, _kinds, _ops, moves,
+                         [&chain](int step) { return chain[static_cast<size_t>(step)].data(); });
     }
 
     // A state `layer` moves from the start from which one move leads to `towers`.
@@ -703,6 +632,7 @@ private:
 
     const LevelData& _level;
     const LevelSolverOptions& _options;
+    Kinds _kinds;
     int _towers;
     int _height;
     Towers<Key> _ops;
@@ -713,9 +643,6 @@ private:
     // A candidate: its hash, then its record.
     size_t _entryWords;
     size_t _copyBytes;
-    int _kinds = 0;
-    std::vector<int32_t> _kindValues;
-    std::array<int, 16> _kindCounts{};
     std::vector<Shard<Key>> _shards;
     std::vector<std::vector<Candidates>> _candidates;
     std::array<uint8_t, ShardCount> _ownerOf{};

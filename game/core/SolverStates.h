@@ -3,10 +3,17 @@
 // The solvers' shared state encoding: a tower as one integer, a state as its sorted towers, and the
 // hash of a state. Only the solvers include this.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/core/LevelData.h"
+#include "game/core/LevelSolver.h"
 
 namespace solver_detail {
 
@@ -125,6 +132,116 @@ inline void PlaceMove(Key* next, int towers, int s, Key popped, int t, Key pushe
         ++j;
     }
     next[j] = pushed;
+}
+
+// The level's kinds as dense numbers 1..K in order of value, and the hoop count of each.
+struct Kinds {
+    std::vector<int32_t> Values;
+    std::array<int, 16> Counts{};
+
+    explicit Kinds(const LevelData& level) {
+        for (const auto& tower : level.Towers) {
+            for (const int32_t value : tower) {
+                if (value > 0) {
+                    Values.push_back(value);
+                }
+            }
+        }
+        std::sort(Values.begin(), Values.end());
+        Values.erase(std::unique(Values.begin(), Values.end()), Values.end());
+        for (const auto& tower : level.Towers) {
+            for (const int32_t value : tower) {
+                if (value > 0) {
+                    ++Counts[static_cast<size_t>(Dense(value))];
+                }
+            }
+        }
+    }
+
+    int Count() const { return static_cast<int>(Values.size()); }
+    int Dense(int32_t value) const {
+        return static_cast<int>(std::lower_bound(Values.begin(), Values.end(), value) - Values.begin()) + 1;
+    }
+
+    // The level's towers as a sorted state.
+    template <class Key>
+    void ToTowers(const LevelData& level, const Towers<Key>& ops, Key* out) const {
+        const auto count = static_cast<int>(level.Towers.size());
+        for (int i = 0; i < count; ++i) {
+            Key tower = 0;
+            int hoops = 0;
+            for (const int32_t value : level.Towers[static_cast<size_t>(i)]) {
+                if (value > 0) {
+                    tower = ops.Push(tower, hoops++, Dense(value));
+                }
+            }
+            out[i] = tower;
+        }
+        SortTowers(out, count);
+    }
+};
+
+// The verdict of a search that has ended: called off, out of states, or done, having found a win
+// in `found` moves (-1 for none). True for a win, whose solution the caller then adds.
+inline bool SetVerdict(LevelSolveResult& result, const LevelSolverOptions& options, bool stopped,
+                       bool outOfStates, int found) {
+    if (stopped) {
+        result.Verdict = SolveVerdict::Stopped;
+        result.Problem = "the search was called off or passed its deadline";
+        return false;
+    }
+    if (outOfStates) {
+        result.Verdict = SolveVerdict::StateLimitReached;
+        result.Problem = "the search passed " + std::to_string(options.MaxStates) + " states";
+        return false;
+    }
+    if (found < 0) {
+        result.Verdict = SolveVerdict::NotWinnable;
+        return false;
+    }
+    result.Verdict = SolveVerdict::Winnable;
+    result.FewestMoves = found;
+    return true;
+}
+
+// Names the real towers of a chain of sorted states, each one move after the one before:
+// stateAt(0) is the start and stateAt(moves) the win. The moves are replayed on the level itself,
+// trying each pair of towers; empty when some step is not one move.
+template <class Key, class StateAt>
+std::vector<Common::Collections::Pair<int, int>> NameMoves(const LevelData& level, const Kinds& kinds,
+                                                           const Towers<Key>& ops, int moves,
+                                                           StateAt&& stateAt) {
+    const auto n = static_cast<int>(level.Towers.size());
+    if (n > LevelSolver::MaxTowers) {
+        return {};
+    }
+    std::vector<Common::Collections::Pair<int, int>> solution;
+    LevelData state = level.Copy();
+    Key towers[LevelSolver::MaxTowers];
+    for (int step = 1; step <= moves; ++step) {
+        bool moved = false;
+        for (int from = 0; from < n && !moved; ++from) {
+            for (int to = 0; to < n && !moved; ++to) {
+                if (from == to) {
+                    continue;
+                }
+                LevelData next = state.Copy();
+                if (!next.MoveItem(from, to)) {
+                    continue;
+                }
+                kinds.ToTowers(next, ops, towers);
+                if (std::memcmp(towers, stateAt(step), static_cast<size_t>(n) * sizeof(Key)) == 0) {
+                    solution.emplace_back(from, to);
+                    state = std::move(next);
+                    moved = true;
+                }
+            }
+        }
+        if (!moved) {
+            return {};
+        }
+    }
+    return solution;
 }
 
 // A state's hash, from the words of its tower array; `mask` clears what lies past the array in the
