@@ -255,24 +255,7 @@ void SkinScreen::Show() {
         MoveUnder(*GemPanel, GetTransform());
         GemPanel->GetGameObject().SetActive(true);
     }
-    if (Panel) {
-        engine::DOKill(*Panel);
-    }
-    if (PageBg) {
-        engine::DOKill(*PageBg);
-    }
-    if (MainCanvasGroup) {
-        engine::DOKill(*MainCanvasGroup);
-    }
-    if (_closeButtonRect) {
-        engine::DOKill(*_closeButtonRect);
-    }
-    if (SkinPreviewEnvironment) {
-        SkinPreviewEnvironment->GetGameObject().SetActive(true);
-    }
-    if (MainCanvasGroup) {
-        engine::DOFade(*MainCanvasGroup, 1.0f, FadeSeconds);
-    }
+    BeginTransition(true);
     engine::Handle<SkinScreen> self(this);
     const auto arrived = [self] {
         SkinScreen* screen = self.Get();
@@ -300,10 +283,8 @@ void SkinScreen::Show() {
     Kestro::KestroCoroutine::RunNextFrame(this, [this] { FocusOnCurrentSkinPage(); });
 }
 
-void SkinScreen::Hide() {
-    if (!GetGameObject().ActiveSelf()) {
-        return;
-    }
+void SkinScreen::BeginTransition(bool showing) {
+    // Whatever the last show or hide left running stops where it is.
     if (Panel) {
         engine::DOKill(*Panel);
     }
@@ -317,11 +298,18 @@ void SkinScreen::Hide() {
         engine::DOKill(*_closeButtonRect);
     }
     if (SkinPreviewEnvironment) {
-        SkinPreviewEnvironment->GetGameObject().SetActive(false);
+        SkinPreviewEnvironment->GetGameObject().SetActive(showing);
     }
     if (MainCanvasGroup) {
-        engine::DOFade(*MainCanvasGroup, 0.0f, FadeSeconds);
+        engine::DOFade(*MainCanvasGroup, showing ? 1.0f : 0.0f, FadeSeconds);
     }
+}
+
+void SkinScreen::Hide() {
+    if (!GetGameObject().ActiveSelf()) {
+        return;
+    }
+    BeginTransition(false);
     DisableSkinPreviewScreen();
     if (Panel) {
         engine::Handle<engine::ui::RectTransform> close = _closeButtonRect;

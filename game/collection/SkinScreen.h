@@ -124,6 +124,9 @@ public:
     const std::vector<int>& LastPunchOrder() const { return _lastPunchOrder; }
 
 private:
+    // Stops the running show or hide tweens, shows or hides the preview and starts the fade.
+    void BeginTransition(bool showing);
+
     SkinRarity _currentRarity = SkinRarity::Common;
     glm::vec2 _panelOrigPosition{0.0f};
     engine::Handle<engine::ui::RectTransform> _closeButtonRect;
