@@ -12,48 +12,23 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/core/BenchLevels.h"
 #include "game/core/LevelSolver.h"
 #include "game/core/LevelWinnableChecker.h"
 
 namespace {
 
-LevelData MakeLevel(std::vector<std::vector<int32_t>> towers) {
-    LevelData level;
-    level.Towers = std::move(towers);
-    return level;
-}
-
 // Shipped level 9: 195 states.
 const LevelData& Small() {
     static const LevelData level =
-        MakeLevel({{2, 1, 1, 2}, {2, 3, 2, 1}, {1, 3, 3, 3}, {0, 0, 0, 0}, {0, 0, 0, 0}});
+        LevelData::FromTowers({{2, 1, 1, 2}, {2, 3, 2, 1}, {1, 3, 3, 3}, {0, 0, 0, 0}, {0, 0, 0, 0}});
     return level;
 }
 
 // Shipped level 14: 994 states, where the list-based checker already needs more than a second.
 const LevelData& Medium() {
-    static const LevelData level =
-        MakeLevel({{3, 1, 3, 2}, {4, 2, 4, 4}, {3, 1, 2, 1}, {1, 2, 3, 4}, {0, 0, 0, 0}, {0, 0, 0, 0}});
-    return level;
-}
-
-// Twelve kinds of height 4 on fifteen towers, three empty: 5,363,880 states, won in 42 moves.
-const LevelData& Large() {
-    static const LevelData level = MakeLevel({{3, 6, 2, 3},
-                                              {9, 7, 4, 8},
-                                              {1, 11, 10, 11},
-                                              {8, 3, 12, 4},
-                                              {2, 10, 12, 7},
-                                              {12, 10, 5, 8},
-                                              {6, 7, 1, 7},
-                                              {12, 1, 11, 6},
-                                              {11, 4, 6, 8},
-                                              {1, 9, 3, 10},
-                                              {2, 2, 5, 9},
-                                              {5, 9, 4, 5},
-                                              {0, 0, 0, 0},
-                                              {0, 0, 0, 0},
-                                              {0, 0, 0, 0}});
+    static const LevelData level = LevelData::FromTowers(
+        {{3, 1, 3, 2}, {4, 2, 4, 4}, {3, 1, 2, 1}, {1, 2, 3, 4}, {0, 0, 0, 0}, {0, 0, 0, 0}});
     return level;
 }
 
@@ -61,7 +36,7 @@ const LevelData& Large() {
 // 29 million states.
 const LevelData& FourEmpty() {
     static const LevelData level = [] {
-        LevelData copy = Large().Copy();
+        LevelData copy = LargeBenchLevel().Copy();
         copy.Towers.push_back({0, 0, 0, 0});
         return copy;
     }();
@@ -141,7 +116,7 @@ BENCHMARK_CAPTURE(BM_Check, medium, Medium())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CheckDepthRandom, small, Small())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CheckDepthRandom, medium, Medium())->Unit(benchmark::kMillisecond);
 // Wall time: with several threads the calling thread's own time would overstate the rate.
-BENCHMARK_CAPTURE(BM_Solve, large, Large(), SolveMethod::BreadthFirst)
+BENCHMARK_CAPTURE(BM_Solve, large, LargeBenchLevel(), SolveMethod::BreadthFirst)
     ->Arg(1)
     ->Arg(2)
     ->Arg(8)
@@ -160,7 +135,10 @@ BENCHMARK_CAPTURE(BM_Solve, medium, Medium(), SolveMethod::BreadthFirst)
 // The informed search runs on one thread whatever Threads says.
 BENCHMARK_CAPTURE(BM_Informed, small, Small())->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Informed, medium, Medium())->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Informed, large, Large())->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Informed, large, LargeBenchLevel())
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Informed, four_empty, FourEmpty())
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)

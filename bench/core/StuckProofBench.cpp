@@ -9,54 +9,29 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/core/BenchLevels.h"
 #include "engine/scene/World.h"
 #include "game/core/BackgroundSolver.h"
 #include "game/core/LevelSolver.h"
 
 namespace {
 
-LevelData MakeLevel(std::vector<std::vector<int32_t>> towers) {
-    LevelData level;
-    level.Towers = std::move(towers);
-    return level;
-}
-
-// Twelve kinds of height 4 on fifteen towers, three empty: 5,363,880 states.
-const LevelData& Large() {
-    static const LevelData level = MakeLevel({{3, 6, 2, 3},
-                                              {9, 7, 4, 8},
-                                              {1, 11, 10, 11},
-                                              {8, 3, 12, 4},
-                                              {2, 10, 12, 7},
-                                              {12, 10, 5, 8},
-                                              {6, 7, 1, 7},
-                                              {12, 1, 11, 6},
-                                              {11, 4, 6, 8},
-                                              {1, 9, 3, 10},
-                                              {2, 2, 5, 9},
-                                              {5, 9, 4, 5},
-                                              {0, 0, 0, 0},
-                                              {0, 0, 0, 0},
-                                              {0, 0, 0, 0}});
-    return level;
-}
-
 // The last level of the shipped file.
 const LevelData& LastLevel() {
-    static const LevelData level = MakeLevel({{7, 11, 3, 9},
-                                              {10, 4, 6, 11},
-                                              {3, 7, 6, 1},
-                                              {2, 8, 4, 2},
-                                              {8, 5, 6, 12},
-                                              {4, 10, 4, 7},
-                                              {9, 9, 12, 1},
-                                              {5, 3, 11, 8},
-                                              {7, 1, 10, 9},
-                                              {12, 2, 6, 12},
-                                              {3, 11, 10, 2},
-                                              {5, 5, 8, 1},
-                                              {0, 0, 0, 0},
-                                              {0, 0, 0, 0}});
+    static const LevelData level = LevelData::FromTowers({{7, 11, 3, 9},
+                                                          {10, 4, 6, 11},
+                                                          {3, 7, 6, 1},
+                                                          {2, 8, 4, 2},
+                                                          {8, 5, 6, 12},
+                                                          {4, 10, 4, 7},
+                                                          {9, 9, 12, 1},
+                                                          {5, 3, 11, 8},
+                                                          {7, 1, 10, 9},
+                                                          {12, 2, 6, 12},
+                                                          {3, 11, 10, 2},
+                                                          {5, 5, 8, 1},
+                                                          {0, 0, 0, 0},
+                                                          {0, 0, 0, 0}});
     return level;
 }
 
@@ -85,7 +60,7 @@ void BM_Cancel(benchmark::State& state) {
     LevelSolverOptions options = ProofOptions();
     options.MaxStates = std::numeric_limits<uint64_t>::max();
     for (auto _ : state) {
-        BackgroundSolver solver(world, Large(), options, [](const LevelSolveResult&) {});
+        BackgroundSolver solver(world, LargeBenchLevel(), options, [](const LevelSolveResult&) {});
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const auto start = std::chrono::steady_clock::now();
         solver.Cancel();
@@ -99,6 +74,6 @@ void BM_Cancel(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_Proof, budget, Large())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Proof, budget, LargeBenchLevel())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Proof, last_level, LastLevel())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Cancel)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(20);

@@ -1,6 +1,7 @@
 #include "game/core/LevelData.h"
 
 #include <limits>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -166,6 +167,13 @@ nlohmann::json LevelData::ToJson() const {
         data.push_back(tower);
     }
     return nlohmann::json{{"no", LevelNo}, {"data", std::move(data)}};
+}
+
+LevelData LevelData::FromTowers(std::vector<std::vector<int32_t>> towers, int32_t levelNo) {
+    LevelData level;
+    level.LevelNo = levelNo;
+    level.Towers = std::move(towers);
+    return level;
 }
 
 LevelData LevelData::Copy() const {

@@ -35,6 +35,8 @@ public:
     // LevelFile has validated; anything else still never throws: a member of the wrong type reads
     // as 0 or as no towers, and a non-integer slot as 0.
     static LevelData Parse(const nlohmann::json& json);
+    // A level of these towers, as tests, benchmarks and tools write one down.
+    static LevelData FromTowers(std::vector<std::vector<int32_t>> towers, int32_t levelNo = 0);
     nlohmann::json ToJson() const;
     LevelData Copy() const;
 

@@ -12,29 +12,23 @@
 
 namespace {
 
-LevelData MakeLevel(std::vector<std::vector<int32_t>> towers) {
-    LevelData level;
-    level.Towers = std::move(towers);
-    return level;
-}
-
 // Big enough that no search of it ends on its own within a test.
 LevelData BigLevel() {
-    return MakeLevel({{12, 11, 3, 11},
-                      {4, 7, 1, 2},
-                      {12, 3, 5, 4},
-                      {3, 10, 11, 7},
-                      {2, 10, 7, 8},
-                      {9, 4, 6, 8},
-                      {1, 6, 12, 8},
-                      {4, 5, 11, 2},
-                      {5, 6, 1, 5},
-                      {9, 6, 7, 2},
-                      {9, 8, 10, 10},
-                      {12, 9, 1, 3},
-                      {0, 0, 0, 0},
-                      {0, 0, 0, 0},
-                      {0, 0, 0, 0}});
+    return LevelData::FromTowers({{12, 11, 3, 11},
+                                  {4, 7, 1, 2},
+                                  {12, 3, 5, 4},
+                                  {3, 10, 11, 7},
+                                  {2, 10, 7, 8},
+                                  {9, 4, 6, 8},
+                                  {1, 6, 12, 8},
+                                  {4, 5, 11, 2},
+                                  {5, 6, 1, 5},
+                                  {9, 6, 7, 2},
+                                  {9, 8, 10, 10},
+                                  {12, 9, 1, 3},
+                                  {0, 0, 0, 0},
+                                  {0, 0, 0, 0},
+                                  {0, 0, 0, 0}});
 }
 
 LevelSolverOptions Unbounded() {
@@ -54,7 +48,7 @@ bool WaitUntilFinished(const BackgroundSolver& solver) {
 
 TEST(BackgroundSolverTest, TheAnswerComesOnTheMainThreadAtTheNextFrame) {
     engine::World world;
-    const LevelData level = MakeLevel({{1, 2, 1}, {2, 1, 2}, {0, 0, 0}});
+    const LevelData level = LevelData::FromTowers({{1, 2, 1}, {2, 1, 2}, {0, 0, 0}});
     const LevelSolveResult expected = LevelSolver().Solve(level);
     int calls = 0;
     std::optional<std::thread::id> calledOn;
@@ -83,7 +77,8 @@ TEST(BackgroundSolverTest, ACancelledOrDestroyedSearchNeverAnswers) {
     const auto count = [&calls](const LevelSolveResult&) { ++calls; };
 
     // Called off after its answer is already on its way: the answer is dropped all the same.
-    BackgroundSolver small(world, MakeLevel({{1, 2}, {2, 1}, {0, 0}}), LevelSolverOptions{}, count);
+    BackgroundSolver small(world, LevelData::FromTowers({{1, 2}, {2, 1}, {0, 0}}), LevelSolverOptions{},
+                           count);
     ASSERT_TRUE(WaitUntilFinished(small));
     small.Cancel();
 

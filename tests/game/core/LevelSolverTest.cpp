@@ -19,12 +19,6 @@ namespace {
 
 using Towers = std::vector<std::vector<int32_t>>;
 
-LevelData MakeLevel(Towers towers) {
-    LevelData level;
-    level.Towers = std::move(towers);
-    return level;
-}
-
 LevelSolverOptions BreadthFirst() {
     LevelSolverOptions options;
     options.Method = SolveMethod::BreadthFirst;
@@ -115,7 +109,7 @@ public:
         for (size_t i = 0; i < hoops.size(); ++i) {
             data[i % static_cast<size_t>(filled)][i / static_cast<size_t>(filled)] = hoops[i];
         }
-        return MakeLevel(std::move(data));
+        return LevelData::FromTowers(std::move(data));
     }
 
 private:
@@ -139,12 +133,12 @@ std::vector<LevelData> SmallDeals() {
 
 TEST(LevelSolverTest, AgreesWithTheCheckerAndAReferenceSearchOnSmallLevels) {
     std::vector<LevelData> levels = {
-        MakeLevel({{1, 1, 2}, {2, 2, 0}, {1, 0, 0}}),
-        MakeLevel({{1, 2}, {2, 1}}),  // no move at all
-        MakeLevel({{1, 2}, {2, 1}, {0, 0}}),
-        MakeLevel({{1, 1, 0}, {1, 0, 0}, {2, 0, 0}}),  // kind 2 can never fill a tower
-        MakeLevel({{1, 2, 1, 2}, {2, 1, 2, 1}, {0, 0, 0, 0}}),
-        MakeLevel({{3, 1, 2}, {1, 2, 3}, {2, 3, 1}, {0, 0, 0}}),
+        LevelData::FromTowers({{1, 1, 2}, {2, 2, 0}, {1, 0, 0}}),
+        LevelData::FromTowers({{1, 2}, {2, 1}}),  // no move at all
+        LevelData::FromTowers({{1, 2}, {2, 1}, {0, 0}}),
+        LevelData::FromTowers({{1, 1, 0}, {1, 0, 0}, {2, 0, 0}}),  // kind 2 can never fill a tower
+        LevelData::FromTowers({{1, 2, 1, 2}, {2, 1, 2, 1}, {0, 0, 0, 0}}),
+        LevelData::FromTowers({{3, 1, 2}, {1, 2, 3}, {2, 3, 1}, {0, 0, 0}}),
     };
     const auto deals = SmallDeals();
     levels.insert(levels.end(), deals.begin(), deals.end());
@@ -194,7 +188,7 @@ TEST(LevelSolverTest, CountsExactStatesForEveryNumberOfKinds) {
 TEST(LevelSolverTest, TellsApartStatesWhoseDigitKeysCoincide) {
     // [11,1,...] and [1,11,...] write the same digits, so the key-based checker merges states on
     // the way and loses every solution; the exact search finds one.
-    const LevelData level = MakeLevel({{11, 1, 1, 11}, {11, 1, 11, 1}, {0, 0, 0, 0}});
+    const LevelData level = LevelData::FromTowers({{11, 1, 1, 11}, {11, 1, 11, 1}, {0, 0, 0, 0}});
     const Reference reference = ReferenceSearch(level, LevelSolverOptions::DefaultMoveLimit);
     ASSERT_TRUE(reference.Winnable);
     EXPECT_FALSE(LevelWinnableChecker::Check(level));
@@ -259,11 +253,11 @@ TEST(LevelSolverTest, ShortestSolutionReplaysOnTheLevelsOwnTowers) {
     // Equal towers and empty towers in mixed places, where sorted indices would differ from the
     // level's own.
     std::vector<LevelData> levels = {
-        MakeLevel({{0, 0, 0}, {1, 2, 1}, {2, 1, 2}, {0, 0, 0}}),
-        MakeLevel({{2, 1, 0}, {2, 1, 0}, {0, 0, 0}, {1, 2, 0}}),
+        LevelData::FromTowers({{0, 0, 0}, {1, 2, 1}, {2, 1, 2}, {0, 0, 0}}),
+        LevelData::FromTowers({{2, 1, 0}, {2, 1, 0}, {0, 0, 0}, {1, 2, 0}}),
         dealer.Deal(8, 4, 6, 2),
         dealer.Deal(10, 3, 8, 2, 7),
-        MakeLevel({{1, 1, 2}, {2, 2, 0}, {1, 0, 0}}),
+        LevelData::FromTowers({{1, 1, 2}, {2, 2, 0}, {1, 0, 0}}),
     };
     LevelSolverOptions options;
     options.WantSolution = true;
@@ -304,7 +298,7 @@ TEST(LevelSolverTest, EveryTowerHeightMatchesTheReferenceSearch) {
             towers[0][slot] = swapped ? 7 : 3;
             towers[1][slot] = swapped ? 3 : 7;
         }
-        const LevelData level = MakeLevel(towers);
+        const LevelData level = LevelData::FromTowers(towers);
         const Reference reference = ReferenceSearch(level, LevelSolverOptions::DefaultMoveLimit);
         ASSERT_TRUE(reference.Winnable);
         const LevelSolveResult result = solver.Solve(level);
@@ -397,7 +391,7 @@ TEST(LevelSolverTest, ReportsWhatItCannotJudge) {
     const LevelSolver solver;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const LevelData level = MakeLevel(c.Data);
+        const LevelData level = LevelData::FromTowers(c.Data);
         ASSERT_FALSE(level.IsLevelInWinState());
         const LevelSolveResult result = solver.Solve(level);
         EXPECT_EQ(result.Verdict, SolveVerdict::Unsupported);
@@ -408,11 +402,11 @@ TEST(LevelSolverTest, ReportsWhatItCannotJudge) {
 
 TEST(LevelSolverTest, WonLevelsNeedNoMoveAndNoSearch) {
     for (const Towers& data : {Towers{{1, 1}, {0, 0}, {2, 2}}, Towers{{0, 0, 0}}, Towers{}}) {
-        const LevelSolveResult result = LevelSolver().Solve(MakeLevel(data));
+        const LevelSolveResult result = LevelSolver().Solve(LevelData::FromTowers(data));
         EXPECT_TRUE(result.IsWinnable());
         EXPECT_EQ(result.FewestMoves, 0);
         EXPECT_EQ(result.StatesExplored, 1u);
-        EXPECT_TRUE(LevelWinnableChecker::Check(MakeLevel(data)));
+        EXPECT_TRUE(LevelWinnableChecker::Check(LevelData::FromTowers(data)));
     }
 }
 
@@ -511,12 +505,12 @@ TEST(LevelSolverTest, LowerBoundNeverExceedsTheMovesLeftOnEveryReachablePosition
         return towers;
     };
     for (const Towers& start : levels) {
-        SCOPED_TRACE(MakeLevel(start).GetCurrentStateHash());
+        SCOPED_TRACE(LevelData::FromTowers(start).GetCurrentStateHash());
         std::map<Towers, size_t> index{{key(start), 0}};
         std::vector<Towers> states{key(start)};
         std::vector<std::vector<size_t>> next(1);
         for (size_t i = 0; i < states.size(); ++i) {
-            const LevelData state = MakeLevel(states[i]);
+            const LevelData state = LevelData::FromTowers(states[i]);
             const int count = static_cast<int>(state.Towers.size());
             for (int from = 0; from < count; ++from) {
                 for (int to = 0; to < count; ++to) {
@@ -537,7 +531,7 @@ TEST(LevelSolverTest, LowerBoundNeverExceedsTheMovesLeftOnEveryReachablePosition
         constexpr int Never = std::numeric_limits<int>::max();
         std::vector<int> left(states.size(), Never);
         for (size_t i = 0; i < states.size(); ++i) {
-            if (MakeLevel(states[i]).IsLevelInWinState()) {
+            if (LevelData::FromTowers(states[i]).IsLevelInWinState()) {
                 left[i] = 0;
             }
         }
@@ -554,7 +548,7 @@ TEST(LevelSolverTest, LowerBoundNeverExceedsTheMovesLeftOnEveryReachablePosition
         }
         int winnable = 0;
         for (size_t i = 0; i < states.size(); ++i) {
-            const LevelData state = MakeLevel(states[i]);
+            const LevelData state = LevelData::FromTowers(states[i]);
             const int bound = LevelSolver::LowerBound(state);
             ASSERT_GE(bound, 0);
             EXPECT_EQ(bound == 0, state.IsLevelInWinState()) << state.GetCurrentStateHash();
@@ -563,8 +557,9 @@ TEST(LevelSolverTest, LowerBoundNeverExceedsTheMovesLeftOnEveryReachablePosition
                 EXPECT_LE(bound, left[i]) << state.GetCurrentStateHash();
             }
             for (const size_t j : next[i]) {
-                EXPECT_LE(bound, LevelSolver::LowerBound(MakeLevel(states[j])) + 1)
-                    << state.GetCurrentStateHash() << " -> " << MakeLevel(states[j]).GetCurrentStateHash();
+                EXPECT_LE(bound, LevelSolver::LowerBound(LevelData::FromTowers(states[j])) + 1)
+                    << state.GetCurrentStateHash() << " -> "
+                    << LevelData::FromTowers(states[j]).GetCurrentStateHash();
             }
         }
         EXPECT_GT(states.size(), 1u);
@@ -588,7 +583,7 @@ TEST(LevelSolverTest, LowerBoundCountsHoopsThatMustMove) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        EXPECT_EQ(LevelSolver::LowerBound(MakeLevel(c.Data)), c.Bound);
+        EXPECT_EQ(LevelSolver::LowerBound(LevelData::FromTowers(c.Data)), c.Bound);
     }
 }
 
@@ -690,7 +685,7 @@ TEST(LevelSolverTest, InformedSearchMatchesBreadthFirstAtTheLimitAndOnLostLevels
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const LevelData level = MakeLevel(c.Data);
+        const LevelData level = LevelData::FromTowers(c.Data);
         LevelSolverOptions options = BreadthFirst();
         options.WantSolution = true;
         const LevelSolveResult expected = LevelSolver(options).Solve(level);
@@ -708,7 +703,7 @@ TEST(LevelSolverTest, InformedSearchMatchesBreadthFirstAtTheLimitAndOnLostLevels
     // Past the limit is not lost: 51 moves win the second.
     LevelSolverOptions longer;
     longer.MoveLimit = 51;
-    EXPECT_EQ(LevelSolver(longer).Solve(MakeLevel(cases[1].Data)).FewestMoves, 51);
+    EXPECT_EQ(LevelSolver(longer).Solve(LevelData::FromTowers(cases[1].Data)).FewestMoves, 51);
 }
 
 }  // namespace

@@ -17,12 +17,6 @@ namespace {
 
 using Towers = std::vector<std::vector<int32_t>>;
 
-LevelData MakeLevel(Towers towers) {
-    LevelData level;
-    level.Towers = std::move(towers);
-    return level;
-}
-
 std::filesystem::path TempPath(const std::string& name) {
     return std::filesystem::temp_directory_path() /
            ("zolvane-stats-" + std::to_string(getpid()) + "-" + name);
@@ -43,7 +37,7 @@ int RunTool(std::vector<std::string> args, std::string& out, std::string& err) {
 }
 
 TEST(LevelStatsTest, CanonicalPuzzleIgnoresTowerOrderAndKindNames) {
-    const LevelData level = MakeLevel({{1, 2, 3}, {3, 1, 2}, {2, 3, 1}, {0, 0, 0}});
+    const LevelData level = LevelData::FromTowers({{1, 2, 3}, {3, 1, 2}, {2, 3, 1}, {0, 0, 0}});
     struct Case {
         const char* Name;
         Towers Data;
@@ -62,7 +56,7 @@ TEST(LevelStatsTest, CanonicalPuzzleIgnoresTowerOrderAndKindNames) {
     const std::string key = LevelStatistics::CanonicalPuzzle(level);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        EXPECT_EQ(LevelStatistics::CanonicalPuzzle(MakeLevel(c.Data)) == key, c.Same);
+        EXPECT_EQ(LevelStatistics::CanonicalPuzzle(LevelData::FromTowers(c.Data)) == key, c.Same);
     }
 
     // A plan that names a renamed copy of an earlier level is refused.

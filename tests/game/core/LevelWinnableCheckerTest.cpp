@@ -15,12 +15,6 @@ namespace {
 using Common::Collections::Pair;
 using Towers = std::vector<std::vector<int32_t>>;
 
-LevelData Level(Towers towers) {
-    LevelData level;
-    level.Towers = std::move(towers);
-    return level;
-}
-
 // Fewest moves to a win state, telling states apart by their towers rather than by their key;
 // -1 when no win state lies within `limit` moves.
 int ShortestWin(const LevelData& start, int limit) {
@@ -53,7 +47,7 @@ int ShortestWin(const LevelData& start, int limit) {
 // `half` moves.
 LevelData EvenSplit(int half) {
     const auto height = static_cast<size_t>(2 * half);
-    LevelData level = Level(Towers(2, std::vector<int32_t>(height, 0)));
+    LevelData level = LevelData::FromTowers(Towers(2, std::vector<int32_t>(height, 0)));
     for (int i = 0; i < half; ++i) {
         level.PutItemOnto(0, 1);
         level.PutItemOnto(1, 1);
@@ -69,8 +63,8 @@ LevelData Shuffled(std::mt19937& random, int kinds, int spare, int height) {
     }
     std::shuffle(hoops.begin(), hoops.end(), random);
     const int count = kinds + spare;
-    LevelData level =
-        Level(Towers(static_cast<size_t>(count), std::vector<int32_t>(static_cast<size_t>(height), 0)));
+    LevelData level = LevelData::FromTowers(
+        Towers(static_cast<size_t>(count), std::vector<int32_t>(static_cast<size_t>(height), 0)));
     std::uniform_int_distribution<int> pick(0, count - 1);
     for (const int32_t hoop : hoops) {
         int tower = pick(random);
@@ -83,10 +77,10 @@ LevelData Shuffled(std::mt19937& random, int kinds, int spare, int height) {
 }
 
 TEST(LevelWinnableCheckerTest, MovesAreListedBySourceThenTarget) {
-    const LevelData level = Level({{1, 2, 0}, {2, 0, 0}, {0, 0, 0}, {1, 1, 1}, {3, 0, 0}});
+    const LevelData level = LevelData::FromTowers({{1, 2, 0}, {2, 0, 0}, {0, 0, 0}, {1, 1, 1}, {3, 0, 0}});
     const std::vector<Pair<int, int>> expected = {{0, 1}, {0, 2}, {1, 0}, {1, 2}, {3, 2}, {4, 2}};
     EXPECT_EQ(LevelWinnableChecker::FindPossibleMoves(level), expected);
-    EXPECT_TRUE(LevelWinnableChecker::FindPossibleMoves(Level({{1, 2}, {2, 1}})).empty());
+    EXPECT_TRUE(LevelWinnableChecker::FindPossibleMoves(LevelData::FromTowers({{1, 2}, {2, 1}})).empty());
 }
 
 struct VerdictCase {
@@ -97,10 +91,10 @@ struct VerdictCase {
 
 TEST(LevelWinnableCheckerTest, BothSearchesAgreeOnTheEdgeCases) {
     const std::vector<VerdictCase> cases = {
-        {"already won", Level({{1, 1}, {0, 0}}), true},
-        {"no legal move", Level({{1, 2}, {2, 1}}), false},
-        {"one move", Level({{1, 1, 2}, {2, 2, 0}, {1, 0, 0}}), true},
-        {"moves exist but lead nowhere", Level({{2, 0, 0}, {2, 1, 0}, {2, 1, 1}}), false},
+        {"already won", LevelData::FromTowers({{1, 1}, {0, 0}}), true},
+        {"no legal move", LevelData::FromTowers({{1, 2}, {2, 1}}), false},
+        {"one move", LevelData::FromTowers({{1, 1, 2}, {2, 2, 0}, {1, 0, 0}}), true},
+        {"moves exist but lead nowhere", LevelData::FromTowers({{2, 0, 0}, {2, 1, 0}, {2, 1, 1}}), false},
         {"shortest win in 50 moves", EvenSplit(50), true},
         {"shortest win in 51 moves", EvenSplit(51), false},
     };
@@ -112,7 +106,7 @@ TEST(LevelWinnableCheckerTest, BothSearchesAgreeOnTheEdgeCases) {
     }
     EXPECT_EQ(ShortestWin(EvenSplit(50), 100), 50);
     EXPECT_EQ(ShortestWin(EvenSplit(51), 100), 51);
-    EXPECT_EQ(ShortestWin(Level({{2, 0, 0}, {2, 1, 0}, {2, 1, 1}}), 100), -1);
+    EXPECT_EQ(ShortestWin(LevelData::FromTowers({{2, 0, 0}, {2, 1, 0}, {2, 1, 1}}), 100), -1);
 }
 
 TEST(LevelWinnableCheckerTest, BothSearchesMatchAnExactSearchOnGeneratedLevels) {
@@ -137,8 +131,8 @@ TEST(LevelWinnableCheckerTest, BothSearchesMatchAnExactSearchOnGeneratedLevels) 
 TEST(LevelWinnableCheckerTest, StatesSharingAKeyCountAsOne) {
     // A win lies five moves away, but the way to it passes through a state that reads like the start
     // (1,1,1 | 11,11,0 against 1,1,11 | 11,1,0), so the search drops that state as already seen.
-    const LevelData level = Level({{1, 1, 11}, {11, 1, 0}, {2, 11, 0}, {2, 2, 0}});
-    const LevelData onTheWay = Level({{1, 1, 1}, {11, 11, 0}, {2, 11, 0}, {2, 2, 0}});
+    const LevelData level = LevelData::FromTowers({{1, 1, 11}, {11, 1, 0}, {2, 11, 0}, {2, 2, 0}});
+    const LevelData onTheWay = LevelData::FromTowers({{1, 1, 1}, {11, 11, 0}, {2, 11, 0}, {2, 2, 0}});
     ASSERT_NE(onTheWay.Towers, level.Towers);
     ASSERT_EQ(onTheWay.GetCurrentStateHash(), level.GetCurrentStateHash());
     EXPECT_EQ(ShortestWin(onTheWay, LevelWinnableChecker::MaxMoves), 2);
@@ -147,7 +141,7 @@ TEST(LevelWinnableCheckerTest, StatesSharingAKeyCountAsOne) {
     EXPECT_FALSE(LevelWinnableChecker::CheckDepthRandom(level));
 
     // The same layout with kind 11 renamed 3 has no colliding keys and is found.
-    const LevelData renamed = Level({{1, 1, 3}, {3, 1, 0}, {2, 3, 0}, {2, 2, 0}});
+    const LevelData renamed = LevelData::FromTowers({{1, 1, 3}, {3, 1, 0}, {2, 3, 0}, {2, 2, 0}});
     EXPECT_TRUE(LevelWinnableChecker::Check(renamed));
     EXPECT_TRUE(LevelWinnableChecker::CheckDepthRandom(renamed));
 }
@@ -161,8 +155,12 @@ struct CheckAllCase {
 TEST(LevelWinnableCheckerTest, CheckAllLogsOneVerdict) {
     const std::vector<CheckAllCase> cases = {
         {"no levels", {}, "True"},
-        {"all winnable", {Level({{1, 1}, {0, 0}}), Level({{1, 2}, {2, 1}, {0, 0}})}, "True"},
-        {"one not winnable", {Level({{1, 2}, {2, 1}}), Level({{1, 1}, {0, 0}})}, "False"},
+        {"all winnable",
+         {LevelData::FromTowers({{1, 1}, {0, 0}}), LevelData::FromTowers({{1, 2}, {2, 1}, {0, 0}})},
+         "True"},
+        {"one not winnable",
+         {LevelData::FromTowers({{1, 2}, {2, 1}}), LevelData::FromTowers({{1, 1}, {0, 0}})},
+         "False"},
     };
     engine::Logger& log = engine::Log();
     log.SetEcho(false);
