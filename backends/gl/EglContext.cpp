@@ -3,24 +3,11 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-#include <cstring>
+#include "backends/gl/Extensions.h"
 
 namespace backends {
 
 namespace {
-
-bool HasExtension(const char* list, const char* name) {
-    if (!list) {
-        return false;
-    }
-    const std::size_t n = std::strlen(name);
-    for (const char* p = std::strstr(list, name); p; p = std::strstr(p + 1, name)) {
-        if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) {
-            return true;
-        }
-    }
-    return false;
-}
 
 std::string EglError(const char* what) {
     char code[16];
@@ -35,7 +22,7 @@ EGLDisplay SurfacelessDisplay(std::string& error) {
         return display;
     }
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    if (!HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
+    if (!ListsExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
         error =
             "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless); install libegl-mesa0 "
             "and libgl1-mesa-dri";
@@ -65,7 +52,7 @@ std::unique_ptr<EglContext> EglContext::Create(std::string& error) {
     if (display == EGL_NO_DISPLAY) {
         return nullptr;
     }
-    if (!HasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context")) {
+    if (!ListsExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context")) {
         error = "EGL cannot make a context current without a surface (EGL_KHR_surfaceless_context)";
         return nullptr;
     }

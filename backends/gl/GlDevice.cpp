@@ -5,12 +5,13 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
+
+#include "backends/gl/Extensions.h"
 
 namespace backends {
 
@@ -107,17 +108,7 @@ GLuint Compile(GLenum kind, const char* source, std::string& error) {
 }
 
 bool HasExtension(const char* name) {
-    const auto* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    if (!list) {
-        return false;
-    }
-    const std::size_t n = std::strlen(name);
-    for (const char* p = std::strstr(list, name); p; p = std::strstr(p + 1, name)) {
-        if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) {
-            return true;
-        }
-    }
-    return false;
+    return ListsExtension(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), name);
 }
 
 const char* GlString(GLenum name) {

@@ -1,31 +1,15 @@
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/TempFolder.h"
 #include "engine/log/Logger.h"
 #include "engine/prefs/Preferences.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/zolvane-prefs-bench-XXXXXX";
-        if (mkdtemp(pattern) != nullptr) {
-            _path = pattern;
-        }
-    }
-    ~TempFolder() { fs::remove_all(_path); }
-    const fs::path& Path() const { return _path; }
-
-private:
-    fs::path _path;
-};
 
 std::vector<std::string> MakeKeys(int count) {
     std::vector<std::string> keys;
@@ -39,7 +23,7 @@ std::vector<std::string> MakeKeys(int count) {
 template <class Write>
 void RunCommittedFrames(benchmark::State& state, Write write) {
     const auto writes = static_cast<int>(state.range(0));
-    TempFolder folder;
+    TempFolder folder("prefs-bench");
     engine::Preferences prefs;
     prefs.Open(folder.Path());
     const std::vector<std::string> keys = MakeKeys(100);
@@ -73,7 +57,7 @@ BENCHMARK(BM_StringWritesCommittedPerFrame)->Arg(10)->Unit(benchmark::kMicroseco
 
 // The frame loop commits every frame; most frames write nothing.
 void BM_CommitFrameWithNothingPending(benchmark::State& state) {
-    TempFolder folder;
+    TempFolder folder("prefs-bench");
     engine::Preferences prefs;
     prefs.Open(folder.Path());
     for (auto _ : state) {
@@ -83,7 +67,7 @@ void BM_CommitFrameWithNothingPending(benchmark::State& state) {
 BENCHMARK(BM_CommitFrameWithNothingPending);
 
 void BM_CachedRead(benchmark::State& state) {
-    TempFolder folder;
+    TempFolder folder("prefs-bench");
     engine::Preferences prefs;
     prefs.Open(folder.Path());
     const std::vector<std::string> keys = MakeKeys(100);
@@ -99,7 +83,7 @@ BENCHMARK(BM_CachedRead);
 
 // Start-up: open, integrity check and loading every key.
 void BM_OpenStore(benchmark::State& state) {
-    TempFolder folder;
+    TempFolder folder("prefs-bench");
     {
         engine::Preferences prefs;
         prefs.Open(folder.Path());

@@ -1,36 +1,20 @@
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 
+#include "bench/TempFolder.h"
 #include "sdk/analytics/EventParameters.h"
 #include "sdk/analytics/Outbox.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using sdk::analytics::Outbox;
-
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/zolvane-outbox-bench-XXXXXX";
-        if (mkdtemp(pattern) != nullptr) {
-            _path = pattern;
-        }
-    }
-    ~TempFolder() { fs::remove_all(_path); }
-    const fs::path& Path() const { return _path; }
-
-private:
-    fs::path _path;
-};
 
 // One frame's events written to the outbox: the main thread pays this at the end of every frame
 // that raised events (a level win raises about ten).
 void BM_OutboxFlushBatch(benchmark::State& state) {
-    TempFolder folder;
+    TempFolder folder("outbox-bench");
     Outbox outbox;
     if (!outbox.Open(folder.Path())) {
         state.SkipWithError("cannot open the outbox");
@@ -59,7 +43,7 @@ BENCHMARK(BM_OutboxFlushBatch)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicr
 
 // A frame without events: the check the host makes every frame.
 void BM_OutboxFlushEmpty(benchmark::State& state) {
-    TempFolder folder;
+    TempFolder folder("outbox-bench");
     Outbox outbox;
     outbox.Open(folder.Path());
     for (auto _ : state) {
