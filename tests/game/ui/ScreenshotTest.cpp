@@ -88,6 +88,23 @@ void TapStart(ScreensGame& game) {
     game.Step();
 }
 
+// A win that asks for a rating, answered with two stars and a comment typed into the form; null
+// when the popup did not come.
+RatePopup* WriteLowRatingComment(ScreensGame& game) {
+    TapStart(game);
+    game.Manager().OnLevelWin();
+    game.StepSeconds(4.0f);
+    RatePopup* popup = game.Ui().OpenRatePopup();
+    if (popup == nullptr) {
+        return nullptr;
+    }
+    testing::Tap(game.World(), popup->StarButtons[1]->GetGameObject());
+    testing::Tap(game.World(), popup->RateButton->GetGameObject());
+    testing::Tap(game.World(), popup->CommentText->GetTransform().Parent()->GetGameObject());
+    testing::Type(game.World(), "The levels after ten feel too easy");
+    return popup;
+}
+
 // The board rebuilt in another look, as choosing a skin does.
 void InTheme(ScreensGame& game, const std::string& theme) {
     game.Manager().ThemeManager->OnThemeSelected(theme);
@@ -170,29 +187,15 @@ TEST(ScreenPictures, EveryScreenAndThePromptLookAsTheyDid) {
          }},
         {"rate_comment", Stored(3),
          [](ScreensGame& g) {
-             TapStart(g);
-             g.Manager().OnLevelWin();
-             g.StepSeconds(4.0f);
-             RatePopup* popup = g.Ui().OpenRatePopup();
+             RatePopup* popup = WriteLowRatingComment(g);
              ASSERT_NE(popup, nullptr);
-             testing::Tap(g.World(), popup->StarButtons[1]->GetGameObject());
-             testing::Tap(g.World(), popup->RateButton->GetGameObject());
-             testing::Tap(g.World(), popup->CommentText->GetTransform().Parent()->GetGameObject());
-             testing::Type(g.World(), "The levels after ten feel too easy");
              g.StepSeconds(0.6f);
          }},
         // Nothing could take the mail: the notice below the card says where to write.
         {"rate_mail_failed", Stored(3),
          [](ScreensGame& g) {
-             TapStart(g);
-             g.Manager().OnLevelWin();
-             g.StepSeconds(4.0f);
-             RatePopup* popup = g.Ui().OpenRatePopup();
+             RatePopup* popup = WriteLowRatingComment(g);
              ASSERT_NE(popup, nullptr);
-             testing::Tap(g.World(), popup->StarButtons[1]->GetGameObject());
-             testing::Tap(g.World(), popup->RateButton->GetGameObject());
-             testing::Tap(g.World(), popup->CommentText->GetTransform().Parent()->GetGameObject());
-             testing::Type(g.World(), "The levels after ten feel too easy");
              g.World().GetApplication().SetUrlOpener([](std::string_view) { return false; });
              testing::Tap(g.World(), popup->CommentSubmitButton->GetGameObject());
              ASSERT_TRUE(popup->MailProblemText->GetGameObject().ActiveInHierarchy());
