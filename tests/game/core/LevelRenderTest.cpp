@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "backends/headless/Png.h"
-#include "tools/levels/LevelTool.h"
+#include "tests/game/core/LevelToolRun.h"
 
 namespace {
 
@@ -42,20 +42,6 @@ std::string WriteTemp(const std::string& name, const std::string& text) {
     const std::filesystem::path path = TempPath(name);
     std::ofstream(path, std::ios::binary) << text;
     return path.string();
-}
-
-int RunTool(std::vector<std::string> args, std::string& out, std::string& err) {
-    args.insert(args.begin(), "zolvane-levels");
-    std::vector<const char*> argv;
-    for (const auto& arg : args) {
-        argv.push_back(arg.c_str());
-    }
-    std::ostringstream o;
-    std::ostringstream e;
-    const int code = LevelTool::Run(static_cast<int>(argv.size()), argv.data(), o, e);
-    out = o.str();
-    err = e.str();
-    return code;
 }
 
 engine::Image Read(const std::string& path) {
@@ -89,9 +75,9 @@ TEST(LevelRender, AFixedLevelLooksAsItDidInBothLooks) {
         const std::string actualPath = outDir + "/" + name;
         std::string out;
         std::string err;
-        ASSERT_EQ(RunTool({"render", file, "--level", "7", "--theme", theme, "--width", "270", "--height",
-                           "480", "--out", actualPath},
-                          out, err),
+        ASSERT_EQ(RunLevelTool({"render", file, "--level", "7", "--theme", theme, "--width", "270",
+                                "--height", "480", "--out", actualPath},
+                               out, err),
                   0)
             << err;
         EXPECT_EQ(out, actualPath + ": 270x480, level 7 in " + theme + "\n");
@@ -129,9 +115,9 @@ TEST(LevelRender, SheetTilesAreTheLevelsInRowsWithTheirNumbers) {
     const std::string sheetPath = TempPath("sheet.png").string();
     std::string out;
     std::string err;
-    ASSERT_EQ(RunTool({"render", file, "--sheet", "2-8", "--columns", "3", "--width", "90", "--height", "160",
-                       "--out", sheetPath},
-                      out, err),
+    ASSERT_EQ(RunLevelTool({"render", file, "--sheet", "2-8", "--columns", "3", "--width", "90", "--height",
+                            "160", "--out", sheetPath},
+                           out, err),
               0)
         << err;
     const engine::Image sheet = Read(sheetPath);
@@ -160,9 +146,9 @@ TEST(LevelRender, SheetTilesAreTheLevelsInRowsWithTheirNumbers) {
         }
         const int levelNo = 2 + i;
         const std::string alonePath = TempPath("alone.png").string();
-        ASSERT_EQ(RunTool({"render", file, "--level", std::to_string(levelNo), "--width", "90", "--height",
-                           "160", "--out", alonePath},
-                          out, err),
+        ASSERT_EQ(RunLevelTool({"render", file, "--level", std::to_string(levelNo), "--width", "90",
+                                "--height", "160", "--out", alonePath},
+                               out, err),
                   0)
             << err;
         engine::Image alone = Read(alonePath);
@@ -177,7 +163,7 @@ TEST(LevelRender, SheetTilesAreTheLevelsInRowsWithTheirNumbers) {
         EXPECT_FALSE(backends::ImagesMatch(numbered, alone, 0, 0.0)) << "the number shows";
     }
     // A sheet of one level is one tile wide, however many columns are asked for.
-    ASSERT_EQ(RunTool({"render", file, "--sheet", "4-4", "--out", sheetPath}, out, err), 0) << err;
+    ASSERT_EQ(RunLevelTool({"render", file, "--sheet", "4-4", "--out", sheetPath}, out, err), 0) << err;
     const engine::Image single = Read(sheetPath);
     EXPECT_EQ(single.Width, RenderRequest::DefaultTileWidth + 2 * layout.Gap);
     EXPECT_EQ(single.Height, RenderRequest::DefaultTileHeight + 2 * layout.Gap);
@@ -233,21 +219,21 @@ TEST(LevelRender, BadRequestsAreRefusedWithTheirReason) {
         SCOPED_TRACE(joined);
         std::string out;
         std::string err;
-        EXPECT_EQ(RunTool(args, out, err), 1);
+        EXPECT_EQ(RunLevelTool(args, out, err), 1);
         EXPECT_NE(err.find(c.Says), std::string::npos) << err;
         EXPECT_FALSE(std::filesystem::exists(outPath)) << "nothing is written";
     }
     // The kinds file names why its level 3 is left out.
     std::string out;
     std::string err;
-    RunTool({"render", tooMany, "--level", "3", "--out", outPath}, out, err);
+    RunLevelTool({"render", tooMany, "--level", "3", "--out", outPath}, out, err);
     EXPECT_NE(err.find("kinds.json: level 3:"), std::string::npos) << err;
     EXPECT_NE(err.find("13"), std::string::npos) << err;
     const std::string nowhere = TempPath("no-such-folder").string() + "/x.png";
-    EXPECT_EQ(RunTool({"render", good, "--level", "2", "--out", nowhere}, out, err), 1);
+    EXPECT_EQ(RunLevelTool({"render", good, "--level", "2", "--out", nowhere}, out, err), 1);
     EXPECT_NE(err.find(nowhere), std::string::npos) << err;
     // A file with a broken level still draws its good ones.
-    EXPECT_EQ(RunTool({"render", tooMany, "--level", "2", "--out", outPath}, out, err), 0) << err;
+    EXPECT_EQ(RunLevelTool({"render", tooMany, "--level", "2", "--out", outPath}, out, err), 0) << err;
     EXPECT_TRUE(std::filesystem::exists(outPath));
     for (const auto& path : {good, notJson, tooMany, many, outPath}) {
         std::filesystem::remove(path);

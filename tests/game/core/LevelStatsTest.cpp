@@ -11,7 +11,7 @@
 
 #include "backends/headless/Png.h"
 #include "game/core/LevelFile.h"
-#include "tools/levels/LevelTool.h"
+#include "tests/game/core/LevelToolRun.h"
 
 namespace {
 
@@ -20,20 +20,6 @@ using Towers = std::vector<std::vector<int32_t>>;
 std::filesystem::path TempPath(const std::string& name) {
     return std::filesystem::temp_directory_path() /
            ("zolvane-stats-" + std::to_string(getpid()) + "-" + name);
-}
-
-int RunTool(std::vector<std::string> args, std::string& out, std::string& err) {
-    args.insert(args.begin(), "zolvane-levels");
-    std::vector<const char*> argv;
-    for (const auto& arg : args) {
-        argv.push_back(arg.c_str());
-    }
-    std::ostringstream o;
-    std::ostringstream e;
-    const int code = LevelTool::Run(static_cast<int>(argv.size()), argv.data(), o, e);
-    out = o.str();
-    err = e.str();
-    return code;
 }
 
 TEST(LevelStatsTest, CanonicalPuzzleIgnoresTowerOrderAndKindNames) {
@@ -64,7 +50,7 @@ TEST(LevelStatsTest, CanonicalPuzzleIgnoresTowerOrderAndKindNames) {
     std::ofstream(plan) << "level [[1,2,1],[2,1,2],[0,0,0]]\nlevel [[0,0,0],[5,3,5],[3,5,3]]\n";
     std::string out;
     std::string err;
-    EXPECT_EQ(RunTool({"generate", "--plan", plan.string()}, out, err), 1);
+    EXPECT_EQ(RunLevelTool({"generate", "--plan", plan.string()}, out, err), 1);
     EXPECT_NE(err.find(":2: the level is an earlier one with its towers or kinds swapped"), std::string::npos)
         << err;
     std::filesystem::remove(plan);
@@ -80,7 +66,7 @@ TEST(LevelStatsTest, StatsOfATinyFileAreExact) {
     const auto plot = TempPath("plot.png");
     std::string out;
     std::string err;
-    ASSERT_EQ(RunTool({"stats", file.string(), "--plot", plot.string()}, out, err), 0) << err;
+    ASSERT_EQ(RunLevelTool({"stats", file.string(), "--plot", plot.string()}, out, err), 0) << err;
     EXPECT_EQ(out,
               "level towers height kinds empty fewest first traps positions score\n"
               "    1      3      2     2     1      3     2     0         6   9.3\n"
@@ -108,7 +94,7 @@ TEST(LevelStatsTest, StatsOfATinyFileAreExact) {
 
     // A lost level fails the command and is named.
     std::ofstream(file) << R"([{"no": 1, "data": [[1,2,1],[2,1,2]]}])";
-    EXPECT_EQ(RunTool({"stats", file.string()}, out, err), 1);
+    EXPECT_EQ(RunLevelTool({"stats", file.string()}, out, err), 1);
     EXPECT_NE(err.find("level 0: not winnable within 50 moves"), std::string::npos) << err;
     std::filesystem::remove(file);
 }

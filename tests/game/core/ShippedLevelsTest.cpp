@@ -14,8 +14,8 @@
 #include "game/core/LevelFile.h"
 #include "game/core/LevelSolver.h"
 #include "game/core/LevelWinnableChecker.h"
+#include "tests/game/core/LevelToolRun.h"
 #include "tools/levels/LevelStats.h"
-#include "tools/levels/LevelTool.h"
 
 namespace {
 
@@ -195,24 +195,6 @@ private:
     static inline int _next = 0;
 };
 
-struct RunResult {
-    int ExitCode;
-    std::string Out;
-    std::string Err;
-};
-
-RunResult RunTool(std::vector<std::string> args) {
-    args.insert(args.begin(), "zolvane-levels");
-    std::vector<const char*> argv;
-    for (const auto& arg : args) {
-        argv.push_back(arg.c_str());
-    }
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = LevelTool::Run(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {code, out.str(), err.str()};
-}
-
 // A first level the tutorial can play (0->1, then 2->0), numbered `no`.
 std::string TutorialLevel(int no) {
     return R"({"no": )" + std::to_string(no) + R"(, "data": [[1,1,2],[2,2,0],[1,0,0]]})";
@@ -325,7 +307,7 @@ TEST(LevelToolTest, CheckExitCodeAndLines) {
         TempDir dir;
         std::vector<std::string> args = {"check", dir.Write("Levels.json", c.Text)};
         args.insert(args.end(), c.Options.begin(), c.Options.end());
-        const RunResult run = RunTool(args);
+        const LevelToolRun run = RunLevelTool(args);
         EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Out << run.Err;
         for (const auto& text : c.Out) {
             EXPECT_NE(run.Out.find(text), std::string::npos) << "missing '" << text << "' in\n" << run.Out;
@@ -335,7 +317,7 @@ TEST(LevelToolTest, CheckExitCodeAndLines) {
         }
     }
 
-    const RunResult missing = RunTool({"check", "/nonexistent/Levels.json"});
+    const LevelToolRun missing = RunLevelTool({"check", "/nonexistent/Levels.json"});
     EXPECT_EQ(missing.ExitCode, 1);
     EXPECT_NE(missing.Err.find("Levels.json: cannot be read"), std::string::npos) << missing.Err;
 }
@@ -346,7 +328,7 @@ TEST(LevelToolTest, CheckHoldsLevelsToTheThemesOfTheAssetsFolder) {
         dir.Write("Levels.json", AfterTutorial(R"({"no": 2, "data": [[1,2,1,2],[2,1,2,1],[0,0,0,0]]})"));
 
     // The shipped themes hold six slots.
-    const RunResult shipped = RunTool({"check", levels, "--assets", AssetsPath()});
+    const LevelToolRun shipped = RunLevelTool({"check", levels, "--assets", AssetsPath()});
     EXPECT_EQ(shipped.ExitCode, 0) << shipped.Out << shipped.Err;
 
     // A theme of four slots takes the four-tall level; one of three refuses it.
@@ -361,7 +343,7 @@ TEST(LevelToolTest, CheckHoldsLevelsToTheThemesOfTheAssetsFolder) {
         std::string changed = text;
         changed.replace(slots, 14, "\"SlotCount\": " + std::to_string(count));
         assets.Write("Themes/def.json", changed);
-        const RunResult run = RunTool({"check", levels, "--assets", assets.Path().string()});
+        const LevelToolRun run = RunLevelTool({"check", levels, "--assets", assets.Path().string()});
         SCOPED_TRACE(run.Err);
         EXPECT_EQ(run.ExitCode, count == 4 ? 0 : 1);
         EXPECT_EQ(
@@ -373,7 +355,7 @@ TEST(LevelToolTest, CheckHoldsLevelsToTheThemesOfTheAssetsFolder) {
     // Without themes the limits are unknown, which fails the check.
     TempDir empty;
     const std::string nowhere = empty.Path().string();
-    const RunResult run = RunTool({"check", levels, "--assets", nowhere});
+    const LevelToolRun run = RunLevelTool({"check", levels, "--assets", nowhere});
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_NE(run.Err.find("the themes under " + nowhere + " cannot be read"), std::string::npos) << run.Err;
 }
@@ -403,9 +385,9 @@ TEST(LevelToolTest, TheReadmesExampleLevelPassesTheCheck) {
 }
 
 TEST(LevelToolTest, GenerateKeepsOnlyProvenLevelsInRange) {
-    const RunResult run =
-        RunTool({"generate", "--towers", "6", "--height", "4", "--kinds", "4", "--empty", "2", "--seed", "7",
-                 "--count", "5", "--min-moves", "11", "--max-moves", "14", "--first-no", "3"});
+    const LevelToolRun run =
+        RunLevelTool({"generate", "--towers", "6", "--height", "4", "--kinds", "4", "--empty", "2", "--seed",
+                      "7", "--count", "5", "--min-moves", "11", "--max-moves", "14", "--first-no", "3"});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     const LevelFileResult file = LevelFile::Parse(run.Out, "generated");
     ASSERT_TRUE(file.Errors.empty()) << Joined(file.FormatErrors());
@@ -426,14 +408,15 @@ TEST(LevelToolTest, GenerateKeepsOnlyProvenLevelsInRange) {
     EXPECT_EQ(distinct.size(), 5u);
 
     // The same seed deals the same levels.
-    EXPECT_EQ(RunTool({"generate", "--towers", "6", "--height", "4", "--kinds", "4", "--empty", "2", "--seed",
-                       "7", "--count", "5", "--min-moves", "11", "--max-moves", "14", "--first-no", "3"})
-                  .Out,
-              run.Out);
+    EXPECT_EQ(
+        RunLevelTool({"generate", "--towers", "6", "--height", "4", "--kinds", "4", "--empty", "2", "--seed",
+                      "7", "--count", "5", "--min-moves", "11", "--max-moves", "14", "--first-no", "3"})
+            .Out,
+        run.Out);
 
     // Three towers of three never need 20 moves: the request fails and says so.
-    const RunResult impossible = RunTool({"generate", "--towers", "3", "--height", "3", "--kinds", "2",
-                                          "--empty", "1", "--min-moves", "20", "--tries", "50"});
+    const LevelToolRun impossible = RunLevelTool({"generate", "--towers", "3", "--height", "3", "--kinds",
+                                                  "2", "--empty", "1", "--min-moves", "20", "--tries", "50"});
     EXPECT_EQ(impossible.ExitCode, 1);
     EXPECT_NE(impossible.Err.find("found 0 of 1 levels in 50 deals"), std::string::npos) << impossible.Err;
 }
@@ -444,7 +427,7 @@ TEST(LevelToolTest, PlanKeepsItsOrderAndReportsItsMistakes) {
                                        "# warm-up first\n"
                                        "level [[1,1,2],[2,2,0],[1,0,0]]\n"
                                        "towers=4 height=3 kinds=3 empty=1 seed=2 count=2 min=5 max=9\n");
-    const RunResult run = RunTool({"generate", "--plan", plan});
+    const LevelToolRun run = RunLevelTool({"generate", "--plan", plan});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     const LevelFileResult file = LevelFile::Parse(run.Out, "generated");
     ASSERT_EQ(file.Levels.size(), 3u);
@@ -455,7 +438,7 @@ TEST(LevelToolTest, PlanKeepsItsOrderAndReportsItsMistakes) {
                                       "towers=4 colour=3\n"
                                       "level [[1,2],[2,1]]\n"
                                       "towers=x\n");
-    const RunResult broken = RunTool({"generate", "--plan", bad});
+    const LevelToolRun broken = RunLevelTool({"generate", "--plan", bad});
     EXPECT_EQ(broken.ExitCode, 1);
     for (const std::string text : {"bad.txt:1: unknown key 'colour'", "bad.txt:2: the level is not winnable",
                                    "bad.txt:3: 'towers=x' needs a whole number"}) {
