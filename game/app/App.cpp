@@ -7,7 +7,6 @@
 #include <ostream>
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include "backends/desktop/DesktopDataFolder.h"
 #include "backends/desktop/LeakReport.h"
@@ -70,30 +69,10 @@ bool ResolveData(const AppOptions& options, SessionOptions& session, std::ostrea
     return true;
 }
 
-// The FontPath setting as the session will see it (command line, environment, settings file),
-// read here because the renderer is made before the session. A broken settings file is the
-// session's to report.
-std::string FontPathSetting(const SessionOptions& session) {
-    engine::BuildSettings settings;
-    for (const auto& [key, value] : session.SettingOverrides) {
-        settings.SetOverride(key, value);
-    }
-    if (std::optional<std::string> value = settings.Get(FontPathKey)) {
-        return *value;
-    }
-    const engine::TextResource file = engine::Resources().LoadText(engine::BuildSettings::ResourcePath);
-    const nlohmann::json document = nlohmann::json::parse(file.Text, nullptr, false);
-    if (file.Ok() && document.is_object() && document.contains(FontPathKey) &&
-        document[FontPathKey].is_string()) {
-        return document[FontPathKey].get<std::string>();
-    }
-    return {};
-}
-
 // The font file to draw with: the FontPath setting when it names a font that can be used, else
 // the default font, with a message naming the file and the problem.
 std::string UsableFontPath(const SessionOptions& session, std::ostream& err) {
-    const std::string path = FontPathSetting(session);
+    const std::string path = session.Settings ? session.Settings->Get(FontPathKey, "") : std::string();
     std::string problem;
     if (path.empty() || backends::IsUsableFontFile(path, problem)) {
         return path;
@@ -365,6 +344,13 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
         return 1;
     }
     const RunLogRouting logRouting(options, session, err);
+    // Read once, here: the window or the headless renderer needs the font before the session exists.
+    // A missing or malformed file is logged by Load and the defaults apply.
+    session.Settings = std::make_shared<engine::BuildSettings>();
+    session.Settings->Load(engine::Resources());
+    for (const auto& [key, value] : session.SettingOverrides) {
+        session.Settings->SetOverride(key, value);
+    }
     if (options.Headless) {
         return RunHeadless(options, session, out, err);
     }

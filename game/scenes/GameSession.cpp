@@ -79,8 +79,11 @@ GameSession::GameSession(SessionOptions options)
         world.GetPreferences().SetString(ThemeManager::ThemeKey, _options.Theme);
     }
     // A missing or malformed settings file is logged by Load and the defaults apply.
-    _settings = std::make_shared<engine::BuildSettings>();
-    _settings->Load(world.GetResources());
+    _settings = _options.Settings;
+    if (!_settings) {
+        _settings = std::make_shared<engine::BuildSettings>();
+        _settings->Load(world.GetResources());
+    }
     for (const auto& [key, value] : _options.SettingOverrides) {
         _settings->SetOverride(key, value);
     }

@@ -47,6 +47,10 @@ struct SessionOptions {
     // Build settings given on the command line (`--set key=value`); they beat the environment and
     // assets/settings.json.
     std::vector<std::pair<std::string, std::string>> SettingOverrides;
+    // The build settings, when the caller has loaded them already (the app reads some before the
+    // session exists); empty: the session loads assets/settings.json. SettingOverrides apply
+    // either way.
+    std::shared_ptr<engine::BuildSettings> Settings;
     // Makes the platform's Java bridge for the session's world, once its settings are loaded. The
     // composition root chooses it (the desktop's, a test's recording one); without one the native
     // calls report that none was installed.
