@@ -1,14 +1,12 @@
 #include "game/framework/DebugTools.h"
 
-#include <charconv>
-#include <cmath>
-
 #include "engine/app/Application.h"
 #include "engine/console/DebugConsole.h"
 #include "engine/log/Logger.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/scene/World.h"
 #include "engine/settings/BuildSettings.h"
+#include "engine/settings/ParseWhole.h"
 #include "game/framework/DebugOptions.h"
 #include "game/framework/Log.h"
 #include "game/framework/WorldSettings.h"
@@ -20,25 +18,6 @@ namespace {
 
 engine::Preferences& Store() {
     return engine::World::Current().GetPreferences();
-}
-
-// The whole text as a number, or nothing: no sign but '-', no spaces, nothing left over, in range.
-template <class T>
-bool ParseWhole(std::string_view text, T& out) {
-    T value{};
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    const auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (text.empty() || ec != std::errc() || ptr != end) {
-        return false;
-    }
-    if constexpr (std::is_floating_point_v<T>) {
-        if (!std::isfinite(value)) {
-            return false;
-        }
-    }
-    out = value;
-    return true;
 }
 
 void Refuse(const std::vector<std::string>& args, const char* kind) {
@@ -143,7 +122,7 @@ bool DebugTools::PrefChangeInt(const std::vector<std::string>& args) {
         return false;
     }
     int value = 0;
-    if (!ParseWhole(args[2], value)) {
+    if (!engine::ParseWhole(args[2], value)) {
         Refuse(args, "a whole number that fits an int");
         return false;
     }
@@ -164,7 +143,7 @@ bool DebugTools::PrefChangeFloat(const std::vector<std::string>& args) {
         return false;
     }
     float value = 0.0f;
-    if (!ParseWhole(args[2], value)) {
+    if (!engine::ParseWhole(args[2], value)) {
         Refuse(args, "a finite number that fits a float");
         return false;
     }

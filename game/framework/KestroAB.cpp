@@ -14,6 +14,7 @@
 #include "engine/log/Logger.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/scene/World.h"
+#include "engine/settings/ParseWhole.h"
 
 namespace Kestro {
 
@@ -382,8 +383,7 @@ void AbTestData::ReadValue(std::string_view key) {
             // The store holds 32-bit ints, so a 64-bit value lives as its decimal text.
             const std::string text = Prefs.GetString(Key, std::to_string(d));
             std::int64_t value = d;
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-            return error == std::errc{} && end == text.data() + text.size() ? value : d;
+            return engine::ParseWhole(text, value) ? value : d;
         }
     };
     ActualValues.Set(key, std::visit(Reader{prefs, storeKey}, *defaultValue));

@@ -1,10 +1,9 @@
 #include "sdk/common/SettingValues.h"
 
-#include <charconv>
-#include <cmath>
 #include <sstream>
 
 #include "engine/settings/BuildSettings.h"
+#include "engine/settings/ParseWhole.h"
 
 namespace sdk {
 namespace {
@@ -65,9 +64,7 @@ double SettingValues::Number(std::string_view key, double fallback, double min, 
         return fallback;
     }
     double value = 0.0;
-    const char* end = text->data() + text->size();
-    const auto [stop, error] = std::from_chars(text->data(), end, value);
-    if (text->empty() || error != std::errc() || stop != end || !std::isfinite(value)) {
+    if (!engine::ParseWhole(*text, value)) {
         Fail(key, "is not a decimal number; using " + FormatNumber(fallback));
         return fallback;
     }

@@ -1,6 +1,5 @@
 #include "tools/levels/LevelRender.h"
 
-#include <charconv>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +11,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "engine/settings/ParseWhole.h"
 #include "engine/view/FrameRenderer.h"
 #include "engine/view/Screen.h"
 #include "game/board/BoardCameraFit.h"
@@ -130,11 +130,6 @@ namespace LevelRender {
 
 namespace {
 
-bool ParseInt(std::string_view text, int& value) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
-}
-
 const LevelData* FindLevel(const LevelFileResult& file, int levelNo) {
     for (const auto& level : file.Levels) {
         if (level.LevelNo == levelNo) {
@@ -150,8 +145,8 @@ std::optional<std::pair<int, int>> ParseRange(const std::string& text) {
     const auto dash = text.find('-');
     int first = 0;
     int last = 0;
-    if (dash == std::string::npos || !ParseInt(std::string_view(text).substr(0, dash), first) ||
-        !ParseInt(std::string_view(text).substr(dash + 1), last) || first < 1 || last < first) {
+    if (dash == std::string::npos || !engine::ParseWhole(std::string_view(text).substr(0, dash), first) ||
+        !engine::ParseWhole(std::string_view(text).substr(dash + 1), last) || first < 1 || last < first) {
         return std::nullopt;
     }
     return std::make_pair(first, last);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -15,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/resources/Resources.h"
+#include "engine/settings/ParseWhole.h"
 #include "game/board/BoardContent.h"
 #include "game/core/LevelFile.h"
 #include "tools/levels/LevelRender.h"
@@ -106,13 +106,6 @@ std::string Describe(const LevelData& level) {
     return std::to_string(level.Towers.size()) + " towers of " +
            std::to_string(level.Towers.empty() ? 0 : level.Towers.front().size()) + ", " +
            std::to_string(kinds.size()) + " kinds, " + std::to_string(empty) + " empty";
-}
-
-template <typename T>
-bool ParseNumber(std::string_view text, T& value) {
-    const auto* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end;
 }
 
 std::string Trim(std::string_view text) {
@@ -391,28 +384,28 @@ std::vector<PlanStep> LevelTool::ParsePlan(std::string_view planText, std::strin
                 equals == std::string::npos ? std::string_view() : std::string_view(word).substr(equals + 1);
             bool parsed = false;
             if (key == "towers") {
-                parsed = ParseNumber(value, request.Towers);
+                parsed = engine::ParseWhole(value, request.Towers);
             } else if (key == "height") {
-                parsed = ParseNumber(value, request.Height);
+                parsed = engine::ParseWhole(value, request.Height);
             } else if (key == "kinds") {
-                parsed = ParseNumber(value, request.Kinds);
+                parsed = engine::ParseWhole(value, request.Kinds);
             } else if (key == "empty") {
-                parsed = ParseNumber(value, request.EmptyTowers);
+                parsed = engine::ParseWhole(value, request.EmptyTowers);
             } else if (key == "seed") {
-                parsed = ParseNumber(value, request.Seed);
+                parsed = engine::ParseWhole(value, request.Seed);
             } else if (key == "count") {
-                parsed = ParseNumber(value, request.Count);
+                parsed = engine::ParseWhole(value, request.Count);
             } else if (key == "min") {
-                parsed = ParseNumber(value, request.MinMoves);
+                parsed = engine::ParseWhole(value, request.MinMoves);
             } else if (key == "max") {
-                parsed = ParseNumber(value, request.MaxMoves);
+                parsed = engine::ParseWhole(value, request.MaxMoves);
             } else if (key == "states") {
-                parsed = ParseNumber(value, request.MaxStates);
+                parsed = engine::ParseWhole(value, request.MaxStates);
             } else if (key == "tries") {
-                parsed = ParseNumber(value, request.TriesPerLevel);
+                parsed = engine::ParseWhole(value, request.TriesPerLevel);
             } else if (key == "breather") {
                 int flag = 0;
-                parsed = ParseNumber(value, flag) && (flag == 0 || flag == 1);
+                parsed = engine::ParseWhole(value, flag) && (flag == 0 || flag == 1);
                 request.Breather = flag == 1;
             } else {
                 step.Error = where + "unknown key '" + key + "'";
