@@ -28,6 +28,11 @@ namespace zolvane {
 
 namespace {
 
+// Frame areas differ only in their rows: the width always spans the screen less the side margins.
+bool SameRows(const engine::RectF& a, const engine::RectF& b) {
+    return a.Y == b.Y && a.Height == b.Height;
+}
+
 // Room around a hover point for the hoop that hovers there (the hoops of both looks are about
 // 1.0 across).
 constexpr glm::vec3 HoverPadding{0.52f, 0.22f, 0.52f};
@@ -122,8 +127,7 @@ bool BoardCameraFit::NeedsFit(const Level& level) const {
         return true;
     }
     // The interface may take more or less of the screen without a resize (a banner comes).
-    const engine::RectF area = FrameArea(_fittedWidth, _fittedHeight);
-    return area.Y != _fittedArea.Y || area.Height != _fittedArea.Height;
+    return !SameRows(FrameArea(_fittedWidth, _fittedHeight), _fittedArea);
 }
 
 void BoardCameraFit::LateUpdate() {
@@ -142,10 +146,7 @@ void BoardCameraFit::LateUpdate() {
         return;
     }
     const engine::RectF target = FrameArea(_fittedWidth, _fittedHeight);
-    const auto differs = [](const engine::RectF& a, const engine::RectF& b) {
-        return a.Y != b.Y || a.Height != b.Height;
-    };
-    if (differs(target, _areaChange ? _areaChange->To : _fittedArea)) {
+    if (!SameRows(target, _areaChange ? _areaChange->To : _fittedArea)) {
         // From wherever the board is shown now, which may be partway through an earlier glide.
         _areaChange = AreaChange{_fittedArea, target, 0.0f};
     }
