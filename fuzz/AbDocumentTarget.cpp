@@ -61,14 +61,14 @@ bool AllowedChange(int before, int after) {
 
 }  // namespace
 
-int FuzzAbDocument(const uint8_t* data, size_t size) {
+int FuzzAbDocument(const std::uint8_t* data, size_t size) {
     // Each NUL-separated piece is the document of one start of the game, on the same store.
     const std::vector<std::string_view> pieces =
         fuzz::SplitAtNul(std::string_view(reinterpret_cast<const char*>(data), size));
     engine::World world;
     world.GetLogger().SetEcho(false);
     world.GetLogger().SetCapture(true);
-    world.GetRandom().Seed(static_cast<uint32_t>(size));
+    world.GetRandom().Seed(static_cast<std::uint32_t>(size));
     constexpr int Levels[] = {7, 2, 40};
 
     std::vector<AbTestData> previous = KestroAB::BuiltInTests();

@@ -7,21 +7,21 @@
 
 // The fuzz targets: each runs one reader on one input and aborts when a promise of its result is
 // broken. Each is shared by its libFuzzer binary and its corpus replay test.
-int FuzzLevelFile(const uint8_t* data, size_t size);
+int FuzzLevelFile(const std::uint8_t* data, size_t size);
 // The settings file, then `--set` arguments (the input's NUL-separated pieces after the first).
-int FuzzSettings(const uint8_t* data, size_t size);
+int FuzzSettings(const std::uint8_t* data, size_t size);
 // The first-level tutorial record, and the template it registers.
-int FuzzTutorialRecord(const uint8_t* data, size_t size);
+int FuzzTutorialRecord(const std::uint8_t* data, size_t size);
 // A theme record, and the tower, hoop and preview templates it registers.
-int FuzzThemeRecord(const uint8_t* data, size_t size);
+int FuzzThemeRecord(const std::uint8_t* data, size_t size);
 // A preference store file made from the input, opened, read, written and opened again.
-int FuzzPrefsStore(const uint8_t* data, size_t size);
+int FuzzPrefsStore(const std::uint8_t* data, size_t size);
 // The level tool's plan file.
-int FuzzLevelPlan(const uint8_t* data, size_t size);
+int FuzzLevelPlan(const std::uint8_t* data, size_t size);
 // The URL check, and the mail links built from the input's NUL-separated pieces.
-int FuzzUrls(const uint8_t* data, size_t size);
+int FuzzUrls(const std::uint8_t* data, size_t size);
 // The A/B document, one start of the game per NUL-separated piece, on one store.
-int FuzzAbDocument(const uint8_t* data, size_t size);
+int FuzzAbDocument(const std::uint8_t* data, size_t size);
 
 namespace fuzz {
 

@@ -9,6 +9,8 @@
 
 #include "game/core/LevelFile.h"
 
+using namespace zolvane;
+
 namespace {
 
 constexpr std::string_view FileName = "Levels.json";
@@ -30,7 +32,7 @@ bool IsWellFormed(const LevelData& level) {
             return false;
         }
         bool sawEmpty = false;
-        for (const int32_t slot : tower) {
+        for (const std::int32_t slot : tower) {
             if (slot < 0 || (slot > 0 && sawEmpty)) {
                 return false;
             }
@@ -43,7 +45,7 @@ bool IsWellFormed(const LevelData& level) {
 size_t HoopCount(const LevelData& level) {
     size_t count = 0;
     for (const auto& tower : level.Towers) {
-        for (const int32_t slot : tower) {
+        for (const std::int32_t slot : tower) {
             count += slot != 0 ? 1 : 0;
         }
     }
@@ -86,7 +88,7 @@ void PlayEveryMove(const LevelData& level) {
 
 }  // namespace
 
-int FuzzLevelFile(const uint8_t* data, size_t size) {
+int FuzzLevelFile(const std::uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     LevelFileResult result = LevelFile::Parse(text, FileName);
     CheckResult(result);
@@ -118,7 +120,7 @@ int FuzzLevelFile(const uint8_t* data, size_t size) {
         Require(!level.IsLevelInWinState() && level.IsThereAvailableAnyMove(),
                 "every kept level can be played");
         for (const auto& tower : level.Towers) {
-            for (const int32_t slot : tower) {
+            for (const std::int32_t slot : tower) {
                 Require(slot <= 3, "the kind limit drops every level above it");
             }
         }

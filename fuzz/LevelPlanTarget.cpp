@@ -7,6 +7,8 @@
 #include "game/core/LevelFile.h"
 #include "tools/levels/LevelTool.h"
 
+using namespace zolvane;
+
 namespace {
 
 constexpr std::string_view Target = "level plan";
@@ -30,7 +32,7 @@ bool StartsWithLineTag(const std::string& text) {
 
 }  // namespace
 
-int FuzzLevelPlan(const uint8_t* data, size_t size) {
+int FuzzLevelPlan(const std::uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::vector<PlanStep> steps = LevelTool::ParsePlan(text, "plan.txt");
     for (const PlanStep& step : steps) {

@@ -32,11 +32,11 @@ class Bytes {
 public:
     explicit Bytes(std::string_view data) : _data(data) {}
     bool Done() const { return _data.empty(); }
-    uint8_t Byte() {
+    std::uint8_t Byte() {
         if (_data.empty()) {
             return 0;
         }
-        const auto b = static_cast<uint8_t>(_data.front());
+        const auto b = static_cast<std::uint8_t>(_data.front());
         _data.remove_prefix(1);
         return b;
     }
@@ -107,7 +107,7 @@ std::optional<std::map<std::string, Value>> MakeStore(Bytes& in, const fs::path&
         sqlite3_close(db);
         return std::nullopt;
     }
-    const uint8_t flags = in.Byte();
+    const std::uint8_t flags = in.Byte();
     const int version = (flags & 1) != 0 ? in.Byte() : 1;
     const bool rowid = (flags & 2) != 0;
     const bool looseKey = (flags & 4) != 0;
@@ -128,13 +128,13 @@ std::optional<std::map<std::string, Value>> MakeStore(Bytes& in, const fs::path&
     sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?1, ?2, ?3)", -1, &insert,
                        nullptr);
     while (!in.Done() && insert != nullptr) {
-        const uint8_t keyKind = in.Byte();
+        const std::uint8_t keyKind = in.Byte();
         const std::string key(in.Take(keyKind & 0x1F));
-        const uint8_t typeByte = in.Byte();
-        const int64_t type = typeByte < 250 ? typeByte % 3 : in.Raw<int64_t>();
-        const uint8_t valueKind = in.Byte();
+        const std::uint8_t typeByte = in.Byte();
+        const std::int64_t type = typeByte < 250 ? typeByte % 3 : in.Raw<std::int64_t>();
+        const std::uint8_t valueKind = in.Byte();
         if ((keyKind & 0x20) != 0) {
-            sqlite3_bind_int64(insert, 1, in.Raw<int64_t>());
+            sqlite3_bind_int64(insert, 1, in.Raw<std::int64_t>());
             sound = false;
         } else {
             sqlite3_bind_text(insert, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
@@ -143,7 +143,8 @@ std::optional<std::map<std::string, Value>> MakeStore(Bytes& in, const fs::path&
         std::optional<Value> value;
         switch (valueKind % 5) {
             case 0: {
-                const int64_t v = (valueKind & 0x80) != 0 ? in.Raw<int64_t>() : in.Raw<int32_t>();
+                const std::int64_t v =
+                    (valueKind & 0x80) != 0 ? in.Raw<std::int64_t>() : in.Raw<std::int32_t>();
                 sqlite3_bind_int64(insert, 3, v);
                 if (type == 0 && v >= INT_MIN && v <= INT_MAX) {
                     value = static_cast<int>(v);
@@ -210,10 +211,10 @@ std::optional<Value> Read(const engine::Preferences& prefs, const std::string& k
 }
 
 // A key read as every type, with defaults no store holds; a float by its bits, so NaN compares.
-using Snapshot = std::tuple<int, uint32_t, std::string>;
+using Snapshot = std::tuple<int, std::uint32_t, std::string>;
 
 Snapshot Snap(const engine::Preferences& prefs, const std::string& key) {
-    return {prefs.GetInt(key, INT_MIN + 3), std::bit_cast<uint32_t>(prefs.GetFloat(key, -3.5f)),
+    return {prefs.GetInt(key, INT_MIN + 3), std::bit_cast<std::uint32_t>(prefs.GetFloat(key, -3.5f)),
             prefs.GetString(key, "\x02 default")};
 }
 
@@ -228,7 +229,7 @@ void ReadEverything(const engine::Preferences& prefs) {
 
 }  // namespace
 
-int FuzzPrefsStore(const uint8_t* data, size_t size) {
+int FuzzPrefsStore(const std::uint8_t* data, size_t size) {
     engine::Logger logger;
     logger.SetEcho(false);
     engine::SetCurrentLogger(&logger);

@@ -40,7 +40,7 @@ std::optional<std::map<std::string, std::string>> Expected(std::string_view text
 
 }  // namespace
 
-int FuzzSettings(const uint8_t* data, size_t size) {
+int FuzzSettings(const std::uint8_t* data, size_t size) {
     const std::vector<std::string_view> pieces =
         fuzz::SplitAtNul(std::string_view(reinterpret_cast<const char*>(data), size));
     engine::Logger logger;

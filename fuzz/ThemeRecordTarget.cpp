@@ -19,7 +19,7 @@ void Require(bool condition, std::string_view what) {
 
 }  // namespace
 
-int FuzzThemeRecord(const uint8_t* data, size_t size) {
+int FuzzThemeRecord(const std::uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     engine::World world;
     world.GetLogger().SetEcho(false);

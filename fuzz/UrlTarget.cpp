@@ -69,7 +69,7 @@ void CheckAccepted(std::string_view url) {
 
 }  // namespace
 
-int FuzzUrls(const uint8_t* data, size_t size) {
+int FuzzUrls(const std::uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::string problem = engine::UrlProblem(text);
     Require(engine::IsOpenableUrl(text) == problem.empty(), "the check and its reason agree");

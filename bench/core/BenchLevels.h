@@ -2,6 +2,8 @@
 
 #include "game/core/LevelData.h"
 
+namespace zolvane {
+
 // Twelve kinds of height 4 on fifteen towers, three empty: 5,363,880 states, won in 42 moves. The
 // solver's largest benchmark level and the stuck notice's budget run.
 inline const LevelData& LargeBenchLevel() {
@@ -22,3 +24,5 @@ inline const LevelData& LargeBenchLevel() {
                                                           {0, 0, 0, 0}});
     return level;
 }
+
+}  // namespace zolvane

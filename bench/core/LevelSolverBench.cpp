@@ -16,6 +16,8 @@
 #include "game/core/LevelSolver.h"
 #include "game/core/LevelWinnableChecker.h"
 
+using namespace zolvane;
+
 namespace {
 
 // Shipped level 9: 195 states.
@@ -43,7 +45,7 @@ const LevelData& FourEmpty() {
     return level;
 }
 
-uint64_t StatesOf(const LevelData& level) {
+std::uint64_t StatesOf(const LevelData& level) {
     LevelSolverOptions options;
     options.Threads = 1;
     options.Method = SolveMethod::BreadthFirst;
@@ -56,13 +58,13 @@ long PeakRssKilobytes() {
     return usage.ru_maxrss;
 }
 
-void SetStateRate(benchmark::State& state, uint64_t states) {
+void SetStateRate(benchmark::State& state, std::uint64_t states) {
     state.counters["states/s"] =
         benchmark::Counter(static_cast<double>(states), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_Check(benchmark::State& state, const LevelData& level) {
-    const uint64_t states = StatesOf(level);
+    const std::uint64_t states = StatesOf(level);
     for (auto _ : state) {
         benchmark::DoNotOptimize(LevelWinnableChecker::Check(level));
     }
@@ -70,7 +72,7 @@ void BM_Check(benchmark::State& state, const LevelData& level) {
 }
 
 void BM_CheckDepthRandom(benchmark::State& state, const LevelData& level) {
-    const uint64_t states = StatesOf(level);
+    const std::uint64_t states = StatesOf(level);
     for (auto _ : state) {
         benchmark::DoNotOptimize(LevelWinnableChecker::CheckDepthRandom(level));
     }

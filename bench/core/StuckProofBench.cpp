@@ -14,6 +14,8 @@
 #include "game/core/BackgroundSolver.h"
 #include "game/core/LevelSolver.h"
 
+using namespace zolvane;
+
 namespace {
 
 // The last level of the shipped file.
@@ -58,7 +60,7 @@ void BM_Proof(benchmark::State& state, const LevelData& level) {
 void BM_Cancel(benchmark::State& state) {
     engine::World world;
     LevelSolverOptions options = ProofOptions();
-    options.MaxStates = std::numeric_limits<uint64_t>::max();
+    options.MaxStates = std::numeric_limits<std::uint64_t>::max();
     for (auto _ : state) {
         BackgroundSolver solver(world, LargeBenchLevel(), options, [](const LevelSolveResult&) {});
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -29,7 +29,7 @@ void BM_OutboxFlushBatch(benchmark::State& state) {
                                         {"level", std::int32_t{12}}});
     const auto rows = state.range(0);
     for (auto _ : state) {
-        for (int64_t i = 0; i < rows; ++i) {
+        for (std::int64_t i = 0; i < rows; ++i) {
             outbox.Append("social", "reward_type_impression", parameters);
         }
         if (!outbox.Flush()) {

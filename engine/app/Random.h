@@ -14,9 +14,9 @@ class Random {
 public:
     // Seeded from the operating system's entropy source.
     Random();
-    explicit Random(uint32_t seed);
+    explicit Random(std::uint32_t seed);
 
-    void Seed(uint32_t seed);
+    void Seed(std::uint32_t seed);
 
     // Uniform in [min, maxExclusive); min >= maxExclusive returns min.
     int Range(int min, int maxExclusive);
@@ -28,10 +28,10 @@ public:
     glm::vec2 InsideUnitCircle();
 
     // The next raw 32-bit output.
-    uint32_t NextUInt();
+    std::uint32_t NextUInt();
 
 private:
-    std::array<uint32_t, 4> _state{};
+    std::array<std::uint32_t, 4> _state{};
 };
 
 }  // namespace engine

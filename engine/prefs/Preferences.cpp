@@ -82,7 +82,7 @@ int QueryText(sqlite3* db, const char* sql, std::string& out) {
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-int QueryInt(sqlite3* db, const char* sql, int64_t& out) {
+int QueryInt(sqlite3* db, const char* sql, std::int64_t& out) {
     Statement stmt(db, sql);
     if (stmt.PrepareResult() != SQLITE_OK) {
         return stmt.PrepareResult();
@@ -152,8 +152,8 @@ bool MoveAside(const fs::path& file, fs::path& copy, std::string& problem) {
 }  // namespace
 
 int SaturatingAdd(int a, int b) {
-    const int64_t sum = static_cast<int64_t>(a) + b;
-    return static_cast<int>(std::clamp<int64_t>(sum, INT_MIN, INT_MAX));
+    const std::int64_t sum = static_cast<std::int64_t>(a) + b;
+    return static_cast<int>(std::clamp<std::int64_t>(sum, INT_MIN, INT_MAX));
 }
 
 Preferences::Preferences() = default;
@@ -280,7 +280,7 @@ bool Preferences::OpenFile(const fs::path& file, std::string& problem, bool& dam
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 1000);
 
-    int64_t version = 0;
+    std::int64_t version = 0;
     if (rc = QueryInt(db, "PRAGMA user_version", version); rc != SQLITE_OK) {
         return fail(rc, Problem(db, rc));
     }
@@ -291,7 +291,7 @@ bool Preferences::OpenFile(const fs::path& file, std::string& problem, bool& dam
     if (check != "ok") {
         return fail(SQLITE_CORRUPT, "integrity check failed: " + check);
     }
-    int64_t tables = 0;
+    std::int64_t tables = 0;
     if (rc = QueryInt(db, "SELECT count(*) FROM sqlite_schema", tables); rc != SQLITE_OK) {
         return fail(rc, Problem(db, rc));
     }
@@ -392,10 +392,10 @@ int Preferences::ReadRows(sqlite3* db, ValueMap& values, std::string& problem, D
             drop("type is not a number");
             continue;
         }
-        const int64_t type = sqlite3_column_int64(row, 1);
+        const std::int64_t type = sqlite3_column_int64(row, 1);
         const int valueType = sqlite3_column_type(row, 2);
         if (type == IntType && valueType == SQLITE_INTEGER) {
-            const int64_t v = sqlite3_column_int64(row, 2);
+            const std::int64_t v = sqlite3_column_int64(row, 2);
             if (v < INT_MIN || v > INT_MAX) {
                 drop("int value " + std::to_string(v) + " is outside the 32-bit range");
                 continue;
@@ -438,7 +438,7 @@ bool Preferences::ReadWithoutWriting(const fs::path& file, ValueMap& values) {
     uri += "?immutable=1";
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    int64_t version = 0;
+    std::int64_t version = 0;
     std::string problem;
     ValueMap read;
     DroppedRows dropped;

@@ -531,9 +531,9 @@ void World::CallHook(Behaviour& behaviour, void (Behaviour::*hook)(), const char
     try {
         (behaviour.*hook)();
     } catch (const std::exception& error) {
+        // Like every guard of the frame loop, only std::exception: anything else thrown is a
+        // programming error and should stop the program where it is seen.
         ReportHookError(behaviour, hookName, error.what());
-    } catch (...) {
-        ReportHookError(behaviour, hookName, "unknown exception");
     }
 }
 

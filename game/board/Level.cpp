@@ -89,7 +89,7 @@ void Level::Init(const LevelData& levelData, ThemeDataPtr theme) {
         instance->GetTransform().SetLocalPosition(CalculatePosition(n, i));
         tower->TopPositionOffset = _theme->TopPositionOffset;
 
-        const std::vector<int32_t>& slots = _data.Towers[static_cast<std::size_t>(i)];
+        const std::vector<std::int32_t>& slots = _data.Towers[static_cast<std::size_t>(i)];
         std::vector<const TowerItemData*> items(static_cast<std::size_t>(_towerHeight), nullptr);
         for (int j = 0; j < _towerHeight && j < static_cast<int>(slots.size()); ++j) {
             const int v = slots[static_cast<std::size_t>(j)];

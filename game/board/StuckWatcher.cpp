@@ -61,11 +61,11 @@ LevelData ReadBoardPosition(const Level& board) {
     position.LevelNo = board.Data().LevelNo;
     for (const auto& handle : board.Towers()) {
         const Tower* tower = handle.Get();
-        std::vector<int32_t> slots(static_cast<std::size_t>(tower ? std::max(tower->Height, 0) : 0), 0);
+        std::vector<std::int32_t> slots(static_cast<std::size_t>(tower ? std::max(tower->Height, 0) : 0), 0);
         for (std::size_t s = 0; tower && s < slots.size(); ++s) {
             if (const TowerItem* item = tower->ItemStack.AtSlot(static_cast<int>(s))) {
-                slots[s] = static_cast<int32_t>(std::lower_bound(types.begin(), types.end(), item->Type()) -
-                                                types.begin()) +
+                slots[s] = static_cast<std::int32_t>(
+                               std::lower_bound(types.begin(), types.end(), item->Type()) - types.begin()) +
                            1;
             }
         }

@@ -47,7 +47,7 @@ public:
     static constexpr const char* NoWinText = "This board can't be won any more. Tap retry to try again.";
 
     // The search budget. A state costs about 8 bytes plus 2 a tower (up to height 4).
-    uint64_t MaxProofStates = 1'000'000;
+    std::uint64_t MaxProofStates = 1'000'000;
     float MaxProofSeconds = 2.0f;
 
     StuckReason Reason() const { return _reason; }

@@ -17,6 +17,7 @@ namespace zolvane {
 // A theme: the complete look of the board. Every hoop skin is a theme of the same name. Content,
 // read-only once loaded; templates belong to the World's registry.
 struct ThemeData {
+    // Lower-case by design: the theme records and the skins know a theme by this name.
     std::string name;
     // Solid look (perspective, towers in depth rows) or flat look (orthographic, rows stacked).
     bool Is3D = true;

@@ -37,6 +37,7 @@ public:
 
     // The hand; its parent is the object that moves along the path.
     engine::Handle<zolvane::TutorialHand> TutorialHand;
+    // Lower-case by design: the scene wiring knows these fields by these names.
     std::vector<engine::Handle<engine::Transform>> tutorialHandPathPoints;
     engine::Handle<engine::ui::Canvas> handCanvas;
 

@@ -38,6 +38,7 @@ public:
     engine::Handle<engine::ui::Button> UseSkin;
     engine::Handle<engine::ui::Text> AddProgressAmount;
     engine::Handle<engine::Transform> GiftPreviewEnvironment;
+    // Lower-case by design: the scene wiring knows these fields by these names.
     engine::Handle<engine::GameObject> skinPreview;
     engine::Handle<engine::GameObject> randomGiftPreview;
     engine::Handle<engine::Transform> progressBarPivot;

@@ -57,6 +57,7 @@ private:
     std::map<std::string, std::vector<engine::Color>> _previewMaterials;
     engine::Handle<engine::GameObject> _currentlyActivePreviewObject;
     std::vector<engine::Color> _currentlyActivePreviewObjectMaterials;
+    // Lower-case by design: the scene wiring knows this field by this name.
     int previewMaterialIndex = 0;
     engine::Coroutine _materialChanger;
 };
@@ -69,6 +70,7 @@ public:
 
     float Speed = 30.0f;
     bool Burst = false;
+    // Lower-case by design: the scene wiring knows this field by this name.
     engine::Handle<engine::Transform> affectingObject;
     float SlowRotatePercent = 50.0f;
 

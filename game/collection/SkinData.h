@@ -36,6 +36,7 @@ struct SkinData {
 
 struct HoopSkinData : SkinData {
     // What the preview stage shows: one hoop of the skin's theme.
+    // Lower-case by design: the scene wiring knows this field by this name.
     const engine::Template* previewObject = nullptr;
 };
 

@@ -68,6 +68,7 @@ public:
     engine::Color UnlockButtonDefaultSprite = engine::Color::FromHex(0x3DCB73FFu);
     engine::Color UnlockButtonDisabledSprite = engine::Color::FromHex(0xA7B3C2FFu);
     engine::Handle<engine::ui::Image> PageBg;
+    // Lower-case by design: the scene wiring knows these fields by these names.
     engine::Handle<engine::ui::Image> watchButtonLoading;
     engine::Handle<engine::ui::Image> closeButtonImage;
     engine::Handle<engine::ui::Image> HoopsImage;

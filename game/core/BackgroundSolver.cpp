@@ -6,6 +6,8 @@
 #include "engine/log/Logger.h"
 #include "engine/scene/World.h"
 
+namespace zolvane {
+
 BackgroundSolver::BackgroundSolver(engine::World& world, const LevelData& level, LevelSolverOptions options,
                                    Done done)
     : _shared(std::make_shared<Shared>()) {
@@ -46,3 +48,5 @@ void BackgroundSolver::Cancel() {
 bool BackgroundSolver::IsFinished() const {
     return _shared->Finished.load();
 }
+
+}  // namespace zolvane

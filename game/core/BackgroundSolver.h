@@ -12,6 +12,8 @@ namespace engine {
 class World;
 }
 
+namespace zolvane {
+
 // One LevelSolver search on a thread of its own, its result handed back on the world's main thread.
 // Game code stays single-threaded: the search works on its own copy of the level, and `done` runs
 // at the start of a frame of `world` (World::Post), never on the worker.
@@ -48,3 +50,5 @@ private:
     std::shared_ptr<Shared> _shared;
     std::thread _thread;
 };
+
+}  // namespace zolvane

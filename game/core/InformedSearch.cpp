@@ -10,6 +10,8 @@
 
 #include "game/core/SolverStates.h"
 
+namespace zolvane {
+
 // The lower bound, and why it never overestimates.
 //
 // Every move lifts one hoop. Call a tower's bottom run the hoops from its bottom slot up to the
@@ -43,7 +45,7 @@ constexpr int FirstCapacityBits = 8;
 constexpr int MaxCapacityBits = 30;
 constexpr int MaxTowers = LevelSolver::MaxTowers;
 // Expansions between two looks at Cancel and the Deadline.
-constexpr uint32_t StopCheckInterval = 512;
+constexpr std::uint32_t StopCheckInterval = 512;
 constexpr int MaxDepth = 65535;
 
 // The level's constants that the bound needs: tower height, and per kind the towers it fills.
@@ -56,15 +58,16 @@ struct Shape {
 // Bottom-run length of a tower of `count` hoops whose bottom kind is `bottom`.
 template <class Key>
 int RunOf(Key key, int count, int bottom, int height) {
-    uint64_t repeated = 0;
+    std::uint64_t repeated = 0;
     for (int s = 0; s < height; ++s) {
-        repeated = (repeated << 4) | static_cast<uint64_t>(bottom);
+        repeated = (repeated << 4) | static_cast<std::uint64_t>(bottom);
     }
     const int field = 4 * height;
-    const uint64_t occupied =
-        (count == height ? ~uint64_t{0} : ((uint64_t{1} << (4 * count)) - 1) << (4 * (height - count))) &
-        (field == 64 ? ~uint64_t{0} : (uint64_t{1} << field) - 1);
-    const uint64_t diff = (static_cast<uint64_t>(key) ^ repeated) & occupied;
+    const std::uint64_t occupied =
+        (count == height ? ~std::uint64_t{0}
+                         : ((std::uint64_t{1} << (4 * count)) - 1) << (4 * (height - count))) &
+        (field == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << field) - 1);
+    const std::uint64_t diff = (static_cast<std::uint64_t>(key) ^ repeated) & occupied;
     if (diff == 0) {
         return count;
     }
@@ -83,12 +86,12 @@ int Bound(const Key* state, const Shape& shape, const Towers<Key>& ops) {
     std::array<int, MaxTowers> runs{};
     while (t < shape.Towers) {
         const int bottom =
-            static_cast<int>((static_cast<uint64_t>(state[t]) >> (4 * (shape.Height - 1))) & 15u);
+            static_cast<int>((static_cast<std::uint64_t>(state[t]) >> (4 * (shape.Height - 1))) & 15u);
         int group = 0;
         int sum = 0;
-        for (;
-             t < shape.Towers &&
-             static_cast<int>((static_cast<uint64_t>(state[t]) >> (4 * (shape.Height - 1))) & 15u) == bottom;
+        for (; t < shape.Towers &&
+               static_cast<int>((static_cast<std::uint64_t>(state[t]) >> (4 * (shape.Height - 1))) & 15u) ==
+                   bottom;
              ++t) {
             const int count = ops.CountOf(state[t]);
             const int run = RunOf(state[t], count, bottom, shape.Height);
@@ -131,18 +134,18 @@ bool FillShape(const Kinds& kinds, Shape& shape) {
 // grows rebuilds its states once to place them. The table is open addressing with 4-byte slots:
 // position + 1 in the low CapacityBits bits, the hash bits above them in the rest.
 struct Shard {
-    std::vector<uint32_t> Table;
+    std::vector<std::uint32_t> Table;
     int CapacityBits = 0;
-    uint32_t Mask = 0;
-    uint32_t Count = 0;
-    std::vector<uint32_t> Parent;
-    std::vector<uint16_t> Step;
-    std::vector<uint16_t> Moves;
+    std::uint32_t Mask = 0;
+    std::uint32_t Count = 0;
+    std::vector<std::uint32_t> Parent;
+    std::vector<std::uint16_t> Step;
+    std::vector<std::uint16_t> Moves;
 
-    uint32_t Fingerprint(uint32_t hash) const { return hash >> CapacityBits; }
+    std::uint32_t Fingerprint(std::uint32_t hash) const { return hash >> CapacityBits; }
 };
 
-constexpr uint32_t NoParent = ~uint32_t{0};
+constexpr std::uint32_t NoParent = ~std::uint32_t{0};
 
 template <class Key>
 class Search {
@@ -178,12 +181,12 @@ public:
         Key goal[MaxTowers] = {};
         std::memcpy(_start, start, _recordBytes);
         if (startBound <= limit) {
-            const uint32_t id = Insert(HashOf(start), start, 0, NoParent, 0).Id;
+            const std::uint32_t id = Insert(HashOf(start), start, 0, NoParent, 0).Id;
             Push(startBound, 0, id);
             found = Loop(limit, goal);
         }
 
-        result.StatesExplored = std::max<uint64_t>(1, _stored);
+        result.StatesExplored = std::max<std::uint64_t>(1, _stored);
         result.MemoryBytes = MemoryBytes();
         if (SetVerdict(result, _options, _stopped, _failure, found) && _options.WantSolution) {
             result.Solution = Solution(_goalId, found);
@@ -193,16 +196,16 @@ public:
 
 private:
     struct Inserted {
-        uint32_t Id;
+        std::uint32_t Id;
         // The state is new, or was known at more moves.
         bool Improved;
     };
 
     int Loop(int limit, Key* goal) {
-        uint32_t expansions = 0;
+        std::uint32_t expansions = 0;
         Key child[MaxTowers + 8];
         size_t f = 0;
-        while (f < _open.size() && static_cast<int64_t>(f) <= limit) {
+        while (f < _open.size() && static_cast<std::int64_t>(f) <= limit) {
             // Deepest first: among equal f, the state with the fewest moves left. Pushes may grow
             // _open, so nothing holds on to its lists across an expansion.
             auto& byMoves = _open[f];
@@ -211,15 +214,15 @@ private:
                 --g;
             }
             if (g == 0) {
-                std::vector<std::vector<uint32_t>>().swap(byMoves);
+                std::vector<std::vector<std::uint32_t>>().swap(byMoves);
                 ++f;
                 continue;
             }
             --g;
-            const uint32_t id = byMoves[g].back();
+            const std::uint32_t id = byMoves[g].back();
             byMoves[g].pop_back();
             const Shard& owner = _shards[id & (ShardCount - 1)];
-            const uint32_t local = id >> ShardBits;
+            const std::uint32_t local = id >> ShardBits;
             if (owner.Moves[local] != g) {
                 continue;  // reached since at fewer moves
             }
@@ -240,7 +243,7 @@ private:
                     return false;
                 }
                 const Inserted inserted =
-                    Insert(HashOf(next), next, moves, id, static_cast<uint16_t>(source * 32 + target));
+                    Insert(HashOf(next), next, moves, id, static_cast<std::uint16_t>(source * 32 + target));
                 if (_failure) {
                     return true;
                 }
@@ -265,7 +268,7 @@ private:
         return -1;
     }
 
-    void Push(int f, int moves, uint32_t id) {
+    void Push(int f, int moves, std::uint32_t id) {
         const auto fi = static_cast<size_t>(f);
         if (_open.size() <= fi) {
             _open.resize(fi + 1);
@@ -293,20 +296,20 @@ private:
         PlaceMove(next, _shape.Towers, s, popped, t, pushed);
     }
 
-    uint64_t HashOf(const Key* towers) const {
-        uint64_t words[MaxTowers * sizeof(uint64_t) / 8 + 1] = {};
+    std::uint64_t HashOf(const Key* towers) const {
+        std::uint64_t words[MaxTowers * sizeof(std::uint64_t) / 8 + 1] = {};
         std::memcpy(words, towers, _recordBytes);
-        return HashWords(words, _recordWords, ~uint64_t{0});
+        return HashWords(words, _recordWords, ~std::uint64_t{0});
     }
 
     void Reset(Shard& shard, int capacityBits) const {
         shard.CapacityBits = capacityBits;
-        shard.Mask = (uint32_t{1} << capacityBits) - 1;
+        shard.Mask = (std::uint32_t{1} << capacityBits) - 1;
         shard.Table.assign(static_cast<size_t>(shard.Mask) + 1, 0);
     }
 
     // The parent's towers with the step applied: the hoop on top of source goes onto target.
-    void Apply(const Key* parent, uint16_t step, Key* out) const {
+    void Apply(const Key* parent, std::uint16_t step, Key* out) const {
         const int s = step / 32;
         const int t = step % 32;
         const int count = _ops.CountOf(parent[s]);
@@ -316,11 +319,11 @@ private:
     }
 
     // The towers of a stored state, replayed from the start along its parents.
-    void Rebuild(uint32_t id, Key* out) const {
+    void Rebuild(std::uint32_t id, Key* out) const {
         _path.clear();
-        for (uint32_t at = id;;) {
+        for (std::uint32_t at = id;;) {
             const Shard& shard = _shards[at & (ShardCount - 1)];
-            const uint32_t local = at >> ShardBits;
+            const std::uint32_t local = at >> ShardBits;
             if (shard.Parent[local] == NoParent) {
                 break;
             }
@@ -340,12 +343,12 @@ private:
             return false;
         }
         Reset(shard, shard.CapacityBits + 1);
-        const auto shardIndex = static_cast<uint32_t>(&shard - _shards.data());
+        const auto shardIndex = static_cast<std::uint32_t>(&shard - _shards.data());
         Key towers[MaxTowers + 8];
-        for (uint32_t local = 0; local < shard.Count; ++local) {
+        for (std::uint32_t local = 0; local < shard.Count; ++local) {
             Rebuild((local << ShardBits) | shardIndex, towers);
-            const auto hash = static_cast<uint32_t>(HashOf(towers));
-            uint32_t slot = hash & shard.Mask;
+            const auto hash = static_cast<std::uint32_t>(HashOf(towers));
+            std::uint32_t slot = hash & shard.Mask;
             while (shard.Table[slot] != 0) {
                 slot = (slot + 1) & shard.Mask;
             }
@@ -355,20 +358,20 @@ private:
     }
 
     // The stored state with these towers, if any.
-    std::optional<uint32_t> Find(uint64_t hash, const Key* towers) const {
-        const auto shardIndex = static_cast<uint32_t>(hash >> (64 - ShardBits));
+    std::optional<std::uint32_t> Find(std::uint64_t hash, const Key* towers) const {
+        const auto shardIndex = static_cast<std::uint32_t>(hash >> (64 - ShardBits));
         const Shard& shard = _shards[shardIndex];
-        const auto low = static_cast<uint32_t>(hash);
-        const uint32_t fingerprint = shard.Fingerprint(low);
+        const auto low = static_cast<std::uint32_t>(hash);
+        const std::uint32_t fingerprint = shard.Fingerprint(low);
         Key stored[MaxTowers + 8];
-        for (uint32_t slot = low & shard.Mask;; slot = (slot + 1) & shard.Mask) {
-            const uint32_t value = shard.Table[slot];
+        for (std::uint32_t slot = low & shard.Mask;; slot = (slot + 1) & shard.Mask) {
+            const std::uint32_t value = shard.Table[slot];
             if (value == 0) {
                 return std::nullopt;
             }
-            const uint32_t local = (value & shard.Mask) - 1;
+            const std::uint32_t local = (value & shard.Mask) - 1;
             if ((value >> shard.CapacityBits) == fingerprint) {
-                const uint32_t id = (local << ShardBits) | shardIndex;
+                const std::uint32_t id = (local << ShardBits) | shardIndex;
                 Rebuild(id, stored);
                 if (std::memcmp(stored, towers, _recordBytes) == 0) {
                     return id;
@@ -377,35 +380,36 @@ private:
         }
     }
 
-    Inserted Insert(uint64_t hash, const Key* towers, int moves, uint32_t parent, uint16_t step) {
+    Inserted Insert(std::uint64_t hash, const Key* towers, int moves, std::uint32_t parent,
+                    std::uint16_t step) {
         if (const auto known = Find(hash, towers)) {
             Shard& shard = _shards[*known & (ShardCount - 1)];
-            const uint32_t local = *known >> ShardBits;
+            const std::uint32_t local = *known >> ShardBits;
             if (shard.Moves[local] > moves) {
-                shard.Moves[local] = static_cast<uint16_t>(moves);
+                shard.Moves[local] = static_cast<std::uint16_t>(moves);
                 shard.Parent[local] = parent;
                 shard.Step[local] = step;
                 return {*known, true};
             }
             return {*known, false};
         }
-        const auto shardIndex = static_cast<uint32_t>(hash >> (64 - ShardBits));
+        const auto shardIndex = static_cast<std::uint32_t>(hash >> (64 - ShardBits));
         Shard& shard = _shards[shardIndex];
-        if (static_cast<uint64_t>(shard.Count) * 4 >= static_cast<uint64_t>(shard.Mask + 1) * 3 &&
+        if (static_cast<std::uint64_t>(shard.Count) * 4 >= static_cast<std::uint64_t>(shard.Mask + 1) * 3 &&
             !Grow(shard)) {
             _failure = true;
             return {0, false};
         }
-        const auto low = static_cast<uint32_t>(hash);
-        uint32_t slot = low & shard.Mask;
+        const auto low = static_cast<std::uint32_t>(hash);
+        std::uint32_t slot = low & shard.Mask;
         while (shard.Table[slot] != 0) {
             slot = (slot + 1) & shard.Mask;
         }
-        const uint32_t local = shard.Count;
+        const std::uint32_t local = shard.Count;
         shard.Table[slot] = (shard.Fingerprint(low) << shard.CapacityBits) | (local + 1);
         shard.Parent.push_back(parent);
         shard.Step.push_back(step);
-        shard.Moves.push_back(static_cast<uint16_t>(moves));
+        shard.Moves.push_back(static_cast<std::uint16_t>(moves));
         ++shard.Count;
         if (++_stored > _options.MaxStates) {
             _failure = true;
@@ -418,16 +422,18 @@ private:
                (_options.Deadline && std::chrono::steady_clock::now() >= *_options.Deadline);
     }
 
-    uint64_t MemoryBytes() const {
-        uint64_t bytes = 0;
+    std::uint64_t MemoryBytes() const {
+        std::uint64_t bytes = 0;
         for (const auto& shard : _shards) {
-            bytes += shard.Table.capacity() * sizeof(uint32_t) + shard.Parent.capacity() * sizeof(uint32_t) +
-                     shard.Step.capacity() * sizeof(uint16_t) + shard.Moves.capacity() * sizeof(uint16_t);
+            bytes += shard.Table.capacity() * sizeof(std::uint32_t) +
+                     shard.Parent.capacity() * sizeof(std::uint32_t) +
+                     shard.Step.capacity() * sizeof(std::uint16_t) +
+                     shard.Moves.capacity() * sizeof(std::uint16_t);
         }
         for (const auto& byMoves : _open) {
             bytes += byMoves.capacity() * sizeof(byMoves[0]);
             for (const auto& list : byMoves) {
-                bytes += list.capacity() * sizeof(uint32_t);
+                bytes += list.capacity() * sizeof(std::uint32_t);
             }
         }
         return bytes;
@@ -436,10 +442,10 @@ private:
     // The win's parents lead back to the start in the fewest moves (a state's parent was expanded,
     // so final, one move nearer); their towers are replayed on the level itself to name the real
     // towers.
-    std::vector<Move> Solution(uint32_t win, int moves) const {
+    std::vector<Move> Solution(std::uint32_t win, int moves) const {
         using Record = std::array<Key, MaxTowers + 8>;
         Rebuild(win, _scratch.data());
-        std::vector<uint16_t> steps(_path.rbegin(), _path.rend());
+        std::vector<std::uint16_t> steps(_path.rbegin(), _path.rend());
         if (static_cast<int>(steps.size()) != moves) {
             return {};
         }
@@ -461,14 +467,14 @@ private:
     size_t _recordWords = 0;
     std::vector<Shard> _shards;
     // Open states by f = moves + bound, then by moves.
-    std::vector<std::vector<std::vector<uint32_t>>> _open;
+    std::vector<std::vector<std::vector<std::uint32_t>>> _open;
     Key _parent[MaxTowers + 8] = {};
     Key _start[MaxTowers + 8] = {};
-    uint32_t _goalId = 0;
+    std::uint32_t _goalId = 0;
     // Steps of the state last rebuilt, the last one first.
-    mutable std::vector<uint16_t> _path;
+    mutable std::vector<std::uint16_t> _path;
     mutable std::array<Key, MaxTowers + 8> _scratch{};
-    uint64_t _stored = 0;
+    std::uint64_t _stored = 0;
     bool _failure = false;
     bool _stopped = false;
 };
@@ -493,12 +499,12 @@ int BoundOf(const LevelData& level) {
 LevelSolveResult SolveInformed(const LevelData& level, const LevelSolverOptions& options) {
     const size_t height = level.Towers.front().size();
     if (height <= 4) {
-        return Search<uint16_t>(level, options).Run();
+        return Search<std::uint16_t>(level, options).Run();
     }
     if (height <= 8) {
-        return Search<uint32_t>(level, options).Run();
+        return Search<std::uint32_t>(level, options).Run();
     }
-    return Search<uint64_t>(level, options).Run();
+    return Search<std::uint64_t>(level, options).Run();
 }
 
 }  // namespace solver_detail
@@ -509,10 +515,12 @@ int LevelSolver::LowerBound(const LevelData& level) {
     }
     const size_t height = level.Towers.front().size();
     if (height <= 4) {
-        return solver_detail::BoundOf<uint16_t>(level);
+        return solver_detail::BoundOf<std::uint16_t>(level);
     }
     if (height <= 8) {
-        return solver_detail::BoundOf<uint32_t>(level);
+        return solver_detail::BoundOf<std::uint32_t>(level);
     }
-    return solver_detail::BoundOf<uint64_t>(level);
+    return solver_detail::BoundOf<std::uint64_t>(level);
 }
+
+}  // namespace zolvane

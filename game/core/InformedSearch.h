@@ -3,6 +3,8 @@
 #include "game/core/LevelData.h"
 #include "game/core/LevelSolver.h"
 
+namespace zolvane {
+
 namespace solver_detail {
 
 // The best-first search behind SolveMethod::Informed, for levels FindUnsupported accepts and that
@@ -10,3 +12,5 @@ namespace solver_detail {
 LevelSolveResult SolveInformed(const LevelData& level, const LevelSolverOptions& options);
 
 }  // namespace solver_detail
+
+}  // namespace zolvane

@@ -5,18 +5,20 @@
 
 #include <nlohmann/json.hpp>
 
-const std::vector<int32_t>* LevelData::TowerAt(int index) const {
+namespace zolvane {
+
+const std::vector<std::int32_t>* LevelData::TowerAt(int index) const {
     if (index < 0 || static_cast<size_t>(index) >= Towers.size()) {
         return nullptr;
     }
     return &Towers[static_cast<size_t>(index)];
 }
 
-std::vector<int32_t>* LevelData::TowerAt(int index) {
-    return const_cast<std::vector<int32_t>*>(static_cast<const LevelData*>(this)->TowerAt(index));
+std::vector<std::int32_t>* LevelData::TowerAt(int index) {
+    return const_cast<std::vector<std::int32_t>*>(static_cast<const LevelData*>(this)->TowerAt(index));
 }
 
-int32_t LevelData::GetTopOfTower(int index) const {
+std::int32_t LevelData::GetTopOfTower(int index) const {
     const auto* tower = TowerAt(index);
     if (tower == nullptr) {
         return 0;
@@ -54,7 +56,7 @@ bool LevelData::IsLevelInWinState() const {
 bool LevelData::IsThereAvailableAnyMove() const {
     const int count = static_cast<int>(Towers.size());
     for (int a = 0; a < count; ++a) {
-        const int32_t top = GetTopOfTower(a);
+        const std::int32_t top = GetTopOfTower(a);
         if (top == 0) {
             continue;
         }
@@ -70,7 +72,7 @@ bool LevelData::IsThereAvailableAnyMove() const {
     return false;
 }
 
-bool LevelData::PutItemOnto(int towerIndex, int32_t item) {
+bool LevelData::PutItemOnto(int towerIndex, std::int32_t item) {
     auto* tower = TowerAt(towerIndex);
     if (tower == nullptr) {
         return false;
@@ -99,8 +101,8 @@ bool LevelData::RemoveTop(int towerIndex) {
 }
 
 bool LevelData::MoveItem(int from, int to) {
-    const int32_t a = GetTopOfTower(from);
-    const int32_t b = GetTopOfTower(to);
+    const std::int32_t a = GetTopOfTower(from);
+    const std::int32_t b = GetTopOfTower(to);
     if (a == 0) {
         return false;
     }
@@ -116,18 +118,18 @@ bool LevelData::MoveItem(int from, int to) {
 
 namespace {
 
-int32_t ReadInt32(const nlohmann::json& value) {
+std::int32_t ReadInt32(const nlohmann::json& value) {
     if (value.is_number_integer()) {
         if (value.is_number_unsigned()) {
-            const auto v = value.get<uint64_t>();
-            if (v <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-                return static_cast<int32_t>(v);
+            const auto v = value.get<std::uint64_t>();
+            if (v <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+                return static_cast<std::int32_t>(v);
             }
             return 0;
         }
-        const auto v = value.get<int64_t>();
-        if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
-            return static_cast<int32_t>(v);
+        const auto v = value.get<std::int64_t>();
+        if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max()) {
+            return static_cast<std::int32_t>(v);
         }
     }
     return 0;
@@ -149,7 +151,7 @@ LevelData LevelData::Parse(const nlohmann::json& json) {
     }
     level.Towers.reserve(data->size());
     for (const auto& towerJson : *data) {
-        std::vector<int32_t> tower;
+        std::vector<std::int32_t> tower;
         if (towerJson.is_array()) {
             tower.reserve(towerJson.size());
             for (const auto& slot : towerJson) {
@@ -169,7 +171,7 @@ nlohmann::json LevelData::ToJson() const {
     return nlohmann::json{{"no", LevelNo}, {"data", std::move(data)}};
 }
 
-LevelData LevelData::FromTowers(std::vector<std::vector<int32_t>> towers, int32_t levelNo) {
+LevelData LevelData::FromTowers(std::vector<std::vector<std::int32_t>> towers, std::int32_t levelNo) {
     LevelData level;
     level.LevelNo = levelNo;
     level.Towers = std::move(towers);
@@ -191,7 +193,7 @@ std::string LevelData::GetCurrentStateHash() const {
     }
     key.reserve(slots);
     for (const auto& tower : Towers) {
-        for (const int32_t value : tower) {
+        for (const std::int32_t value : tower) {
             if (value >= 0 && value <= 9) {
                 key.push_back(static_cast<char>('0' + value));
             } else {
@@ -201,3 +203,5 @@ std::string LevelData::GetCurrentStateHash() const {
     }
     return key;
 }
+
+}  // namespace zolvane

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+namespace zolvane {
+
 // The puzzle state of one level. Each tower is an array of slots, slot 0 at the bottom; 0 marks an
 // empty slot and k >= 1 a hoop of kind k. Hoops are packed from the bottom.
 //
@@ -13,11 +15,11 @@
 // so a bad index from a caller never reads out of bounds.
 class LevelData {
 public:
-    int32_t LevelNo = 0;
-    std::vector<std::vector<int32_t>> Towers;
+    std::int32_t LevelNo = 0;
+    std::vector<std::vector<std::int32_t>> Towers;
 
     // Kind of the top hoop, 0 when the tower holds none.
-    int32_t GetTopOfTower(int index) const;
+    std::int32_t GetTopOfTower(int index) const;
     bool IsTowerFull(int index) const;
     bool IsTowerEmpty(int towerIndex) const;
     // Every tower is all empty or full of one kind.
@@ -25,7 +27,7 @@ public:
     bool IsThereAvailableAnyMove() const;
 
     // Writes item into the lowest free slot; false (nothing changed) when the tower has none.
-    bool PutItemOnto(int towerIndex, int32_t item);
+    bool PutItemOnto(int towerIndex, std::int32_t item);
     // Clears the highest non-zero slot; false when every slot is 0.
     bool RemoveTop(int towerIndex);
     // Moves the top hoop of `from` onto `to` when `to` is empty or shows the same kind and has room.
@@ -36,7 +38,7 @@ public:
     // as 0 or as no towers, and a non-integer slot as 0.
     static LevelData Parse(const nlohmann::json& json);
     // A level of these towers, as tests, benchmarks and tools write one down.
-    static LevelData FromTowers(std::vector<std::vector<int32_t>> towers, int32_t levelNo = 0);
+    static LevelData FromTowers(std::vector<std::vector<std::int32_t>> towers, std::int32_t levelNo = 0);
     nlohmann::json ToJson() const;
     LevelData Copy() const;
 
@@ -47,6 +49,8 @@ public:
     bool operator==(const LevelData& other) const = default;
 
 private:
-    const std::vector<int32_t>* TowerAt(int index) const;
-    std::vector<int32_t>* TowerAt(int index);
+    const std::vector<std::int32_t>* TowerAt(int index) const;
+    std::vector<std::int32_t>* TowerAt(int index);
 };
+
+}  // namespace zolvane

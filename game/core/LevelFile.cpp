@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace zolvane {
+
 using nlohmann::json;
 
 namespace {
@@ -127,14 +129,15 @@ std::string Describe(const json& value) {
 // The problem with `value` as a 32-bit integer, or nothing.
 std::optional<std::string> Int32Problem(const json& value) {
     if (value.is_number_unsigned()) {
-        if (value.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+        if (value.get<std::uint64_t>() >
+            static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
             return Describe(value) + ", outside the 32-bit integer range";
         }
         return std::nullopt;
     }
     if (value.is_number_integer()) {
-        const auto v = value.get<int64_t>();
-        if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
+        const auto v = value.get<std::int64_t>();
+        if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
             return Describe(value) + ", outside the 32-bit integer range";
         }
         return std::nullopt;
@@ -152,7 +155,7 @@ std::string TooLarge(std::uintmax_t size) {
 }
 
 // The level's "no" when it is a 32-bit integer, so that errors can name the level by it.
-std::optional<int32_t> UsableNo(const json& level) {
+std::optional<std::int32_t> UsableNo(const json& level) {
     if (!level.is_object()) {
         return std::nullopt;
     }
@@ -160,7 +163,7 @@ std::optional<int32_t> UsableNo(const json& level) {
     if (no == level.end() || Int32Problem(*no)) {
         return std::nullopt;
     }
-    return static_cast<int32_t>(no->get<int64_t>());
+    return static_cast<std::int32_t>(no->get<std::int64_t>());
 }
 
 void MarkFatalIfEmpty(LevelFileResult& result) {
@@ -180,7 +183,7 @@ std::string LevelFileError::Format() const {
     if (Index == NoIndex) {
         return File + ": " + Message;
     }
-    return File + ": entry " + std::to_string(static_cast<int64_t>(Index) + 1) + ": " + Message;
+    return File + ": entry " + std::to_string(static_cast<std::int64_t>(Index) + 1) + ": " + Message;
 }
 
 std::vector<std::string> LevelFileResult::FormatErrors() const {
@@ -236,7 +239,7 @@ std::optional<std::string> LevelFile::ValidateLevel(const json& level) {
             if (auto problem = Int32Problem(tower[s])) {
                 return TowerName(t) + " slot " + std::to_string(s) + " is " + *problem;
             }
-            const auto value = tower[s].get<int64_t>();
+            const auto value = tower[s].get<std::int64_t>();
             if (value < 0) {
                 return TowerName(t) + " slot " + std::to_string(s) + " holds " + std::to_string(value) +
                        "; a slot is 0 (empty) or a hoop kind of 1 or more";
@@ -292,10 +295,10 @@ LevelFileResult LevelFile::Parse(std::string_view text, std::string_view fileNam
     }
 
     // Entry where each number was first used, for the warning on a second use.
-    std::map<int32_t, int> firstUse;
+    std::map<std::int32_t, int> firstUse;
     for (size_t i = 0; i < document.size(); ++i) {
         const int index = static_cast<int>(i);
-        const std::optional<int32_t> no = UsableNo(document[i]);
+        const std::optional<std::int32_t> no = UsableNo(document[i]);
         if (const auto duplicate = check.DuplicateKeys.find(index); duplicate != check.DuplicateKeys.end()) {
             result.Errors.push_back(
                 {file, index, "has the key \"" + duplicate->second + "\" more than once", no});
@@ -389,7 +392,7 @@ std::optional<std::string> LevelFile::TutorialProblem(const LevelData& level) {
     auto key = [](const LevelData& state) {
         std::string bytes;
         for (const auto& tower : state.Towers) {
-            bytes.append(reinterpret_cast<const char*>(tower.data()), tower.size() * sizeof(int32_t));
+            bytes.append(reinterpret_cast<const char*>(tower.data()), tower.size() * sizeof(std::int32_t));
         }
         return bytes;
     };
@@ -449,3 +452,5 @@ void LevelFile::ApplyLimits(LevelFileResult& result, const LevelLimits& limits) 
     MarkFatalIfEmpty(kept);
     result = std::move(kept);
 }
+
+}  // namespace zolvane

@@ -11,6 +11,8 @@
 
 #include "game/core/LevelData.h"
 
+namespace zolvane {
+
 // One problem found in a level file. A level is named by its number (its "no", counted from 1 as
 // the player sees it); one without a usable number by its entry in the array, counted from 1.
 // Towers are counted from 0, as their positions in "data".
@@ -21,7 +23,7 @@ struct LevelFileError {
     int Index = NoIndex;
     std::string Message;
     // The level's "no", when it has a usable one.
-    std::optional<int32_t> LevelNo;
+    std::optional<std::int32_t> LevelNo;
 
     static constexpr int NoIndex = -1;
 
@@ -101,3 +103,5 @@ public:
     // Why the tutorial could not be played on `level` as the first level, or nothing.
     static std::optional<std::string> TutorialProblem(const LevelData& level);
 };
+
+}  // namespace zolvane

@@ -17,6 +17,8 @@
 #include "game/core/InformedSearch.h"
 #include "game/core/SolverStates.h"
 
+namespace zolvane {
+
 namespace {
 
 using Move = Common::Collections::Pair<int, int>;
@@ -76,7 +78,7 @@ public:
 
 private:
     void Work(int index) {
-        uint64_t seen = 0;
+        std::uint64_t seen = 0;
         for (;;) {
             const std::function<void(int)>* job = nullptr;
             {
@@ -103,23 +105,23 @@ private:
     std::condition_variable _done;
     const std::function<void(int)>* _job = nullptr;
     int _pending = 0;
-    uint64_t _generation = 0;
+    std::uint64_t _generation = 0;
     bool _stop = false;
 };
 
 constexpr int ShardBits = 6;
 constexpr int ShardCount = 1 << ShardBits;
 constexpr int BlockShift = 8;
-constexpr uint32_t BlockRecords = 1u << BlockShift;
+constexpr std::uint32_t BlockRecords = 1u << BlockShift;
 constexpr int FirstCapacityBits = 4;
 constexpr int MaxCapacityBits = 30;
 // Frontier states expanded per thread between two merges of their successors.
-constexpr uint64_t BatchPerThread = 2048;
+constexpr std::uint64_t BatchPerThread = 2048;
 constexpr int PrefetchDistance = 8;
 // Keys past the end of a block, so that records are read a word at a time.
 constexpr size_t Slack = 8;
 // The most a successor's copy of its parent writes.
-constexpr size_t MaxCopyBytes = LevelSolver::MaxTowers * sizeof(uint64_t);
+constexpr size_t MaxCopyBytes = LevelSolver::MaxTowers * sizeof(std::uint64_t);
 
 // One part of the visited set, chosen by the top bits of a state's hash. Its states are kept in
 // arrival order in fixed-size blocks, so each move count is a contiguous range and no block moves
@@ -127,36 +129,36 @@ constexpr size_t MaxCopyBytes = LevelSolver::MaxTowers * sizeof(uint64_t);
 // plus 1 in the low CapacityBits bits and a fingerprint of the hash in the bits left over.
 template <class Key>
 struct Shard {
-    std::vector<uint32_t> Table;
+    std::vector<std::uint32_t> Table;
     int CapacityBits = 0;
-    uint32_t Mask = 0;
-    uint32_t Count = 0;
+    std::uint32_t Mask = 0;
+    std::uint32_t Count = 0;
     std::vector<std::unique_ptr<Key[]>> Blocks;
     // Count after each finished move count; LayerEnd[d] ends the states d moves from the start.
-    std::vector<uint32_t> LayerEnd;
+    std::vector<std::uint32_t> LayerEnd;
 
     // From the hash bits below the shard's own and above the slot's.
-    uint32_t Fingerprint(uint64_t hash) const {
-        return static_cast<uint32_t>(hash >> (32 - ShardBits)) >> CapacityBits;
+    std::uint32_t Fingerprint(std::uint64_t hash) const {
+        return static_cast<std::uint32_t>(hash >> (32 - ShardBits)) >> CapacityBits;
     }
 
-    int LayerOf(uint32_t local) const {
+    int LayerOf(std::uint32_t local) const {
         return static_cast<int>(std::upper_bound(LayerEnd.begin(), LayerEnd.end(), local) - LayerEnd.begin());
     }
 };
 
 // Successors of one batch: per candidate its hash, then its towers, padded to whole words.
 struct Candidates {
-    std::vector<uint64_t> Words;
+    std::vector<std::uint64_t> Words;
     size_t Size = 0;
 
-    uint64_t* Grab(size_t count) {
+    std::uint64_t* Grab(size_t count) {
         // Spare room, so the last entry can be read a word at a time and a successor's copy of
         // its parent may write past its entry.
         if (Size + count + MaxCopyBytes / 8 > Words.size()) {
             Words.resize(std::max(2 * Words.size(), Size + count + 4096));
         }
-        uint64_t* at = Words.data() + Size;
+        std::uint64_t* at = Words.data() + Size;
         Size += count;
         return at;
     }
@@ -175,8 +177,8 @@ public:
           _stride(static_cast<size_t>(_towers)),
           _recordWords((_stride * sizeof(Key) + 7) / 8),
           _lastWordMask(_stride * sizeof(Key) % 8 == 0
-                            ? ~uint64_t{0}
-                            : (uint64_t{1} << (8 * (_stride * sizeof(Key) % 8))) - 1),
+                            ? ~std::uint64_t{0}
+                            : (std::uint64_t{1} << (8 * (_stride * sizeof(Key) % 8))) - 1),
           _entryWords(1 + _recordWords),
           _copyBytes(_recordWords <= 4   ? 32
                      : _recordWords <= 8 ? 64
@@ -252,23 +254,23 @@ private:
     }
 
     // Reads up to 7 bytes past the array, as Same does.
-    uint64_t HashOf(const Key* towers) const {
-        uint64_t words[MaxCopyBytes / 8 + 1];
+    std::uint64_t HashOf(const Key* towers) const {
+        std::uint64_t words[MaxCopyBytes / 8 + 1];
         std::memcpy(words, towers, _recordWords * 8);
         return HashWords(words, _recordWords, _lastWordMask);
     }
 
-    static Shard<Key>& ShardOf(std::vector<Shard<Key>>& shards, uint64_t hash) {
+    static Shard<Key>& ShardOf(std::vector<Shard<Key>>& shards, std::uint64_t hash) {
         return shards[hash >> (64 - ShardBits)];
     }
 
     void Reset(Shard<Key>& shard, int capacityBits) const {
         shard.CapacityBits = capacityBits;
-        shard.Mask = (uint32_t{1} << capacityBits) - 1;
+        shard.Mask = (std::uint32_t{1} << capacityBits) - 1;
         shard.Table.assign(static_cast<size_t>(shard.Mask) + 1, 0);
     }
 
-    const Key* RecordAt(const Shard<Key>& shard, uint32_t local) const {
+    const Key* RecordAt(const Shard<Key>& shard, std::uint32_t local) const {
         return shard.Blocks[local >> BlockShift].get() + (local & (BlockRecords - 1)) * _stride;
     }
 
@@ -277,11 +279,11 @@ private:
         const auto* x = reinterpret_cast<const unsigned char*>(a);
         const auto* y = reinterpret_cast<const unsigned char*>(b);
         for (size_t i = 0; i < _recordWords; ++i) {
-            uint64_t u;
-            uint64_t v;
+            std::uint64_t u;
+            std::uint64_t v;
             std::memcpy(&u, x + 8 * i, 8);
             std::memcpy(&v, y + 8 * i, 8);
-            const uint64_t mask = i + 1 == _recordWords ? _lastWordMask : ~uint64_t{0};
+            const std::uint64_t mask = i + 1 == _recordWords ? _lastWordMask : ~std::uint64_t{0};
             if (((u ^ v) & mask) != 0) {
                 return false;
             }
@@ -294,9 +296,9 @@ private:
             return false;
         }
         Reset(shard, shard.CapacityBits + 1);
-        for (uint32_t local = 0; local < shard.Count; ++local) {
-            const uint64_t hash = HashOf(RecordAt(shard, local));
-            uint32_t slot = static_cast<uint32_t>(hash) & shard.Mask;
+        for (std::uint32_t local = 0; local < shard.Count; ++local) {
+            const std::uint64_t hash = HashOf(RecordAt(shard, local));
+            std::uint32_t slot = static_cast<std::uint32_t>(hash) & shard.Mask;
             while (shard.Table[slot] != 0) {
                 slot = (slot + 1) & shard.Mask;
             }
@@ -306,17 +308,17 @@ private:
     }
 
     // Adds the state unless it is known; false when it was known or the shard is full.
-    bool Insert(uint64_t hash, const Key* towers) {
+    bool Insert(std::uint64_t hash, const Key* towers) {
         Shard<Key>& shard = ShardOf(_shards, hash);
-        if (static_cast<uint64_t>(shard.Count) * 4 >= static_cast<uint64_t>(shard.Mask + 1) * 3 &&
+        if (static_cast<std::uint64_t>(shard.Count) * 4 >= static_cast<std::uint64_t>(shard.Mask + 1) * 3 &&
             !Grow(shard)) {
             _failure = true;
             return false;
         }
-        const uint32_t fingerprint = shard.Fingerprint(hash);
-        uint32_t slot = static_cast<uint32_t>(hash) & shard.Mask;
+        const std::uint32_t fingerprint = shard.Fingerprint(hash);
+        std::uint32_t slot = static_cast<std::uint32_t>(hash) & shard.Mask;
         for (;;) {
-            const uint32_t value = shard.Table[slot];
+            const std::uint32_t value = shard.Table[slot];
             if (value == 0) {
                 break;
             }
@@ -326,7 +328,7 @@ private:
             }
             slot = (slot + 1) & shard.Mask;
         }
-        const uint32_t local = shard.Count;
+        const std::uint32_t local = shard.Count;
         if ((local & (BlockRecords - 1)) == 0) {
             shard.Blocks.push_back(std::make_unique_for_overwrite<Key[]>(BlockRecords * _stride + Slack));
         }
@@ -339,19 +341,20 @@ private:
 
     struct Location {
         const Shard<Key>* Owner;
-        uint32_t Local;
+        std::uint32_t Local;
     };
 
     std::optional<Location> Find(const Key* towers) const {
-        const uint64_t hash = HashOf(towers);
+        const std::uint64_t hash = HashOf(towers);
         const Shard<Key>& shard = _shards[hash >> (64 - ShardBits)];
-        const uint32_t fingerprint = shard.Fingerprint(hash);
-        for (uint32_t slot = static_cast<uint32_t>(hash) & shard.Mask;; slot = (slot + 1) & shard.Mask) {
-            const uint32_t value = shard.Table[slot];
+        const std::uint32_t fingerprint = shard.Fingerprint(hash);
+        for (std::uint32_t slot = static_cast<std::uint32_t>(hash) & shard.Mask;;
+             slot = (slot + 1) & shard.Mask) {
+            const std::uint32_t value = shard.Table[slot];
             if (value == 0) {
                 return std::nullopt;
             }
-            const uint32_t local = (value & shard.Mask) - 1;
+            const std::uint32_t local = (value & shard.Mask) - 1;
             if ((value >> shard.CapacityBits) == fingerprint && Same(RecordAt(shard, local), towers)) {
                 return Location{&shard, local};
             }
@@ -364,12 +367,12 @@ private:
         }
     }
 
-    uint32_t LayerBegin(const Shard<Key>& shard, int layer) const {
+    std::uint32_t LayerBegin(const Shard<Key>& shard, int layer) const {
         return layer == 0 ? 0 : shard.LayerEnd[static_cast<size_t>(layer) - 1];
     }
 
-    uint64_t FrontierSize(int layer) const {
-        uint64_t size = 0;
+    std::uint64_t FrontierSize(int layer) const {
+        std::uint64_t size = 0;
         for (const auto& shard : _shards) {
             size += shard.LayerEnd[static_cast<size_t>(layer)] - LayerBegin(shard, layer);
         }
@@ -379,7 +382,7 @@ private:
     // Appends a successor: the parent with the source popped and the target pushed, both moved
     // into place, and its hash.
     void Emit(Candidates& out, const Key* parent, int s, Key popped, int t, Key pushed) const {
-        uint64_t* at = out.Grab(_entryWords);
+        std::uint64_t* at = out.Grab(_entryWords);
         Key* next = reinterpret_cast<Key*>(at + 1);
         // A copy of a fixed size is a few vector moves; the bytes past the towers are never read.
         if (_copyBytes == 32) {
@@ -403,11 +406,11 @@ private:
 
     // Sends the batch's successors to the threads that own their shards.
     void Distribute(const Candidates& all, Candidates* lists) const {
-        const uint64_t* words = all.Words.data();
+        const std::uint64_t* words = all.Words.data();
         const size_t count = all.Size / _entryWords;
         for (size_t i = 0; i < count; ++i) {
-            const uint64_t* entry = words + i * _entryWords;
-            uint64_t* at = lists[_ownerOf[entry[0] >> (64 - ShardBits)]].Grab(_entryWords);
+            const std::uint64_t* entry = words + i * _entryWords;
+            std::uint64_t* at = lists[_ownerOf[entry[0] >> (64 - ShardBits)]].Grab(_entryWords);
             std::memcpy(at, entry, _entryWords * 8);
         }
     }
@@ -416,24 +419,24 @@ private:
     // memory. The slot of a later candidate is fetched first; a few candidates on, once that slot
     // is at hand, the record it points to.
     void Merge(const Candidates& candidates) {
-        const uint64_t* words = candidates.Words.data();
+        const std::uint64_t* words = candidates.Words.data();
         const size_t step = _entryWords;
         const size_t count = candidates.Size / step;
         for (size_t i = 0; i < count; ++i) {
             if (i + 2 * PrefetchDistance < count) {
-                const uint64_t ahead = words[(i + 2 * PrefetchDistance) * step];
+                const std::uint64_t ahead = words[(i + 2 * PrefetchDistance) * step];
                 const Shard<Key>& shard = _shards[ahead >> (64 - ShardBits)];
-                __builtin_prefetch(shard.Table.data() + (static_cast<uint32_t>(ahead) & shard.Mask));
+                __builtin_prefetch(shard.Table.data() + (static_cast<std::uint32_t>(ahead) & shard.Mask));
             }
             if (i + PrefetchDistance < count) {
-                const uint64_t ahead = words[(i + PrefetchDistance) * step];
+                const std::uint64_t ahead = words[(i + PrefetchDistance) * step];
                 const Shard<Key>& shard = _shards[ahead >> (64 - ShardBits)];
-                const uint32_t fingerprint = shard.Fingerprint(ahead);
+                const std::uint32_t fingerprint = shard.Fingerprint(ahead);
                 // The first slot on the probe path with the same fingerprint is almost always the
                 // state itself.
-                for (uint32_t slot = static_cast<uint32_t>(ahead) & shard.Mask;;
+                for (std::uint32_t slot = static_cast<std::uint32_t>(ahead) & shard.Mask;;
                      slot = (slot + 1) & shard.Mask) {
-                    const uint32_t value = shard.Table[slot];
+                    const std::uint32_t value = shard.Table[slot];
                     if (value == 0) {
                         break;
                     }
@@ -449,23 +452,23 @@ private:
 
     struct FrontierRange {
         const Shard<Key>* Owner;
-        uint32_t Begin;
-        uint64_t Offset;
+        std::uint32_t Begin;
+        std::uint64_t Offset;
     };
 
     void ExpandLayer(int layer) {
         std::vector<FrontierRange> ranges;
-        uint64_t size = 0;
+        std::uint64_t size = 0;
         for (const auto& shard : _shards) {
-            const uint32_t begin = LayerBegin(shard, layer);
-            const uint32_t end = shard.LayerEnd[static_cast<size_t>(layer)];
+            const std::uint32_t begin = LayerBegin(shard, layer);
+            const std::uint32_t end = shard.LayerEnd[static_cast<size_t>(layer)];
             if (end > begin) {
                 ranges.push_back({&shard, begin, size});
                 size += end - begin;
             }
         }
         int threads = 1;
-        if (size >= std::max<uint64_t>(1, _options.ParallelFrontier)) {
+        if (size >= std::max<std::uint64_t>(1, _options.ParallelFrontier)) {
             threads = WantedThreads();
         }
         if (threads > 1 && !_pool) {
@@ -474,7 +477,7 @@ private:
         if (threads > 1) {
             threads = _pool->Threads();
         }
-        const uint64_t perThread = std::min<uint64_t>(BatchPerThread, size);
+        const std::uint64_t perThread = std::min<std::uint64_t>(BatchPerThread, size);
         if (_candidates.size() < static_cast<size_t>(threads)) {
             _candidates.resize(static_cast<size_t>(threads));
         }
@@ -483,27 +486,28 @@ private:
         }
         _batch.resize(static_cast<size_t>(threads));
         for (int shard = 0; shard < ShardCount; ++shard) {
-            _ownerOf[static_cast<size_t>(shard)] = static_cast<uint8_t>(shard % threads);
+            _ownerOf[static_cast<size_t>(shard)] = static_cast<std::uint8_t>(shard % threads);
         }
 
         std::barrier sync(threads);
-        const uint64_t batch = perThread * static_cast<uint64_t>(threads);
+        const std::uint64_t batch = perThread * static_cast<std::uint64_t>(threads);
         auto job = [&](int index) {
             auto& mine = _candidates[static_cast<size_t>(index)];
-            for (uint64_t base = 0; base < size; base += batch) {
-                const uint64_t end = std::min(size, base + batch);
-                const uint64_t from = std::min(end, base + perThread * static_cast<uint64_t>(index));
-                const uint64_t to = std::min(end, from + perThread);
+            for (std::uint64_t base = 0; base < size; base += batch) {
+                const std::uint64_t end = std::min(size, base + batch);
+                const std::uint64_t from =
+                    std::min(end, base + perThread * static_cast<std::uint64_t>(index));
+                const std::uint64_t to = std::min(end, from + perThread);
                 if (from < to) {
-                    auto range =
-                        std::upper_bound(ranges.begin(), ranges.end(), from,
-                                         [](uint64_t p, const FrontierRange& r) { return p < r.Offset; }) -
-                        1;
-                    for (uint64_t p = from; p < to; ++p) {
+                    auto range = std::upper_bound(
+                                     ranges.begin(), ranges.end(), from,
+                                     [](std::uint64_t p, const FrontierRange& r) { return p < r.Offset; }) -
+                                 1;
+                    for (std::uint64_t p = from; p < to; ++p) {
                         if (range + 1 != ranges.end() && p >= (range + 1)->Offset) {
                             ++range;
                         }
-                        const auto local = static_cast<uint32_t>(range->Begin + (p - range->Offset));
+                        const auto local = static_cast<std::uint32_t>(range->Begin + (p - range->Offset));
                         Expand(RecordAt(*range->Owner, local),
                                threads == 1 ? mine[0] : _batch[static_cast<size_t>(index)]);
                     }
@@ -549,8 +553,8 @@ private:
                (_options.Deadline && std::chrono::steady_clock::now() >= *_options.Deadline);
     }
 
-    uint64_t StoredStates() const {
-        uint64_t total = 0;
+    std::uint64_t StoredStates() const {
+        std::uint64_t total = 0;
         for (const auto& shard : _shards) {
             total += shard.Count;
         }
@@ -565,21 +569,21 @@ private:
         return std::clamp(threads, 1, 64);
     }
 
-    uint64_t MemoryBytes() const {
-        uint64_t bytes = 0;
+    std::uint64_t MemoryBytes() const {
+        std::uint64_t bytes = 0;
         for (const auto& shard : _shards) {
-            bytes += shard.Table.capacity() * sizeof(uint32_t) +
+            bytes += shard.Table.capacity() * sizeof(std::uint32_t) +
                      shard.Blocks.size() * BlockRecords * _stride * sizeof(Key) +
                      shard.Blocks.capacity() * sizeof(shard.Blocks[0]) +
-                     shard.LayerEnd.capacity() * sizeof(uint32_t);
+                     shard.LayerEnd.capacity() * sizeof(std::uint32_t);
         }
         for (const auto& perProducer : _candidates) {
             for (const auto& list : perProducer) {
-                bytes += list.Words.capacity() * sizeof(uint64_t);
+                bytes += list.Words.capacity() * sizeof(std::uint64_t);
             }
         }
         for (const auto& list : _batch) {
-            bytes += list.Words.capacity() * sizeof(uint64_t);
+            bytes += list.Words.capacity() * sizeof(std::uint64_t);
         }
         return bytes;
     }
@@ -639,13 +643,13 @@ private:
     size_t _stride;
     // Words that hold a record, and the bits of the last one that belong to it.
     size_t _recordWords;
-    uint64_t _lastWordMask;
+    std::uint64_t _lastWordMask;
     // A candidate: its hash, then its record.
     size_t _entryWords;
     size_t _copyBytes;
     std::vector<Shard<Key>> _shards;
     std::vector<std::vector<Candidates>> _candidates;
-    std::array<uint8_t, ShardCount> _ownerOf{};
+    std::array<std::uint8_t, ShardCount> _ownerOf{};
     // Per thread, the successors of its part of a batch before they go to their owners.
     std::vector<Candidates> _batch;
 
@@ -675,7 +679,7 @@ std::optional<std::string> LevelSolver::FindUnsupported(const LevelData& level) 
         return "the towers have " + std::to_string(height) + " slots; the solver takes 1 to " +
                std::to_string(MaxHeight);
     }
-    std::vector<int32_t> kinds;
+    std::vector<std::int32_t> kinds;
     for (size_t t = 0; t < level.Towers.size(); ++t) {
         const auto& tower = level.Towers[t];
         if (tower.size() != height) {
@@ -724,10 +728,12 @@ LevelSolveResult LevelSolver::Solve(const LevelData& level) const {
     // Four bits a slot: the narrowest integer that holds a whole tower.
     const size_t height = level.Towers.front().size();
     if (height <= 4) {
-        return RunSearch<uint16_t>(level, _options);
+        return RunSearch<std::uint16_t>(level, _options);
     }
     if (height <= 8) {
-        return RunSearch<uint32_t>(level, _options);
+        return RunSearch<std::uint32_t>(level, _options);
     }
-    return RunSearch<uint64_t>(level, _options);
+    return RunSearch<std::uint64_t>(level, _options);
 }
+
+}  // namespace zolvane

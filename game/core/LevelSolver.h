@@ -10,6 +10,8 @@
 #include "game/core/LevelData.h"
 #include "game/core/Pair.h"
 
+namespace zolvane {
+
 enum class SolveVerdict {
     // A win state lies within the move limit; FewestMoves holds the distance.
     Winnable,
@@ -43,10 +45,10 @@ struct LevelSolverOptions {
     int Threads = 0;
     // Frontier size from which one move count is searched on several threads; below it the threads
     // would mostly wait for each other.
-    uint64_t ParallelFrontier = 16384;
+    std::uint64_t ParallelFrontier = 16384;
     // Distinct states after which the search gives up. A state takes its towers (2 bytes each up to
     // height 4, 4 up to height 8, 8 beyond) and about 6 bytes of table.
-    uint64_t MaxStates = 150'000'000;
+    std::uint64_t MaxStates = 150'000'000;
     // Also find the moves of one shortest solution.
     bool WantSolution = false;
     // Looked at between batches of states, so that a search on a worker thread can be called off
@@ -63,14 +65,14 @@ struct LevelSolveResult {
     // breadth-first search ends after the whole move count at which a win first appears, so its
     // figure does not depend on threads or on the order of moves; the informed search stores the
     // states it met whose bound fits the move limit, in a fixed order, so its figure is fixed too.
-    uint64_t StatesExplored = 0;
+    std::uint64_t StatesExplored = 0;
     // With WantSolution and Winnable: (source, target) in the level's own tower indices, replayable
     // with LevelData::MoveItem; FewestMoves entries.
     std::vector<Common::Collections::Pair<int, int>> Solution;
     // Why the level is Unsupported or the search stopped.
     std::string Problem;
     // Memory held by the search tables when it ended.
-    uint64_t MemoryBytes = 0;
+    std::uint64_t MemoryBytes = 0;
 
     bool IsWinnable() const { return Verdict == SolveVerdict::Winnable; }
 };
@@ -107,3 +109,5 @@ public:
 private:
     LevelSolverOptions _options;
 };
+
+}  // namespace zolvane

@@ -6,6 +6,8 @@
 
 #include "engine/log/Logger.h"
 
+namespace zolvane {
+
 using Common::Collections::Pair;
 
 namespace {
@@ -83,7 +85,7 @@ std::vector<Pair<int, int>> LevelWinnableChecker::FindPossibleMoves(const LevelD
     std::vector<Pair<int, int>> moves;
     const int count = static_cast<int>(level.Towers.size());
     for (int source = 0; source < count; ++source) {
-        const int32_t a = level.GetTopOfTower(source);
+        const std::int32_t a = level.GetTopOfTower(source);
         if (a == 0) {
             continue;
         }
@@ -91,7 +93,7 @@ std::vector<Pair<int, int>> LevelWinnableChecker::FindPossibleMoves(const LevelD
             if (target == source || level.IsTowerFull(target)) {
                 continue;
             }
-            const int32_t b = level.GetTopOfTower(target);
+            const std::int32_t b = level.GetTopOfTower(target);
             if (b != 0 && b != a) {
                 continue;
             }
@@ -116,3 +118,5 @@ void LevelWinnableChecker::CheckAll(const std::vector<LevelData>& origLevels) {
     }
     engine::Log().Info(all ? "True" : "False");
 }
+
+}  // namespace zolvane

@@ -5,6 +5,8 @@
 #include "game/core/LevelData.h"
 #include "game/core/Pair.h"
 
+namespace zolvane {
+
 // Decides by breadth-first search whether a level can be won within MaxMoves moves of the puzzle
 // model. States are told apart by LevelData::GetCurrentStateHash, so states with the same key
 // count as one. Works on copies; the given levels are never changed.
@@ -23,3 +25,5 @@ public:
     // Checks every level, also after a failure, and logs "True" when all are winnable, else "False".
     static void CheckAll(const std::vector<LevelData>& origLevels);
 };
+
+}  // namespace zolvane

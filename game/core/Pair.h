@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <utility>
 
+// The maker's shared collection type, under the namespace and with the lower-case fields its other
+// games know it by; hence not `zolvane`, nor PascalCase fields.
 namespace Common::Collections {
 
 // A two-field value: a move (source, target) or a search node (state, key).

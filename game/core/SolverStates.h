@@ -15,6 +15,8 @@
 #include "game/core/LevelData.h"
 #include "game/core/LevelSolver.h"
 
+namespace zolvane {
+
 namespace solver_detail {
 
 // A tower is one integer of 4 bits a slot, the bottom slot in the highest nibble and the top slot
@@ -29,7 +31,7 @@ public:
     explicit Towers(int height) : _height(height) {}
 
     int CountOf(Key key) const {
-        return key == 0 ? 0 : _height - (std::countr_zero(static_cast<uint64_t>(key)) >> 2);
+        return key == 0 ? 0 : _height - (std::countr_zero(static_cast<std::uint64_t>(key)) >> 2);
     }
     // Only for towers that hold a hoop.
     int TopOf(Key key, int count) const { return static_cast<int>((key >> Shift(count - 1)) & 15u); }
@@ -72,7 +74,7 @@ template <class Key, class Move>
 inline void ForEachMove(const Towers<Key>& ops, const Key* state, int towers, int height, Move&& move) {
     int counts[MaxMoveTowers];
     int tops[MaxMoveTowers];
-    std::array<uint32_t, 16> targetsByKind{};
+    std::array<std::uint32_t, 16> targetsByKind{};
     int firstEmpty = -1;
     for (int t = 0; t < towers; ++t) {
         const Key key = state[t];
@@ -87,7 +89,7 @@ inline void ForEachMove(const Towers<Key>& ops, const Key* state, int towers, in
         }
         tops[t] = ops.TopOf(key, count);
         if (count < height && (t == 0 || key != state[t - 1])) {
-            targetsByKind[static_cast<size_t>(tops[t])] |= uint32_t{1} << t;
+            targetsByKind[static_cast<size_t>(tops[t])] |= std::uint32_t{1} << t;
         }
     }
     for (int s = 0; s < towers; ++s) {
@@ -97,10 +99,10 @@ inline void ForEachMove(const Towers<Key>& ops, const Key* state, int towers, in
         }
         const int kind = tops[s];
         const Key popped = ops.Pop(state[s], count);
-        uint32_t targets = targetsByKind[static_cast<size_t>(kind)] & ~(uint32_t{1} << s);
+        std::uint32_t targets = targetsByKind[static_cast<size_t>(kind)] & ~(std::uint32_t{1} << s);
         // The twin of s is a target of its own: moving onto it is not moving onto s.
         if (s + 1 < towers && state[s + 1] == state[s] && count < height) {
-            targets |= uint32_t{1} << (s + 1);
+            targets |= std::uint32_t{1} << (s + 1);
         }
         for (; targets != 0; targets &= targets - 1) {
             const int t = std::countr_zero(targets);
@@ -136,12 +138,12 @@ inline void PlaceMove(Key* next, int towers, int s, Key popped, int t, Key pushe
 
 // The level's kinds as dense numbers 1..K in order of value, and the hoop count of each.
 struct Kinds {
-    std::vector<int32_t> Values;
+    std::vector<std::int32_t> Values;
     std::array<int, 16> Counts{};
 
     explicit Kinds(const LevelData& level) {
         for (const auto& tower : level.Towers) {
-            for (const int32_t value : tower) {
+            for (const std::int32_t value : tower) {
                 if (value > 0) {
                     Values.push_back(value);
                 }
@@ -150,7 +152,7 @@ struct Kinds {
         std::sort(Values.begin(), Values.end());
         Values.erase(std::unique(Values.begin(), Values.end()), Values.end());
         for (const auto& tower : level.Towers) {
-            for (const int32_t value : tower) {
+            for (const std::int32_t value : tower) {
                 if (value > 0) {
                     ++Counts[static_cast<size_t>(Dense(value))];
                 }
@@ -159,7 +161,7 @@ struct Kinds {
     }
 
     int Count() const { return static_cast<int>(Values.size()); }
-    int Dense(int32_t value) const {
+    int Dense(std::int32_t value) const {
         return static_cast<int>(std::lower_bound(Values.begin(), Values.end(), value) - Values.begin()) + 1;
     }
 
@@ -170,7 +172,7 @@ struct Kinds {
         for (int i = 0; i < count; ++i) {
             Key tower = 0;
             int hoops = 0;
-            for (const int32_t value : level.Towers[static_cast<size_t>(i)]) {
+            for (const std::int32_t value : level.Towers[static_cast<size_t>(i)]) {
                 if (value > 0) {
                     tower = ops.Push(tower, hoops++, Dense(value));
                 }
@@ -246,8 +248,8 @@ std::vector<Common::Collections::Pair<int, int>> NameMoves(const LevelData& leve
 
 // A state's hash, from the words of its tower array; `mask` clears what lies past the array in the
 // last word.
-inline uint64_t HashWords(const uint64_t* words, size_t count, uint64_t mask) {
-    uint64_t hash = 0x9E3779B97F4A7C15ull;
+inline std::uint64_t HashWords(const std::uint64_t* words, size_t count, std::uint64_t mask) {
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull;
     for (size_t i = 0; i + 1 < count; ++i) {
         hash = (hash ^ words[i]) * 0xFF51AFD7ED558CCDull;
         hash ^= hash >> 32;
@@ -259,3 +261,5 @@ inline uint64_t HashWords(const uint64_t* words, size_t count, uint64_t mask) {
 }
 
 }  // namespace solver_detail
+
+}  // namespace zolvane

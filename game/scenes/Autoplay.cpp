@@ -116,7 +116,7 @@ LevelData Autoplay::BoardState(const Level& level) {
     }
     LevelData state;
     for (const auto& tower : level.Towers()) {
-        std::vector<int32_t> slots(static_cast<std::size_t>(tower ? tower->Height : 0), 0);
+        std::vector<std::int32_t> slots(static_cast<std::size_t>(tower ? tower->Height : 0), 0);
         for (int slot = 0; tower && slot < tower->ItemStack.Count() && slot < tower->Height; ++slot) {
             const TowerItem* item = tower->ItemStack.AtSlot(slot);
             if (!item) {

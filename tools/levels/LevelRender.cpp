@@ -22,6 +22,8 @@
 #include "game/flow/LevelManager.h"
 #include "tools/levels/Canvas.h"
 
+namespace zolvane {
+
 namespace {
 
 // Long enough for the board to settle after it is built, as the player first sees it.
@@ -261,3 +263,5 @@ int Run(const RenderRequest& request, std::ostream& out, std::ostream& err) {
 }
 
 }  // namespace LevelRender
+
+}  // namespace zolvane

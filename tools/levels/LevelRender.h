@@ -19,9 +19,9 @@ class World;
 }
 
 namespace zolvane {
+
 class LevelManager;
 class ThemeManager;
-}  // namespace zolvane
 
 // Draws levels as the game shows them: a world with the game's themes, level catalogue, camera, light
 // and ground, the board built by the game's own code and drawn by the headless GPU renderer.
@@ -103,3 +103,5 @@ void Number(engine::Image& tile, int levelNo);
 int Run(const RenderRequest& request, std::ostream& out, std::ostream& err);
 
 }  // namespace LevelRender
+
+}  // namespace zolvane

@@ -13,9 +13,11 @@
 #include "game/core/LevelFile.h"
 #include "tools/levels/Canvas.h"
 
+namespace zolvane {
+
 namespace {
 
-using TowerList = std::vector<std::vector<int32_t>>;
+using TowerList = std::vector<std::vector<std::int32_t>>;
 
 TowerList Sorted(TowerList towers) {
     std::sort(towers.begin(), towers.end());
@@ -29,7 +31,7 @@ TowerList Sorted(TowerList towers) {
 class Canonicaliser {
 public:
     explicit Canonicaliser(const LevelData& level) {
-        std::vector<int32_t> values;
+        std::vector<std::int32_t> values;
         for (const auto& tower : level.Towers) {
             values.insert(values.end(), tower.begin(), tower.end());
         }
@@ -37,12 +39,12 @@ public:
         values.erase(std::unique(values.begin(), values.end()), values.end());
         std::map<TowerList::value_type, int> distinct;
         for (const auto& tower : level.Towers) {
-            std::vector<int32_t> dense;
-            for (const int32_t v : tower) {
-                dense.push_back(v <= 0
-                                    ? v
-                                    : static_cast<int32_t>(std::lower_bound(values.begin(), values.end(), v) -
-                                                           values.begin()));
+            std::vector<std::int32_t> dense;
+            for (const std::int32_t v : tower) {
+                dense.push_back(
+                    v <= 0 ? v
+                           : static_cast<std::int32_t>(std::lower_bound(values.begin(), values.end(), v) -
+                                                       values.begin()));
             }
             ++distinct[dense];
         }
@@ -58,10 +60,10 @@ public:
     }
 
     std::string Text() {
-        std::vector<int32_t> prefix;
+        std::vector<std::int32_t> prefix;
         Search(prefix, 1);
         std::string text;
-        for (const int32_t v : _best) {
+        for (const std::int32_t v : _best) {
             text += std::to_string(v);
             text += ',';
         }
@@ -69,15 +71,15 @@ public:
     }
 
 private:
-    std::vector<int32_t> Segment(const std::vector<int32_t>& tower, int next) const {
-        std::vector<int32_t> segment;
-        std::vector<std::pair<int32_t, int32_t>> fresh;
-        for (const int32_t v : tower) {
+    std::vector<std::int32_t> Segment(const std::vector<std::int32_t>& tower, int next) const {
+        std::vector<std::int32_t> segment;
+        std::vector<std::pair<std::int32_t, std::int32_t>> fresh;
+        for (const std::int32_t v : tower) {
             if (v <= 0) {
                 segment.push_back(v);
                 continue;
             }
-            int32_t id = _map[static_cast<size_t>(v)];
+            std::int32_t id = _map[static_cast<size_t>(v)];
             if (id == 0) {
                 const auto found =
                     std::find_if(fresh.begin(), fresh.end(), [&](auto& p) { return p.first == v; });
@@ -93,7 +95,7 @@ private:
         return segment;
     }
 
-    void Search(std::vector<int32_t>& prefix, int next) {
+    void Search(std::vector<std::int32_t>& prefix, int next) {
         if (prefix.size() == _total) {
             if (!_have || prefix < _best) {
                 _best = prefix;
@@ -101,13 +103,13 @@ private:
             }
             return;
         }
-        std::vector<int32_t> smallest;
+        std::vector<std::int32_t> smallest;
         std::vector<size_t> ties;
         for (size_t i = 0; i < _towers.size(); ++i) {
             if (_left[i] == 0) {
                 continue;
             }
-            std::vector<int32_t> segment = Segment(_towers[i], next);
+            std::vector<std::int32_t> segment = Segment(_towers[i], next);
             if (ties.empty() || segment < smallest) {
                 smallest = std::move(segment);
                 ties.assign(1, i);
@@ -125,11 +127,11 @@ private:
             }
         }
         for (const size_t i : ties) {
-            const std::vector<int32_t>& tower = _towers[i];
-            std::vector<int32_t> assigned;
+            const std::vector<std::int32_t>& tower = _towers[i];
+            std::vector<std::int32_t> assigned;
             int after = next;
             for (size_t s = 0; s < tower.size(); ++s) {
-                const int32_t v = tower[s];
+                const std::int32_t v = tower[s];
                 if (v > 0 && _map[static_cast<size_t>(v)] == 0) {
                     _map[static_cast<size_t>(v)] = smallest[s];
                     assigned.push_back(v);
@@ -141,17 +143,17 @@ private:
             Search(prefix, after);
             prefix.resize(prefix.size() - smallest.size());
             ++_left[i];
-            for (const int32_t v : assigned) {
+            for (const std::int32_t v : assigned) {
                 _map[static_cast<size_t>(v)] = 0;
             }
         }
     }
 
-    std::vector<std::vector<int32_t>> _towers;
+    std::vector<std::vector<std::int32_t>> _towers;
     std::vector<int> _left;
     size_t _total = 0;
-    std::vector<int32_t> _map;
-    std::vector<int32_t> _best;
+    std::vector<std::int32_t> _map;
+    std::vector<std::int32_t> _best;
     bool _have = false;
 };
 
@@ -171,10 +173,10 @@ int TickStep(double top, int wanted) {
 
 namespace LevelStatistics {
 
-double Score(int fewestMoves, int firstMoves, int traps, uint64_t positions) {
+double Score(int fewestMoves, int firstMoves, int traps, std::uint64_t positions) {
     const double trapShare = firstMoves > 0 ? static_cast<double>(traps) / firstMoves : 0.0;
     const double raw = 0.5 * fewestMoves +
-                       3.0 * std::log2(static_cast<double>(std::max<uint64_t>(1, positions))) +
+                       3.0 * std::log2(static_cast<double>(std::max<std::uint64_t>(1, positions))) +
                        20.0 * trapShare;
     return std::round(raw * 10.0) / 10.0;
 }
@@ -237,11 +239,11 @@ std::string FormatTable(const std::vector<LevelData>& levels, const std::vector<
     char line[160];
     for (size_t i = 0; i < levels.size() && i < stats.size(); ++i) {
         const LevelData& level = levels[i];
-        std::set<int32_t> kinds;
+        std::set<std::int32_t> kinds;
         int empty = 0;
         for (const auto& tower : level.Towers) {
             empty += !tower.empty() && tower.front() == 0 ? 1 : 0;
-            for (const int32_t v : tower) {
+            for (const std::int32_t v : tower) {
                 if (v > 0) {
                     kinds.insert(v);
                 }
@@ -365,3 +367,5 @@ int RunStats(const std::string& path, const std::string& plotPath, const StatsOp
 }
 
 }  // namespace LevelStatistics
+
+}  // namespace zolvane

@@ -8,14 +8,16 @@
 #include "game/core/LevelData.h"
 #include "game/core/LevelSolver.h"
 
+namespace zolvane {
+
 // How hard a level is, measured (see tools/levels/README.md for what the figures mean).
 
 struct StatsOptions {
     int MoveLimit = LevelSolverOptions::DefaultMoveLimit;
     // Positions within the fewest moves are counted up to this many.
-    uint64_t PositionCap = uint64_t{1} << 18;
+    std::uint64_t PositionCap = std::uint64_t{1} << 18;
     // States a search from one first position may take to prove it lost.
-    uint64_t TrapStates = 200'000;
+    std::uint64_t TrapStates = 200'000;
     // For the count of positions (a breadth-first search); the figures never depend on it.
     int Threads = 1;
 };
@@ -30,7 +32,7 @@ struct LevelStats {
     // First positions whose proof passed TrapStates: neither counted as traps nor as safe.
     int UndecidedTraps = 0;
     // Positions (up to tower order) within FewestMoves moves of the start, the start included.
-    uint64_t Positions = 0;
+    std::uint64_t Positions = 0;
     bool PositionsCapped = false;
     double Score = 0.0;
 };
@@ -40,7 +42,7 @@ namespace LevelStatistics {
 LevelStats Measure(const LevelData& level, const StatsOptions& options = {});
 
 // 0.5 x fewest moves + 3 x log2(positions) + 20 x traps / first moves, to one decimal.
-double Score(int fewestMoves, int firstMoves, int traps, uint64_t positions);
+double Score(int fewestMoves, int firstMoves, int traps, std::uint64_t positions);
 
 // The same text for two levels exactly when one is the other with its towers reordered and its
 // kinds renamed.
@@ -59,3 +61,5 @@ int RunStats(const std::string& path, const std::string& plotPath, const StatsOp
              std::ostream& out, std::ostream& err);
 
 }  // namespace LevelStatistics
+
+}  // namespace zolvane

@@ -19,26 +19,28 @@
 #include "game/core/LevelFile.h"
 #include "tools/levels/LevelRender.h"
 
+namespace zolvane {
+
 namespace {
 
 // A small seeded generator of our own, so that a seed deals the same levels with every standard
 // library.
 class Random {
 public:
-    explicit Random(uint64_t seed) : _state(seed) {}
+    explicit Random(std::uint64_t seed) : _state(seed) {}
 
-    uint64_t Next() {
-        uint64_t z = (_state += 0x9E3779B97F4A7C15ull);
+    std::uint64_t Next() {
+        std::uint64_t z = (_state += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
         return z ^ (z >> 31);
     }
 
     // Uniform in [0, bound), without the bias of a plain remainder.
-    uint64_t Below(uint64_t bound) {
-        const uint64_t threshold = (0 - bound) % bound;
+    std::uint64_t Below(std::uint64_t bound) {
+        const std::uint64_t threshold = (0 - bound) % bound;
         for (;;) {
-            const uint64_t value = Next();
+            const std::uint64_t value = Next();
             if (value >= threshold) {
                 return value % bound;
             }
@@ -53,18 +55,18 @@ public:
     }
 
 private:
-    uint64_t _state;
+    std::uint64_t _state;
 };
 
 bool HasCompleteTower(const LevelData& level) {
-    return std::any_of(level.Towers.begin(), level.Towers.end(), [](const std::vector<int32_t>& tower) {
+    return std::any_of(level.Towers.begin(), level.Towers.end(), [](const std::vector<std::int32_t>& tower) {
         return !tower.empty() && tower.front() != 0 &&
-               std::all_of(tower.begin(), tower.end(), [&](int32_t v) { return v == tower.front(); });
+               std::all_of(tower.begin(), tower.end(), [&](std::int32_t v) { return v == tower.front(); });
     });
 }
 
 LevelData Deal(const GenerateRequest& request, Random& random) {
-    std::vector<int32_t> hoops;
+    std::vector<std::int32_t> hoops;
     for (int kind = 1; kind <= request.Kinds; ++kind) {
         hoops.insert(hoops.end(), static_cast<size_t>(request.Height), kind);
     }
@@ -80,7 +82,7 @@ LevelData Deal(const GenerateRequest& request, Random& random) {
 
     LevelData level;
     level.Towers.assign(static_cast<size_t>(request.Towers),
-                        std::vector<int32_t>(static_cast<size_t>(request.Height), 0));
+                        std::vector<std::int32_t>(static_cast<size_t>(request.Height), 0));
     size_t next = 0;
     for (int t = 0; t < filled; ++t) {
         for (int s = 0; s < sizes[static_cast<size_t>(t)]; ++s) {
@@ -91,13 +93,13 @@ LevelData Deal(const GenerateRequest& request, Random& random) {
 }
 
 std::string Describe(const LevelData& level) {
-    std::vector<int32_t> kinds;
+    std::vector<std::int32_t> kinds;
     int empty = 0;
     for (const auto& tower : level.Towers) {
         if (!tower.empty() && tower.front() == 0) {
             ++empty;
         }
-        for (const int32_t v : tower) {
+        for (const std::int32_t v : tower) {
             if (v != 0 && std::find(kinds.begin(), kinds.end(), v) == kinds.end()) {
                 kinds.push_back(v);
             }
@@ -244,7 +246,7 @@ std::string LevelTool::FormatCheck(const LevelCheck& check, int moveLimit) {
 std::string LevelTool::FormatSummary(const CheckReport& report, int moveLimit) {
     size_t winnable = 0;
     size_t notWinnable = 0;
-    uint64_t states = 0;
+    std::uint64_t states = 0;
     for (const auto& check : report.Levels) {
         winnable += check.Result.IsWinnable() ? 1 : 0;
         notWinnable += check.Result.Verdict == SolveVerdict::NotWinnable ? 1 : 0;
@@ -301,8 +303,8 @@ GenerateReport LevelTool::Generate(const GenerateRequest& request, int moveLimit
     options.MaxStates = request.MaxStates;
     const LevelSolver solver(options);
     Random random(request.Seed);
-    const int64_t maxTries = static_cast<int64_t>(request.TriesPerLevel) * request.Count;
-    int64_t tries = 0;
+    const std::int64_t maxTries = static_cast<std::int64_t>(request.TriesPerLevel) * request.Count;
+    std::int64_t tries = 0;
     while (static_cast<int>(report.Levels.size()) < request.Count && tries < maxTries) {
         ++tries;
         LevelData level = Deal(request, random);
@@ -677,3 +679,5 @@ int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::os
     out << FormatLevelFile(report.Levels, firstNo);
     return report.Errors.empty() ? 0 : 1;
 }
+
+}  // namespace zolvane

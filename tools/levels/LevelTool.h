@@ -14,6 +14,8 @@
 #include "game/core/LevelSolver.h"
 #include "tools/levels/LevelStats.h"
 
+namespace zolvane {
+
 // The logic of the zolvane-levels command-line tool, kept apart from main so that tests run it.
 
 struct LevelCheck {
@@ -26,7 +28,7 @@ struct LevelCheck {
 struct CheckOptions {
     int MoveLimit = LevelSolverOptions::DefaultMoveLimit;
     int Threads = 0;
-    uint64_t MaxStates = LevelSolverOptions{}.MaxStates;
+    std::uint64_t MaxStates = LevelSolverOptions{}.MaxStates;
     // What the game can play; the command line reads it from the themes.
     LevelLimits Limits;
 };
@@ -47,14 +49,14 @@ struct GenerateRequest {
     int Height = 4;
     int Kinds = 2;
     int EmptyTowers = 2;
-    uint64_t Seed = 1;
+    std::uint64_t Seed = 1;
     int Count = 1;
     int MinMoves = 1;
     int MaxMoves = LevelSolverOptions::DefaultMoveLimit;
     // Deals tried per wanted level before giving up.
     int TriesPerLevel = 2000;
     // A deal whose search passes this many states is dropped as too costly to check.
-    uint64_t MaxStates = 20'000'000;
+    std::uint64_t MaxStates = 20'000'000;
     // In a plan's curve: the level goes to the breathers, which take every tenth place.
     bool Breather = false;
 };
@@ -62,7 +64,7 @@ struct GenerateRequest {
 struct GeneratedLevel {
     LevelData Level;
     int FewestMoves = 0;
-    uint64_t StatesExplored = 0;
+    std::uint64_t StatesExplored = 0;
     // Measured only for the levels of a plan's curve.
     LevelStats Stats;
     bool Breather = false;
@@ -129,3 +131,5 @@ public:
     // The whole command line; returns the exit code.
     static int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 };
+
+}  // namespace zolvane

@@ -3,5 +3,5 @@
 #include "tools/levels/LevelTool.h"
 
 int main(int argc, char** argv) {
-    return LevelTool::Run(argc, argv, std::cout, std::cerr);
+    return zolvane::LevelTool::Run(argc, argv, std::cout, std::cerr);
 }

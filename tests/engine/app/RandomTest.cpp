@@ -13,8 +13,8 @@ namespace {
 // SplitMix64 seeding and xoshiro128**: a seeded run must give these on every machine.
 TEST(RandomTest, SeedGivesTheDocumentedSequence) {
     struct Case {
-        uint32_t Seed;
-        std::array<uint32_t, 4> First;
+        std::uint32_t Seed;
+        std::array<std::uint32_t, 4> First;
     };
     const Case cases[] = {
         {0, {3737715805u, 2584255861u, 2876756834u, 3286328325u}},
@@ -23,7 +23,7 @@ TEST(RandomTest, SeedGivesTheDocumentedSequence) {
     };
     for (const Case& c : cases) {
         engine::Random random(c.Seed);
-        for (uint32_t expected : c.First) {
+        for (std::uint32_t expected : c.First) {
             EXPECT_EQ(random.NextUInt(), expected) << "seed " << c.Seed;
         }
     }
@@ -64,7 +64,7 @@ TEST(RandomTest, IntRangeExcludesUpperBoundAndReachesEveryValue) {
             ASSERT_LT(v, c.Max) << c.Min << ".." << c.Max;
             seen.insert(v);
         }
-        EXPECT_EQ(static_cast<int64_t>(seen.size()), static_cast<int64_t>(c.Max) - c.Min)
+        EXPECT_EQ(static_cast<std::int64_t>(seen.size()), static_cast<std::int64_t>(c.Max) - c.Min)
             << c.Min << ".." << c.Max;
     }
 }

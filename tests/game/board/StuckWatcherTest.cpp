@@ -18,13 +18,13 @@
 #include "game/flow/LevelManager.h"
 #include "tests/game/board/BoardFixture.h"
 
+namespace zolvane {
+
 void PrintTo(SolveVerdict verdict, std::ostream* out) {
     constexpr const char* Names[] = {"Winnable", "NotWinnable", "Unsupported", "StateLimitReached",
                                      "Stopped"};
     *out << Names[static_cast<int>(verdict)];
 }
-
-namespace zolvane {
 
 void PrintTo(StuckReason reason, std::ostream* out) {
     *out << ToString(reason);
@@ -84,7 +84,7 @@ struct StuckCase {
     StuckReason Reason;
     // The search's verdict; none when no search ran.
     std::optional<SolveVerdict> Verdict;
-    uint64_t MaxStates = 1'000'000;
+    std::uint64_t MaxStates = 1'000'000;
     float MaxSeconds = 30.0f;
     bool TypeCheck = true;
 };

@@ -10,6 +10,8 @@
 
 #include "engine/scene/World.h"
 
+using namespace zolvane;
+
 namespace {
 
 // Big enough that no search of it ends on its own within a test.
@@ -34,7 +36,7 @@ LevelData BigLevel() {
 LevelSolverOptions Unbounded() {
     LevelSolverOptions options;
     options.Threads = 1;
-    options.MaxStates = std::numeric_limits<uint64_t>::max();
+    options.MaxStates = std::numeric_limits<std::uint64_t>::max();
     return options;
 }
 

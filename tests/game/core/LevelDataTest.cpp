@@ -10,11 +10,13 @@
 
 #include "game/core/Pair.h"
 
+using namespace zolvane;
+
 namespace {
 
-using Towers = std::vector<std::vector<int32_t>>;
+using Towers = std::vector<std::vector<std::int32_t>>;
 
-LevelData Level(Towers towers, int32_t no = 1) {
+LevelData Level(Towers towers, std::int32_t no = 1) {
     LevelData level;
     level.LevelNo = no;
     level.Towers = std::move(towers);
@@ -23,8 +25,8 @@ LevelData Level(Towers towers, int32_t no = 1) {
 
 struct TowerQueryCase {
     const char* Name;
-    std::vector<int32_t> Tower;
-    int32_t Top;
+    std::vector<std::int32_t> Tower;
+    std::int32_t Top;
     bool Full;
     bool Empty;
 };

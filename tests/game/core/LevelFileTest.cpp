@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+using namespace zolvane;
+
 namespace {
 
-using Towers = std::vector<std::vector<int32_t>>;
+using Towers = std::vector<std::vector<std::int32_t>>;
 
 struct ErrorCase {
     const char* Name;

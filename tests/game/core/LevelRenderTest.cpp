@@ -16,6 +16,8 @@
 #include "backends/headless/Png.h"
 #include "tests/game/core/LevelToolRun.h"
 
+using namespace zolvane;
+
 namespace {
 
 // As in the screen pictures: pixels more than this far apart in a channel differ; at most this share may.

@@ -15,9 +15,11 @@
 
 #include "game/core/LevelWinnableChecker.h"
 
+using namespace zolvane;
+
 namespace {
 
-using Towers = std::vector<std::vector<int32_t>>;
+using Towers = std::vector<std::vector<std::int32_t>>;
 
 LevelSolverOptions BreadthFirst() {
     LevelSolverOptions options;
@@ -29,7 +31,7 @@ struct Reference {
     bool Winnable = false;
     int FewestMoves = -1;
     // Distinct states up to tower order once the search ends, counted like the solver counts.
-    uint64_t States = 0;
+    std::uint64_t States = 0;
 };
 
 // The obvious search: whole LevelData copies, every move of MoveItem, a std::set of sorted tower
@@ -70,16 +72,16 @@ Reference ReferenceSearch(const LevelData& level, int limit) {
 }
 
 bool EveryKindFillsTowers(const LevelData& level) {
-    std::vector<int32_t> hoops;
+    std::vector<std::int32_t> hoops;
     for (const auto& tower : level.Towers) {
-        for (const int32_t v : tower) {
+        for (const std::int32_t v : tower) {
             if (v != 0) {
                 hoops.push_back(v);
             }
         }
     }
     const auto height = static_cast<long>(level.Towers.front().size());
-    return std::all_of(hoops.begin(), hoops.end(), [&](int32_t kind) {
+    return std::all_of(hoops.begin(), hoops.end(), [&](std::int32_t kind) {
         return std::count(hoops.begin(), hoops.end(), kind) % height == 0;
     });
 }
@@ -88,15 +90,16 @@ bool EveryKindFillsTowers(const LevelData& level) {
 // every kind's towers and some cannot be won at all.
 class Dealer {
 public:
-    explicit Dealer(uint64_t seed) : _state(seed) {}
+    explicit Dealer(std::uint64_t seed) : _state(seed) {}
 
     int Below(int bound) {
         _state = _state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<int>((_state >> 33) % static_cast<uint64_t>(bound));
+        return static_cast<int>((_state >> 33) % static_cast<std::uint64_t>(bound));
     }
 
-    LevelData Deal(int towers, int height, int kinds, int empty, int32_t firstKind = 1, bool ragged = false) {
-        std::vector<int32_t> hoops;
+    LevelData Deal(int towers, int height, int kinds, int empty, std::int32_t firstKind = 1,
+                   bool ragged = false) {
+        std::vector<std::int32_t> hoops;
         for (int k = 0; k < kinds; ++k) {
             const int count = ragged ? 1 + Below(height) : height;
             hoops.insert(hoops.end(), static_cast<size_t>(count), firstKind + k);
@@ -104,7 +107,7 @@ public:
         for (size_t i = hoops.size(); i > 1; --i) {
             std::swap(hoops[i - 1], hoops[static_cast<size_t>(Below(static_cast<int>(i)))]);
         }
-        Towers data(static_cast<size_t>(towers), std::vector<int32_t>(static_cast<size_t>(height), 0));
+        Towers data(static_cast<size_t>(towers), std::vector<std::int32_t>(static_cast<size_t>(height), 0));
         const int filled = towers - empty;
         for (size_t i = 0; i < hoops.size(); ++i) {
             data[i % static_cast<size_t>(filled)][i / static_cast<size_t>(filled)] = hoops[i];
@@ -113,7 +116,7 @@ public:
     }
 
 private:
-    uint64_t _state;
+    std::uint64_t _state;
 };
 
 std::vector<LevelData> SmallDeals() {
@@ -292,7 +295,7 @@ TEST(LevelSolverTest, EveryTowerHeightMatchesTheReferenceSearch) {
     for (const Case& c : cases) {
         SCOPED_TRACE("height " + std::to_string(c.Height) + ", " + std::to_string(c.Swapped) + " swapped");
         const auto size = static_cast<size_t>(c.Height);
-        Towers towers(3, std::vector<int32_t>(size, 0));
+        Towers towers(3, std::vector<std::int32_t>(size, 0));
         for (size_t slot = 0; slot < size; ++slot) {
             const bool swapped = slot >= size - static_cast<size_t>(c.Swapped);
             towers[0][slot] = swapped ? 7 : 3;
@@ -378,13 +381,13 @@ TEST(LevelSolverTest, ReportsWhatItCannotJudge) {
         manyKinds.push_back({k, k, 0});
     }
     manyKinds.push_back({1, 0, 0});
-    std::vector<int32_t> tall(LevelSolver::MaxHeight + 1, 0);
+    std::vector<std::int32_t> tall(LevelSolver::MaxHeight + 1, 0);
     tall[0] = 1;
     const std::vector<Case> cases = {
         {"unequal towers", {{1, 2, 0}, {2, 1}}},
         {"hoop above an empty slot", {{1, 0, 2}, {2, 1, 0}}},
         {"negative slot", {{1, -2, 0}, {2, 1, 0}}},
-        {"too tall", {tall, std::vector<int32_t>(tall.size(), 0)}},
+        {"too tall", {tall, std::vector<std::int32_t>(tall.size(), 0)}},
         {"too many towers", manyTowers},
         {"too many kinds", manyKinds},
     };
@@ -471,7 +474,7 @@ TEST(LevelSolverTest, StopsWhenCalledOffOrPastItsDeadline) {
         }
         const LevelData big = informed ? bigDealer.Deal(16, 6, 14, 2) : Dealer(4).Deal(15, 4, 12, 3);
         options.Deadline.reset();
-        options.MaxStates = std::numeric_limits<uint64_t>::max();
+        options.MaxStates = std::numeric_limits<std::uint64_t>::max();
         options.MoveLimit = std::numeric_limits<int>::max();
         std::thread caller([&cancel, informed] {
             std::this_thread::sleep_for(std::chrono::milliseconds(informed ? 10 : 50));

@@ -13,9 +13,11 @@
 #include "game/core/LevelFile.h"
 #include "tests/game/core/LevelToolRun.h"
 
+using namespace zolvane;
+
 namespace {
 
-using Towers = std::vector<std::vector<int32_t>>;
+using Towers = std::vector<std::vector<std::int32_t>>;
 
 std::filesystem::path TempPath(const std::string& name) {
     return std::filesystem::temp_directory_path() /

@@ -7,6 +7,8 @@
 
 #include "tools/levels/LevelTool.h"
 
+namespace zolvane {
+
 // What one run of the level tool did.
 struct LevelToolRun {
     int ExitCode;
@@ -34,3 +36,5 @@ inline int RunLevelTool(std::vector<std::string> args, std::string& out, std::st
     err = std::move(run.Err);
     return run.ExitCode;
 }
+
+}  // namespace zolvane

@@ -10,10 +10,12 @@
 
 #include "engine/log/Logger.h"
 
+using namespace zolvane;
+
 namespace {
 
 using Common::Collections::Pair;
-using Towers = std::vector<std::vector<int32_t>>;
+using Towers = std::vector<std::vector<std::int32_t>>;
 
 // Fewest moves to a win state, telling states apart by their towers rather than by their key;
 // -1 when no win state lies within `limit` moves.
@@ -47,7 +49,7 @@ int ShortestWin(const LevelData& start, int limit) {
 // `half` moves.
 LevelData EvenSplit(int half) {
     const auto height = static_cast<size_t>(2 * half);
-    LevelData level = LevelData::FromTowers(Towers(2, std::vector<int32_t>(height, 0)));
+    LevelData level = LevelData::FromTowers(Towers(2, std::vector<std::int32_t>(height, 0)));
     for (int i = 0; i < half; ++i) {
         level.PutItemOnto(0, 1);
         level.PutItemOnto(1, 1);
@@ -57,16 +59,16 @@ LevelData EvenSplit(int half) {
 
 // `kinds` full towers' worth of hoops shuffled over `kinds + spare` towers of `height`.
 LevelData Shuffled(std::mt19937& random, int kinds, int spare, int height) {
-    std::vector<int32_t> hoops;
+    std::vector<std::int32_t> hoops;
     for (int kind = 1; kind <= kinds; ++kind) {
         hoops.insert(hoops.end(), static_cast<size_t>(height), kind);
     }
     std::shuffle(hoops.begin(), hoops.end(), random);
     const int count = kinds + spare;
     LevelData level = LevelData::FromTowers(
-        Towers(static_cast<size_t>(count), std::vector<int32_t>(static_cast<size_t>(height), 0)));
+        Towers(static_cast<size_t>(count), std::vector<std::int32_t>(static_cast<size_t>(height), 0)));
     std::uniform_int_distribution<int> pick(0, count - 1);
-    for (const int32_t hoop : hoops) {
+    for (const std::int32_t hoop : hoops) {
         int tower = pick(random);
         while (level.IsTowerFull(tower)) {
             tower = pick(random);

@@ -17,6 +17,8 @@
 #include "tests/game/core/LevelToolRun.h"
 #include "tools/levels/LevelStats.h"
 
+using namespace zolvane;
+
 namespace {
 
 constexpr int ThemeKinds = 12;
@@ -124,7 +126,7 @@ TEST_F(ShippedLevelsTest, TutorialLevelIsWonWithoutLiftingTower1) {
     ASSERT_EQ(tutorial.Towers.size(), 3u);
 
     constexpr int Frozen = 1;
-    std::set<std::vector<std::vector<int32_t>>> seen{tutorial.Towers};
+    std::set<std::vector<std::vector<std::int32_t>>> seen{tutorial.Towers};
     std::vector<LevelData> frontier{tutorial};
     bool won = false;
     for (int moves = 1; moves <= LevelSolverOptions::DefaultMoveLimit && !won && !frontier.empty(); ++moves) {
@@ -392,7 +394,7 @@ TEST(LevelToolTest, GenerateKeepsOnlyProvenLevelsInRange) {
     const LevelFileResult file = LevelFile::Parse(run.Out, "generated");
     ASSERT_TRUE(file.Errors.empty()) << Joined(file.FormatErrors());
     ASSERT_EQ(file.Levels.size(), 5u);
-    std::set<std::vector<std::vector<int32_t>>> distinct;
+    std::set<std::vector<std::vector<std::int32_t>>> distinct;
     for (size_t i = 0; i < file.Levels.size(); ++i) {
         const LevelData& level = file.Levels[i];
         EXPECT_EQ(level.LevelNo, 3 + static_cast<int>(i));
@@ -431,7 +433,8 @@ TEST(LevelToolTest, PlanKeepsItsOrderAndReportsItsMistakes) {
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     const LevelFileResult file = LevelFile::Parse(run.Out, "generated");
     ASSERT_EQ(file.Levels.size(), 3u);
-    EXPECT_EQ(file.Levels[0].Towers, (std::vector<std::vector<int32_t>>{{1, 1, 2}, {2, 2, 0}, {1, 0, 0}}));
+    EXPECT_EQ(file.Levels[0].Towers,
+              (std::vector<std::vector<std::int32_t>>{{1, 1, 2}, {2, 2, 0}, {1, 0, 0}}));
     EXPECT_EQ(file.Levels[2].LevelNo, 3);
 
     const std::string bad = dir.Write("bad.txt",

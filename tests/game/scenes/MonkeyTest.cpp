@@ -26,7 +26,7 @@ struct RunTrace {
     MonkeyReport Report;
     int LevelNo = 0;
     State GameState = State::WaitingToStart;
-    std::vector<std::vector<int32_t>> Board;
+    std::vector<std::vector<std::int32_t>> Board;
     std::vector<std::string> Log;
 };
 
