@@ -6,8 +6,9 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 build=build/test
+# The benchmarks are built too, so that a change that breaks them fails here.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOLVANE_SANITIZE=ON -DZOLVANE_WERROR=ON \
-      -DZOLVANE_DEVELOPER=ON >/dev/null
+      -DZOLVANE_DEVELOPER=ON -DZOLVANE_BENCHMARKS=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
