@@ -118,6 +118,36 @@ bool CheckTheme(GameSession& session, const std::string& theme, std::ostream& er
     return true;
 }
 
+// The steps both runs take before the session exists: the first scene and the sound device. A run
+// without sound plays on, and says so.
+void PrepareSession(const AppOptions& options, const backends::SdlAudioOptions& audio,
+                    SessionOptions& sessionOptions, std::ostream& err) {
+    if (options.Demo) {
+        sessionOptions.FirstScene = SceneIndex::Demo;
+    }
+    std::string audioError;
+    sessionOptions.Audio = backends::SdlAudioDevice::Open(audio, audioError);
+    if (!sessionOptions.Audio) {
+        err << "zolvane: playing without sound: " << audioError << '\n';
+    }
+}
+
+enum class StartCheck { Ready, CannotStart, UnknownTheme };
+
+// The checks both runs make once the game has started; on `Ready` the player is also told about
+// the saved data.
+StartCheck CheckStarted(GameSession& session, const AppOptions& options, std::ostream& err) {
+    if (const std::string error = session.StartupError(); !error.empty()) {
+        err << "zolvane: cannot start: " << error << '\n';
+        return StartCheck::CannotStart;
+    }
+    if (!CheckTheme(session, options.Theme, err)) {
+        return StartCheck::UnknownTheme;
+    }
+    TellPlayerAboutPrefs(session);
+    return StartCheck::Ready;
+}
+
 int RunHeadless(const AppOptions& options, SessionOptions sessionOptions, std::ostream& out,
                 std::ostream& err) {
     const bool wantsPicture = !options.Screenshot.empty();
@@ -134,12 +164,8 @@ int RunHeadless(const AppOptions& options, SessionOptions sessionOptions, std::o
     }
     // The monkey has every frame drawn as well, so that its resizes go through drawing as on a screen.
     sessionOptions.DrawEachFrame = wantsPicture || options.Monkey > 0;
-    // Headless sound goes through the real mixer into SDL's silent driver; without it, no sound.
-    std::string audioError;
-    sessionOptions.Audio = backends::SdlAudioDevice::Open({.Driver = "dummy"}, audioError);
-    if (options.Demo) {
-        sessionOptions.FirstScene = SceneIndex::Demo;
-    }
+    // Headless sound goes through the real mixer into SDL's silent driver.
+    PrepareSession(options, {.Driver = "dummy"}, sessionOptions, err);
     GameSession session(sessionOptions);
     ReportPrefs(session, err);
     if (!options.Demo) {
@@ -147,14 +173,9 @@ int RunHeadless(const AppOptions& options, SessionOptions sessionOptions, std::o
             err << "zolvane: the game did not start within " << StartupTimeoutSeconds << " s\n";
             return 1;
         }
-        if (const std::string error = session.StartupError(); !error.empty()) {
-            err << "zolvane: cannot start: " << error << '\n';
+        if (CheckStarted(session, options, err) != StartCheck::Ready) {
             return 1;
         }
-        if (!CheckTheme(session, options.Theme, err)) {
-            return 1;
-        }
-        TellPlayerAboutPrefs(session);
     }
 
     if (options.Autoplay > 0) {
@@ -224,17 +245,10 @@ int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ost
         }
     }
 
-    if (options.Demo) {
-        sessionOptions.FirstScene = SceneIndex::Demo;
-    }
     backends::SdlHaptics haptics;
     sessionOptions.MakeJavaBridge = DesktopBridge(
         [&haptics](float intensity, std::uint32_t milliseconds) { haptics.Rumble(intensity, milliseconds); });
-    std::string audioError;
-    sessionOptions.Audio = backends::SdlAudioDevice::Open({}, audioError);
-    if (!sessionOptions.Audio) {
-        err << "zolvane: playing without sound: " << audioError << '\n';
-    }
+    PrepareSession(options, {}, sessionOptions, err);
     GameSession session(sessionOptions);
     ReportPrefs(session, err);
     bool checked = options.Demo;
@@ -251,16 +265,17 @@ int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ost
         }
         if (!checked && session.IsStarted()) {
             checked = true;
-            const std::string startupError = session.StartupError();
-            if (!startupError.empty()) {
-                err << "zolvane: cannot start: " << startupError << '\n';
-                ShowFatalMessage(session.World(), "Zolvane cannot start", startupError);
-                exitCode = 1;
-            } else if (!CheckTheme(session, options.Theme, err)) {
-                exitCode = 1;
-                return false;
-            } else {
-                TellPlayerAboutPrefs(session);
+            switch (CheckStarted(session, options, err)) {
+                case StartCheck::Ready:
+                    break;
+                case StartCheck::CannotStart:
+                    // The window stays open on the message until the player closes it.
+                    ShowFatalMessage(session.World(), "Zolvane cannot start", session.StartupError());
+                    exitCode = 1;
+                    break;
+                case StartCheck::UnknownTheme:
+                    exitCode = 1;
+                    return false;
             }
         }
         return keepGoing;

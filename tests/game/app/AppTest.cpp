@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "backends/headless/Png.h"
+#include "backends/sdl/SdlAudio.h"
 #include "engine/app/Application.h"
 #include "engine/log/Logger.h"
 #include "engine/prefs/Preferences.h"
@@ -189,6 +190,18 @@ TEST_F(AppTest, AnUnusableLevelFileStopsTheGameWithTheReason) {
     EXPECT_NE(run.Err.find("cannot start"), std::string::npos) << run.Err;
     EXPECT_NE(run.Err.find("Levels.json"), std::string::npos) << run.Err;
     EXPECT_NE(run.Err.find("not an array of levels"), std::string::npos) << run.Err;
+}
+
+// The mixer is process-wide, so a device held here makes the run's own open fail.
+TEST_F(AppTest, AHeadlessRunWithoutSoundSaysSoAndPlaysOn) {
+    std::string error;
+    const auto held = backends::SdlAudioDevice::Open({.Driver = "dummy"}, error);
+    ASSERT_TRUE(held) << error;
+    ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
+    const RunResult run = RunWith({"--headless", "--data-dir", Data.string(), "--autoplay", "1"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_NE(run.Err.find("playing without sound"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Out.rfind("level 1: ", 0), 0u) << run.Out;
 }
 
 TEST_F(AppTest, WithoutADisplayTheWindowNamesTheHeadlessWay) {
