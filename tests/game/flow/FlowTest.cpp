@@ -187,13 +187,24 @@ TEST(GameFlow, AWinCountsOnlyInPlayAndOnlyOnce) {
 TEST(GameFlow, WinSequenceConfettiAtHalfASecondWinScreenAtOneAndAHalf) {
     struct Case {
         int Won;
-        bool RatedOnce;
-        bool RatePopup;
-        bool Gift;
+        bool RatedOnce = false;
+        bool RatePopup = false;
+        bool Gift = false;
     };
-    const Case cases[] = {{3, false, true, false}, {4, false, false, true}, {24, false, true, true},
-                          {99, false, true, true}, {3, true, false, false}, {0, false, false, false},
-                          {24, true, false, true}};
+    const Case cases[] = {{.Won = 3, .RatePopup = true},
+                          {.Won = 4, .Gift = true},
+                          {.Won = 24, .RatePopup = true, .Gift = true},
+                          {.Won = 99, .RatePopup = true, .Gift = true},
+                          {.Won = 3, .RatedOnce = true},
+                          {.Won = 0},
+                          {.Won = 24, .RatedOnce = true, .Gift = true}};
+    // Frames of the game's step until each delay of the win is due. Each check below stands two
+    // frames before a delay or one frame after it.
+    const auto framesOf = [](float seconds) {
+        return static_cast<int>(seconds / engine::World::DefaultStep + 0.5f);
+    };
+    const int confetti = framesOf(GameManager::ConfettiDelay);
+    const int winScreen = framesOf(GameManager::WinScreenDelay);
     for (const Case& c : cases) {
         SCOPED_TRACE("won level " + std::to_string(c.Won) + (c.RatedOnce ? ", rated once" : ""));
         FlowGame game(FlowOptions().Stored(c.Won));
@@ -207,11 +218,11 @@ TEST(GameFlow, WinSequenceConfettiAtHalfASecondWinScreenAtOneAndAHalf) {
 
         game.Manager().OnLevelWin();
         UIManager& ui = Ui(game);
-        game.Step(28);
+        game.Step(confetti - 2);
         EXPECT_EQ(ui.WinScreen->Confetti(), nullptr);
         game.Step(3);
         EXPECT_NE(ui.WinScreen->Confetti(), nullptr);
-        game.Step(57);
+        game.Step((winScreen - 2) - (confetti + 1));
         EXPECT_EQ(ui.CurrentScreen(), UIScreens::Game);
         EXPECT_FALSE(game.Logged("LevelPassed"));
         EXPECT_EQ(ui.OpenRatePopup(), nullptr);
@@ -429,11 +440,12 @@ TEST(GameFlow, StoredNumbersAtTheirLimitsNeitherOverflowNorGoBack) {
 
 TEST(GameFlow, AMalformedLevelIsSkippedAnUnusableFileStopsTheGame) {
     const std::string good = "{\"no\":1,\"data\":[[1,1,2],[2,2,0],[1,0,0]]}";
+    const std::string oversized = "[" + good + std::string(LevelFile::MaxFileBytes, ' ') + "]";
     struct Case {
         const char* Name;
         std::optional<std::string> Text;  // nothing: no file at all
         int Levels;                       // playable levels; 0: the game refuses to start
-        const char* Message;
+        std::string Message;
         bool RemoveThemes = false;
     };
     const Case cases[] = {
@@ -458,8 +470,9 @@ TEST(GameFlow, AMalformedLevelIsSkippedAnUnusableFileStopsTheGame) {
         {"no valid level", std::string("[{\"no\":1},{\"data\":7}]"), 0, "no valid level remains"},
         {"no file", std::nullopt, 0, "Levels"},
         // Refused unread, so that a huge file costs neither memory nor time.
-        {"a file over the size limit", "[" + good + std::string(LevelFile::MaxFileBytes, ' ') + "]", 0,
-         "is 4194347 bytes, more than the 4194304 it may hold"},
+        {"a file over the size limit", oversized, 0,
+         "is " + std::to_string(oversized.size()) + " bytes, more than the " +
+             std::to_string(LevelFile::MaxFileBytes) + " it may hold"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
