@@ -19,6 +19,11 @@ namespace engine {
 
 namespace {
 
+// Rounds of work that creates more of its own kind within one step: Starts that enable behaviours,
+// destroys whose OnDestroy destroys more. Real chains are a few rounds deep; the limit only stops a
+// hook that feeds itself forever from hanging the frame, and is logged when hit.
+constexpr int MaxCascadeRounds = 100;
+
 World* currentWorld = nullptr;
 std::vector<World*>& LiveWorlds() {
     static std::vector<World*> worlds;
@@ -63,7 +68,7 @@ World::~World() {
     _tearingDown = true;
 
     // Objects first, with their hooks, while every service is still there for OnDestroy to use.
-    for (int round = 0; round < 100 && _objectCount > 0; ++round) {
+    for (int round = 0; round < MaxCascadeRounds && _objectCount > 0; ++round) {
         std::vector<Handle<Object>> roots;
         for (const auto& object : _objects) {
             if (object && !object->GetTransform().Parent()) {
@@ -72,6 +77,10 @@ World::~World() {
         }
         _destroyQueue.clear();
         RunDestroy(std::move(roots));
+    }
+    if (_objectCount > 0) {
+        _logger->Warning("World teardown: objects remain after " + std::to_string(MaxCascadeRounds) +
+                         " rounds of destroys; they are freed without OnDestroy");
     }
     _destroyQueue.clear();
     _delayedDestroys.clear();
@@ -516,10 +525,14 @@ void World::Flush() {
             Destroy(object);
         }
     }
-    for (int round = 0; round < 100 && !_destroyQueue.empty(); ++round) {
+    for (int round = 0; round < MaxCascadeRounds && !_destroyQueue.empty(); ++round) {
         auto batch = std::move(_destroyQueue);
         _destroyQueue.clear();
         RunDestroy(std::move(batch));
+    }
+    if (!_destroyQueue.empty()) {
+        _logger->Warning("Destroys still cascading after " + std::to_string(MaxCascadeRounds) +
+                         " rounds; the rest wait for the next flush");
     }
     CompactFrameLists();
     _scenes->CompleteUnloads();
@@ -544,7 +557,7 @@ void World::ReportHookError(const Behaviour& behaviour, const char* hookName, co
 
 void World::RunStarts() {
     // Starts may enable further behaviours; they start in the same step.
-    for (int round = 0; round < 100 && !_pendingStarts.empty(); ++round) {
+    for (int round = 0; round < MaxCascadeRounds && !_pendingStarts.empty(); ++round) {
         auto pending = std::move(_pendingStarts);
         _pendingStarts.clear();
         for (auto& handle : pending) {
@@ -559,6 +572,10 @@ void World::RunStarts() {
             behaviour->_started = true;
             CallHook(*behaviour, &Behaviour::Start, "Start");
         }
+    }
+    if (!_pendingStarts.empty()) {
+        _logger->Warning("Starts still enabling behaviours after " + std::to_string(MaxCascadeRounds) +
+                         " rounds; the rest start next frame");
     }
 }
 

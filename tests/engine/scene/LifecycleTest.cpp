@@ -295,6 +295,76 @@ TEST(HookErrorTest, AThrowingUpdateIsLoggedAndOthersStillRun) {
     EXPECT_NE(world.GetLogger().Captured()[0].Text.find("Update on 't': boom"), std::string::npos);
 }
 
+// A chain deeper than the frame's round limit is cut with a warning and goes on the next frame:
+// nothing in it is lost.
+TEST(CascadeTest, AChainPastTheRoundLimitIsLoggedAndFinishesLater) {
+    constexpr int Depth = 150;
+    struct StartChain : Behaviour {
+        int Left = 0;
+        int* Started = nullptr;
+        void Start() override {
+            ++*Started;
+            if (Left > 0) {
+                auto* next = GetGameObject().AddComponent<StartChain>();
+                next->Left = Left - 1;
+                next->Started = Started;
+            }
+        }
+    };
+    struct DestroyChain : Behaviour {
+        Handle<GameObject> Next;
+        int* Destroyed = nullptr;
+        void OnDestroy() override {
+            ++*Destroyed;
+            if (Next) {
+                engine::Object::Destroy(Next.Get());
+            }
+        }
+    };
+    struct Case {
+        const char* Name;
+        const char* Warning;
+        std::function<void(int& count)> Begin;
+    };
+    const Case cases[] = {
+        {"Start chain", "Starts still enabling behaviours after 100 rounds",
+         [](int& count) {
+             auto* first = GameObject::Create("start")->AddComponent<StartChain>();
+             first->Left = Depth - 1;
+             first->Started = &count;
+         }},
+        {"destroy cascade", "Destroys still cascading after 100 rounds",
+         [](int& count) {
+             Handle<GameObject> next;
+             for (int i = 0; i < Depth; ++i) {
+                 GameObject* object = GameObject::Create("link");
+                 auto* link = object->AddComponent<DestroyChain>();
+                 link->Next = next;
+                 link->Destroyed = &count;
+                 next = object;
+             }
+             engine::Object::Destroy(next.Get());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        World world;
+        world.GetLogger().SetEcho(false);
+        world.GetLogger().SetCapture(true);
+        int count = 0;
+        c.Begin(count);
+        world.Step();
+        EXPECT_EQ(count, 100);
+        ASSERT_EQ(world.GetLogger().Captured().size(), 1u);
+        EXPECT_EQ(world.GetLogger().Captured()[0].Level, engine::LogLevel::Warning);
+        EXPECT_NE(world.GetLogger().Captured()[0].Text.find(c.Warning), std::string::npos)
+            << world.GetLogger().Captured()[0].Text;
+        world.Step();
+        EXPECT_EQ(count, Depth);
+        EXPECT_EQ(world.GetLogger().Captured().size(), 1u);
+    }
+}
+
 TEST(StaticsTest, EachWorldHasItsOwn) {
     struct Registry {
         int Value = 0;
