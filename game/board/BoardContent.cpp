@@ -27,6 +27,7 @@
 #include "engine/view/MeshRenderer.h"
 #include "engine/view/SpriteRenderer.h"
 #include "game/board/BoardShapes.h"
+#include "game/board/RecordReader.h"
 #include "game/board/ThemeManager.h"
 #include "game/board/Tower.h"
 #include "game/board/TutorialHand.h"
@@ -38,208 +39,11 @@ namespace zolvane {
 namespace {
 
 using json = nlohmann::json;
+using Need = RecordReader::Need;
+using Entries = RecordReader::Entries;
 
-constexpr float Unbounded = std::numeric_limits<float>::max();
 // Generated pictures stay within what a phone's texture memory takes without a thought.
 constexpr int MaxImageSize = 1024;
-
-// Reads values out of one record, collecting every problem as "<file>: <place>: <problem>".
-class Reader {
-public:
-    Reader(std::string file, std::vector<std::string>& errors) : _file(std::move(file)), _errors(errors) {}
-
-    void Fail(const std::string& place, const std::string& problem) {
-        _errors.push_back(_file + ": " + (place.empty() ? std::string("(top level)") : place) + ": " +
-                          problem);
-        ++_failures;
-    }
-    int Failures() const { return _failures; }
-    const std::string& File() const { return _file; }
-
-    static std::string Join(const std::string& place, std::string_view key) {
-        return place.empty() ? std::string(key) : place + "." + std::string(key);
-    }
-    static std::string Index(const std::string& place, std::size_t i) {
-        return place + "[" + std::to_string(i) + "]";
-    }
-
-    const json* Member(const json& object, std::string_view key, const std::string& place, bool required) {
-        if (!object.is_object()) {
-            Fail(place, "expected an object");
-            return nullptr;
-        }
-        const auto it = object.find(std::string(key));
-        if (it == object.end() || it->is_null()) {
-            if (required) {
-                Fail(Join(place, key), "is missing");
-            }
-            return nullptr;
-        }
-        return &*it;
-    }
-
-    float Number(const json& object, std::string_view key, const std::string& place, float fallback,
-                 bool required, float min = -Unbounded, float max = Unbounded) {
-        const json* value = Member(object, key, place, required);
-        if (!value) {
-            return fallback;
-        }
-        if (!value->is_number()) {
-            Fail(Join(place, key), "expected a number");
-            return fallback;
-        }
-        const double v = value->get<double>();
-        if (!std::isfinite(v) || v < min || v > max) {
-            Fail(Join(place, key),
-                 "expected a number from " + Text(min) + " to " + Text(max) + ", found " + value->dump());
-            return fallback;
-        }
-        return static_cast<float>(v);
-    }
-
-    int Integer(const json& object, std::string_view key, const std::string& place, int fallback,
-                bool required, int min = std::numeric_limits<int>::min(),
-                int max = std::numeric_limits<int>::max()) {
-        const json* value = Member(object, key, place, required);
-        if (!value) {
-            return fallback;
-        }
-        if (!value->is_number_integer()) {
-            Fail(Join(place, key), "expected a whole number");
-            return fallback;
-        }
-        const std::int64_t v = value->get<std::int64_t>();
-        if (v < min || v > max) {
-            Fail(Join(place, key), "expected a whole number from " + std::to_string(min) + " to " +
-                                       std::to_string(max) + ", found " + std::to_string(v));
-            return fallback;
-        }
-        return static_cast<int>(v);
-    }
-
-    bool Boolean(const json& object, std::string_view key, const std::string& place, bool fallback,
-                 bool required) {
-        const json* value = Member(object, key, place, required);
-        if (!value) {
-            return fallback;
-        }
-        if (!value->is_boolean()) {
-            Fail(Join(place, key), "expected true or false");
-            return fallback;
-        }
-        return value->get<bool>();
-    }
-
-    std::string String(const json& object, std::string_view key, const std::string& place,
-                       std::string fallback, bool required) {
-        const json* value = Member(object, key, place, required);
-        if (!value) {
-            return fallback;
-        }
-        if (!value->is_string()) {
-            Fail(Join(place, key), "expected a text");
-            return fallback;
-        }
-        return value->get<std::string>();
-    }
-
-    engine::Color Colour(const json& object, std::string_view key, const std::string& place,
-                         engine::Color fallback, bool required) {
-        const json* value = Member(object, key, place, required);
-        if (!value) {
-            return fallback;
-        }
-        engine::Color colour;
-        if (!value->is_string() || !ParseColour(value->get<std::string>(), colour)) {
-            Fail(Join(place, key), "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", found " + value->dump());
-            return fallback;
-        }
-        return colour;
-    }
-
-    template <int N>
-    glm::vec<N, float> Vector(const json& object, std::string_view key, const std::string& place,
-                              glm::vec<N, float> fallback, bool required) {
-        const json* value = Member(object, key, place, required);
-        if (!value) {
-            return fallback;
-        }
-        if (!value->is_array() || value->size() != N ||
-            !std::all_of(value->begin(), value->end(), [](const json& v) { return v.is_number(); })) {
-            Fail(Join(place, key), "expected " + std::to_string(N) + " numbers in [ ]");
-            return fallback;
-        }
-        glm::vec<N, float> out;
-        for (int i = 0; i < N; ++i) {
-            out[i] = (*value)[static_cast<std::size_t>(i)].get<float>();
-            if (!std::isfinite(out[i])) {
-                Fail(Join(place, key), "holds a number that is not finite");
-                return fallback;
-            }
-        }
-        return out;
-    }
-
-    const json* Array(const json& object, std::string_view key, const std::string& place, bool required,
-                      bool nonEmpty) {
-        const json* value = Member(object, key, place, required);
-        if (!value) {
-            return nullptr;
-        }
-        if (!value->is_array() || (nonEmpty && value->empty())) {
-            Fail(Join(place, key), nonEmpty ? "expected a list with at least one entry" : "expected a list");
-            return nullptr;
-        }
-        return value;
-    }
-
-    static bool ParseColour(const std::string& text, engine::Color& out) {
-        if ((text.size() != 7 && text.size() != 9) || text[0] != '#') {
-            return false;
-        }
-        std::uint32_t value = 0;
-        for (std::size_t i = 1; i < text.size(); ++i) {
-            const char c = text[i];
-            int digit = -1;
-            if (c >= '0' && c <= '9') {
-                digit = c - '0';
-            } else if (c >= 'a' && c <= 'f') {
-                digit = c - 'a' + 10;
-            } else if (c >= 'A' && c <= 'F') {
-                digit = c - 'A' + 10;
-            }
-            if (digit < 0) {
-                return false;
-            }
-            value = value * 16u + static_cast<std::uint32_t>(digit);
-        }
-        if (text.size() == 7) {
-            value = (value << 8) | 0xFFu;
-        }
-        out = engine::Color::FromHex(value);
-        return true;
-    }
-
-private:
-    static std::string Text(float v) {
-        if (v == Unbounded) {
-            return "any";
-        }
-        if (v == -Unbounded) {
-            return "any";
-        }
-        std::string s = std::to_string(v);
-        s.erase(s.find_last_not_of('0') + 1);
-        if (!s.empty() && s.back() == '.') {
-            s.pop_back();
-        }
-        return s;
-    }
-
-    std::string _file;
-    std::vector<std::string>& _errors;
-    int _failures = 0;
-};
 
 // ---- parts: one renderer each ---------------------------------------------------------------
 
@@ -275,16 +79,16 @@ engine::Color MarkColourFor(const engine::Color& hoop) {
     return luminance > 0.62f ? engine::Color::FromHex(0x1F2A44FFu) : engine::Color::White();
 }
 
-std::shared_ptr<const engine::Mesh> ParseMesh(Reader& r, const json& desc, const std::string& place) {
-    const std::string shape = r.String(desc, "Shape", place, "", true);
-    const auto positive = [&](std::string_view key, float fallback, bool required = true) {
-        return r.Number(desc, key, place, fallback, required, 0.0001f, 100.0f);
+std::shared_ptr<const engine::Mesh> ParseMesh(RecordReader& r, const json& desc, const std::string& place) {
+    const std::string shape = r.String(desc, "Shape", place, "", Need::Required);
+    const auto positive = [&](std::string_view key, float fallback) {
+        return r.Number(desc, key, place, fallback, Need::Required, {0.0001f, 100.0f});
     };
     const auto segments = [&](std::string_view key, int fallback) {
-        return r.Integer(desc, key, place, fallback, false, 3, 128);
+        return r.Integer(desc, key, place, fallback, Need::Optional, {3, 128});
     };
     const auto count = [&](std::string_view key, int fallback) {
-        return r.Integer(desc, key, place, fallback, false, 1, 64);
+        return r.Integer(desc, key, place, fallback, Need::Optional, {1, 64});
     };
     if (shape == "Torus") {
         return std::make_shared<engine::Mesh>(
@@ -292,18 +96,18 @@ std::shared_ptr<const engine::Mesh> ParseMesh(Reader& r, const json& desc, const
                               segments("MajorSegments", 40), segments("MinorSegments", 16)));
     }
     if (shape == "Cylinder") {
-        return std::make_shared<engine::Mesh>(
-            engine::MakeCylinder(positive("Radius", 0.1f), positive("Height", 1.0f), segments("Segments", 20),
-                                 r.Boolean(desc, "Caps", place, true, false), count("HeightSegments", 1)));
+        return std::make_shared<engine::Mesh>(engine::MakeCylinder(
+            positive("Radius", 0.1f), positive("Height", 1.0f), segments("Segments", 20),
+            r.Boolean(desc, "Caps", place, true, Need::Optional), count("HeightSegments", 1)));
     }
     if (shape == "Box") {
         return std::make_shared<engine::Mesh>(
-            engine::MakeBox(r.Vector<3>(desc, "Size", place, glm::vec3(1.0f), true)));
+            engine::MakeBox(r.Vector<3>(desc, "Size", place, glm::vec3(1.0f), Need::Required)));
     }
     if (shape == "RoundedSlab") {
         return std::make_shared<engine::Mesh>(
-            MakeRoundedSlab(r.Vector<3>(desc, "Size", place, glm::vec3(1.0f), true), positive("Radius", 0.1f),
-                            count("CornerSegments", 6)));
+            MakeRoundedSlab(r.Vector<3>(desc, "Size", place, glm::vec3(1.0f), Need::Required),
+                            positive("Radius", 0.1f), count("CornerSegments", 6)));
     }
     if (shape == "Sphere") {
         return std::make_shared<engine::Mesh>(MakeSphere(positive("Radius", 0.1f), segments("Segments", 12)));
@@ -323,15 +127,16 @@ std::shared_ptr<const engine::Mesh> ParseMesh(Reader& r, const json& desc, const
             MakeRoundedTip(positive("Radius", 0.07f), positive("Height", 0.1f), segments("Segments", 16)));
     }
     if (!shape.empty()) {
-        r.Fail(Reader::Join(place, "Shape"), "unknown mesh shape \"" + shape +
-                                                 "\" (Torus, Cylinder, Box, RoundedSlab, Sphere, TorusBands, "
-                                                 "TorusDots, RoundedTip)");
+        r.Fail(RecordReader::Join(place, "Shape"),
+               "unknown mesh shape \"" + shape +
+                   "\" (Torus, Cylinder, Box, RoundedSlab, Sphere, TorusBands, "
+                   "TorusDots, RoundedTip)");
     }
     return nullptr;
 }
 
-RingPart ParseRingPart(Reader& r, const json& desc, const std::string& place) {
-    const std::string part = r.String(desc, "Part", place, "Whole", false);
+RingPart ParseRingPart(RecordReader& r, const json& desc, const std::string& place) {
+    const std::string part = r.String(desc, "Part", place, "Whole", Need::Optional);
     if (part == "Back") {
         return RingPart::Back;
     }
@@ -339,18 +144,19 @@ RingPart ParseRingPart(Reader& r, const json& desc, const std::string& place) {
         return RingPart::Front;
     }
     if (part != "Whole") {
-        r.Fail(Reader::Join(place, "Part"), "expected \"Whole\", \"Back\" or \"Front\"");
+        r.Fail(RecordReader::Join(place, "Part"), "expected \"Whole\", \"Back\" or \"Front\"");
     }
     return RingPart::Whole;
 }
 
-std::shared_ptr<const engine::Sprite> ParseSprite(Reader& r, const json& desc, const std::string& place) {
-    const std::string shape = r.String(desc, "Shape", place, "", true);
+std::shared_ptr<const engine::Sprite> ParseSprite(RecordReader& r, const json& desc,
+                                                  const std::string& place) {
+    const std::string shape = r.String(desc, "Shape", place, "", Need::Required);
     const auto pixels = [&](std::string_view key, int fallback) {
-        return r.Integer(desc, key, place, fallback, true, 1, MaxImageSize);
+        return r.Integer(desc, key, place, fallback, Need::Required, {1, MaxImageSize});
     };
     const auto length = [&](std::string_view key, float fallback) {
-        return r.Number(desc, key, place, fallback, true, 0.0f, static_cast<float>(MaxImageSize));
+        return r.Number(desc, key, place, fallback, Need::Required, {0.0f, static_cast<float>(MaxImageSize)});
     };
     std::optional<engine::Image> image;
     if (shape == "RoundedRect") {
@@ -366,12 +172,12 @@ std::shared_ptr<const engine::Sprite> ParseSprite(Reader& r, const json& desc, c
     } else if (shape == "RingStripes") {
         const int diameter = pixels("Diameter", 128);
         const float thickness = length("Thickness", 24.0f);
-        const int count = r.Integer(desc, "Count", place, 3, false, 1, 16);
+        const int count = r.Integer(desc, "Count", place, 3, Need::Optional, {1, 16});
         image = MakeRingStripesImage(diameter, thickness, count, length("BarWidth", 8.0f));
     } else if (shape == "RingDots") {
         const int diameter = pixels("Diameter", 128);
         const float thickness = length("Thickness", 24.0f);
-        const int count = r.Integer(desc, "Count", place, 3, false, 1, 16);
+        const int count = r.Integer(desc, "Count", place, 3, Need::Optional, {1, 16});
         const float dot = length("DotDiameter", 10.0f);
         image = MakeRingDotsImage(diameter, thickness, count, dot, ParseRingPart(r, desc, place));
     } else if (shape == "SoftDisc") {
@@ -379,7 +185,7 @@ std::shared_ptr<const engine::Sprite> ParseSprite(Reader& r, const json& desc, c
     } else if (shape == "Hand") {
         image = engine::MakeHandImage(pixels("Size", 128));
     } else if (!shape.empty()) {
-        r.Fail(Reader::Join(place, "Shape"),
+        r.Fail(RecordReader::Join(place, "Shape"),
                "unknown sprite shape \"" + shape +
                    "\" (RoundedRect, Circle, Ring, RingStripes, RingDots, SoftDisc, "
                    "Hand)");
@@ -387,30 +193,30 @@ std::shared_ptr<const engine::Sprite> ParseSprite(Reader& r, const json& desc, c
     if (!image) {
         return nullptr;
     }
-    const float ppu = r.Number(desc, "PixelsPerUnit", place, 100.0f, false, 1.0f, 10000.0f);
-    const glm::vec2 pivot = r.Vector<2>(desc, "Pivot", place, glm::vec2(0.5f), false);
+    const float ppu = r.Number(desc, "PixelsPerUnit", place, 100.0f, Need::Optional, {1.0f, 10000.0f});
+    const glm::vec2 pivot = r.Vector<2>(desc, "Pivot", place, glm::vec2(0.5f), Need::Optional);
     return std::make_shared<engine::Sprite>(
         engine::MakeSprite(engine::MakeTexture(std::move(*image)), ppu, pivot));
 }
 
-std::shared_ptr<const PartDesc> ParsePart(Reader& r, const json& desc, const std::string& place) {
+std::shared_ptr<const PartDesc> ParsePart(RecordReader& r, const json& desc, const std::string& place) {
     auto part = std::make_shared<PartDesc>();
-    part->Name = r.String(desc, "Name", place, "Part", false);
-    part->Position = r.Vector<3>(desc, "Position", place, glm::vec3(0.0f), false);
-    part->Rotation = r.Vector<3>(desc, "Rotation", place, glm::vec3(0.0f), false);
-    part->Scale = r.Vector<3>(desc, "Scale", place, glm::vec3(1.0f), false);
-    const json* mesh = r.Member(desc, "Mesh", place, false);
-    const json* sprite = r.Member(desc, "Sprite", place, false);
+    part->Name = r.String(desc, "Name", place, "Part", Need::Optional);
+    part->Position = r.Vector<3>(desc, "Position", place, glm::vec3(0.0f), Need::Optional);
+    part->Rotation = r.Vector<3>(desc, "Rotation", place, glm::vec3(0.0f), Need::Optional);
+    part->Scale = r.Vector<3>(desc, "Scale", place, glm::vec3(1.0f), Need::Optional);
+    const json* mesh = r.Member(desc, "Mesh", place, Need::Optional);
+    const json* sprite = r.Member(desc, "Sprite", place, Need::Optional);
     if ((mesh == nullptr) == (sprite == nullptr)) {
         r.Fail(place, "needs exactly one of \"Mesh\" and \"Sprite\"");
         return nullptr;
     }
     if (mesh) {
-        part->Mesh = ParseMesh(r, *mesh, Reader::Join(place, "Mesh"));
+        part->Mesh = ParseMesh(r, *mesh, RecordReader::Join(place, "Mesh"));
     } else {
-        part->Sprite = ParseSprite(r, *sprite, Reader::Join(place, "Sprite"));
+        part->Sprite = ParseSprite(r, *sprite, RecordReader::Join(place, "Sprite"));
     }
-    const std::string tint = r.String(desc, "Tint", place, "", false);
+    const std::string tint = r.String(desc, "Tint", place, "", Need::Optional);
     if (tint == "Kind") {
         part->Source = ColourSource::Kind;
     } else if (tint == "KindShade") {
@@ -418,30 +224,32 @@ std::shared_ptr<const PartDesc> ParsePart(Reader& r, const json& desc, const std
     } else if (tint == "Mark") {
         part->Source = ColourSource::Mark;
     } else if (!tint.empty()) {
-        r.Fail(Reader::Join(place, "Tint"), "expected \"Kind\", \"KindShade\" or \"Mark\"");
+        r.Fail(RecordReader::Join(place, "Tint"), "expected \"Kind\", \"KindShade\" or \"Mark\"");
     }
-    part->Colour = r.Colour(desc, "Color", place, engine::Color::White(), false);
-    part->Specular = r.Number(desc, "Specular", place, 0.25f, false, 0.0f, 4.0f);
-    part->Shininess = r.Number(desc, "Shininess", place, 28.0f, false, 1.0f, 512.0f);
-    part->Unlit = r.Boolean(desc, "Unlit", place, false, false);
-    part->SortingLayer = r.Integer(desc, "SortingLayer", place, 0, false, -1000, 1000);
-    part->SortingOrder = r.Integer(desc, "SortingOrder", place, 0, false, -1000, 1000);
+    part->Colour = r.Colour(desc, "Color", place, engine::Color::White(), Need::Optional);
+    part->Specular = r.Number(desc, "Specular", place, 0.25f, Need::Optional, {0.0f, 4.0f});
+    part->Shininess = r.Number(desc, "Shininess", place, 28.0f, Need::Optional, {1.0f, 512.0f});
+    part->Unlit = r.Boolean(desc, "Unlit", place, false, Need::Optional);
+    part->SortingLayer = r.Integer(desc, "SortingLayer", place, 0, Need::Optional, {-1000, 1000});
+    part->SortingOrder = r.Integer(desc, "SortingOrder", place, 0, Need::Optional, {-1000, 1000});
     if (!part->Mesh && !part->Sprite) {
         return nullptr;
     }
     return part;
 }
 
-Parts ParseParts(Reader& r, const json& object, std::string_view key, const std::string& place,
-                 bool required) {
+// A required list of parts must name at least one.
+Parts ParseParts(RecordReader& r, const json& object, std::string_view key, const std::string& place,
+                 Need need) {
     Parts parts;
-    const json* list = r.Array(object, key, place, required, required);
+    const json* list =
+        r.Array(object, key, place, need, need == Need::Required ? Entries::AtLeastOne : Entries::Any);
     if (!list) {
         return parts;
     }
-    const std::string at = Reader::Join(place, key);
+    const std::string at = RecordReader::Join(place, key);
     for (std::size_t i = 0; i < list->size(); ++i) {
-        if (auto part = ParsePart(r, (*list)[i], Reader::Index(at, i))) {
+        if (auto part = ParsePart(r, (*list)[i], RecordReader::Index(at, i))) {
             parts.push_back(std::move(part));
         }
     }
@@ -550,23 +358,25 @@ void BuildTower(const TowerDesc& desc, engine::GameObject& root) {
     }
 }
 
-std::optional<TowerDesc> ParseTower(Reader& r, const json& record) {
-    const json* tower = r.Member(record, "Tower", "", true);
+std::optional<TowerDesc> ParseTower(RecordReader& r, const json& record) {
+    const json* tower = r.Member(record, "Tower", "", Need::Required);
     if (!tower) {
         return std::nullopt;
     }
     const int before = r.Failures();
     TowerDesc desc;
-    desc.SlotCount = r.Integer(*tower, "SlotCount", "Tower", 6, true, 2, 32);
-    desc.FirstSlotHeight = r.Number(*tower, "FirstSlotHeight", "Tower", 0.13f, true, -100.0f, 100.0f);
-    desc.SlotPitch = r.Number(*tower, "SlotPitch", "Tower", 0.26f, true, 0.001f, 100.0f);
-    desc.Base = ParseParts(r, *tower, "Base", "Tower", true);
-    desc.Stick = ParseParts(r, *tower, "Stick", "Tower", true);
-    desc.StickTop = ParseParts(r, *tower, "StickTop", "Tower", false);
-    if (const json* collider = r.Member(*tower, "Collider", "Tower", false)) {
+    desc.SlotCount = r.Integer(*tower, "SlotCount", "Tower", 6, Need::Required, {2, 32});
+    desc.FirstSlotHeight =
+        r.Number(*tower, "FirstSlotHeight", "Tower", 0.13f, Need::Required, {-100.0f, 100.0f});
+    desc.SlotPitch = r.Number(*tower, "SlotPitch", "Tower", 0.26f, Need::Required, {0.001f, 100.0f});
+    desc.Base = ParseParts(r, *tower, "Base", "Tower", Need::Required);
+    desc.Stick = ParseParts(r, *tower, "Stick", "Tower", Need::Required);
+    desc.StickTop = ParseParts(r, *tower, "StickTop", "Tower", Need::Optional);
+    if (const json* collider = r.Member(*tower, "Collider", "Tower", Need::Optional)) {
         desc.HasCollider = true;
-        desc.ColliderSize = r.Vector<3>(*collider, "Size", "Tower.Collider", glm::vec3(1.0f), true);
-        desc.ColliderCenter = r.Vector<3>(*collider, "Center", "Tower.Collider", glm::vec3(0.0f), false);
+        desc.ColliderSize = r.Vector<3>(*collider, "Size", "Tower.Collider", glm::vec3(1.0f), Need::Required);
+        desc.ColliderCenter =
+            r.Vector<3>(*collider, "Center", "Tower.Collider", glm::vec3(0.0f), Need::Optional);
     }
     if (r.Failures() != before) {
         return std::nullopt;
@@ -575,7 +385,7 @@ std::optional<TowerDesc> ParseTower(Reader& r, const json& record) {
 }
 
 // One content record: a JSON object. Reports the problem through `r` otherwise.
-bool ParseRecord(Reader& r, std::string_view text, std::string_view kind, json& record) {
+bool ParseRecord(RecordReader& r, std::string_view text, std::string_view kind, json& record) {
     try {
         record = json::parse(text);
     } catch (const json::exception& error) {
@@ -590,61 +400,169 @@ bool ParseRecord(Reader& r, std::string_view text, std::string_view kind, json& 
     return true;
 }
 
+// ---- the tutorial -------------------------------------------------------------------------------
+
+// What a tutorial record describes: the hand's canvas, the hand and the points of its path.
+struct TutorialDesc {
+    int SortingOrder = 0;
+    glm::vec2 Reference{1080.0f, 1920.0f};
+    float Match = 0.5f;
+    float PlaneDistance = 5.0f;
+    std::shared_ptr<const engine::Sprite> Hand;
+    std::shared_ptr<const engine::Sprite> HandClicked;
+    glm::vec2 HandSize{200.0f};
+    glm::vec2 HandPivot{0.5f};
+    glm::vec2 GlobalOffset{0.0f};
+    engine::Color HandColour = engine::Color::White();
+    bool FollowPointer = false;
+    struct Point {
+        int Tower = 0;
+        int Slot = -1;
+        glm::vec3 Offset{0.0f};
+    };
+    std::vector<Point> Points;
+};
+
+std::optional<TutorialDesc> ReadTutorial(RecordReader& r, const json& record) {
+    TutorialDesc desc;
+    if (const json* canvas = r.Member(record, "Canvas", "", Need::Required)) {
+        desc.SortingOrder = r.Integer(*canvas, "SortingOrder", "Canvas", 0, Need::Optional, {-1000, 1000});
+        desc.Reference =
+            r.Vector<2>(*canvas, "ReferenceResolution", "Canvas", desc.Reference, Need::Optional);
+        desc.Match = r.Number(*canvas, "MatchWidthOrHeight", "Canvas", 0.5f, Need::Optional, {0.0f, 1.0f});
+        desc.PlaneDistance =
+            r.Number(*canvas, "PlaneDistance", "Canvas", 5.0f, Need::Optional, {0.01f, 1000.0f});
+    }
+    if (const json* hand = r.Member(record, "Hand", "", Need::Required)) {
+        if (const json* sprite = r.Member(*hand, "Sprite", "Hand", Need::Required)) {
+            desc.Hand = ParseSprite(r, *sprite, "Hand.Sprite");
+        }
+        if (const json* sprite = r.Member(*hand, "ClickedSprite", "Hand", Need::Optional)) {
+            desc.HandClicked = ParseSprite(r, *sprite, "Hand.ClickedSprite");
+        }
+        desc.HandSize = r.Vector<2>(*hand, "Size", "Hand", desc.HandSize, Need::Required);
+        desc.HandPivot = r.Vector<2>(*hand, "Pivot", "Hand", desc.HandPivot, Need::Optional);
+        desc.GlobalOffset = r.Vector<2>(*hand, "GlobalOffset", "Hand", desc.GlobalOffset, Need::Optional);
+        desc.HandColour = r.Colour(*hand, "Color", "Hand", desc.HandColour, Need::Optional);
+        desc.FollowPointer = r.Boolean(*hand, "FollowPointer", "Hand", false, Need::Optional);
+    }
+    if (const json* points = r.Array(record, "PathPoints", "", Need::Optional, Entries::Any)) {
+        for (std::size_t i = 0; i < points->size(); ++i) {
+            const std::string place = RecordReader::Index("PathPoints", i);
+            TutorialDesc::Point point;
+            point.Tower = r.Integer((*points)[i], "Tower", place, 0, Need::Required, {0, 1000});
+            point.Slot = r.Integer((*points)[i], "Slot", place, -1, Need::Optional, {-1, 1000});
+            point.Offset = r.Vector<3>((*points)[i], "Offset", place, glm::vec3(0.0f), Need::Optional);
+            desc.Points.push_back(point);
+        }
+    }
+    if (r.Failures() > 0) {
+        return std::nullopt;
+    }
+    return desc;
+}
+
+void BuildTutorial(const TutorialDesc& desc, engine::GameObject& root) {
+    auto* manager = root.AddComponent<TutorialManager>();
+    engine::ui::RectTransform* canvasRect = engine::ui::CreateUiObject("Hand Canvas", &root.GetTransform());
+    engine::GameObject& canvasObject = canvasRect->GetGameObject();
+    auto* canvas = canvasObject.AddComponent<engine::ui::Canvas>();
+    canvas->SetRenderMode(engine::ui::RenderMode::ScreenSpaceCamera);
+    canvas->SetSortingOrder(desc.SortingOrder);
+    canvas->SetPlaneDistance(desc.PlaneDistance);
+    auto* scaler = canvasObject.AddComponent<engine::ui::CanvasScaler>();
+    scaler->SetScaleMode(engine::ui::ScaleMode::ScaleWithScreenSize);
+    scaler->SetReferenceResolution(desc.Reference);
+    scaler->SetMatchWidthOrHeight(desc.Match);
+    manager->handCanvas = canvas;
+
+    engine::ui::RectTransform* path = engine::ui::CreateUiObject("Path", canvasRect, {0.0f, 0.0f});
+    for (std::size_t i = 0; i < desc.Points.size(); ++i) {
+        engine::ui::RectTransform* point =
+            engine::ui::CreateUiObject("Point " + std::to_string(i), path, {0.0f, 0.0f});
+        auto* anchor = point->GetGameObject().AddComponent<TutorialPathPoint>();
+        anchor->Tower = desc.Points[i].Tower;
+        anchor->Slot = desc.Points[i].Slot;
+        anchor->Offset = desc.Points[i].Offset;
+        manager->tutorialHandPathPoints.emplace_back(point);
+    }
+
+    engine::ui::RectTransform* mover = engine::ui::CreateUiObject("Hand Mover", canvasRect, {0.0f, 0.0f});
+    engine::ui::RectTransform* handRect = engine::ui::CreateUiObject("Hand", mover, desc.HandSize);
+    handRect->SetPivot(desc.HandPivot);
+    auto* image = handRect->GetGameObject().AddComponent<engine::ui::Image>();
+    image->SetColor(desc.HandColour);
+    // The hand must never take a touch meant for the board under it.
+    image->SetRaycastTarget(false);
+    auto* hand = handRect->GetGameObject().AddComponent<TutorialHand>();
+    hand->Hand = image;
+    hand->GlobalOffset = desc.GlobalOffset;
+    if (desc.Hand) {
+        hand->HandDefault = *desc.Hand;
+    }
+    hand->HandClicked = desc.HandClicked ? *desc.HandClicked : hand->HandDefault;
+    hand->SetEnabled(desc.FollowPointer);
+    manager->TutorialHand = hand;
+}
+
 }  // namespace
 
 // ---- themes -------------------------------------------------------------------------------------
 
 ThemeDataPtr ParseTheme(engine::World& world, std::string_view text, std::string_view file,
                         std::vector<std::string>& errors) {
-    Reader r{std::string(file), errors};
+    RecordReader r{std::string(file), errors};
     json record;
     if (!ParseRecord(r, text, "theme", record)) {
         return nullptr;
     }
 
     auto theme = std::make_shared<ThemeData>();
-    theme->name = r.String(record, "name", "", "", true);
+    theme->name = r.String(record, "name", "", "", Need::Required);
     if (theme->name.empty() && r.Failures() == 0) {
         r.Fail("name", "must not be empty");
     }
-    theme->Is3D = r.Boolean(record, "Is3D", "", true, true);
-    theme->IsTowerPiecesColorDistinct = r.Boolean(record, "IsTowerPiecesColorDistinct", "", false, false);
+    theme->Is3D = r.Boolean(record, "Is3D", "", true, Need::Required);
+    theme->IsTowerPiecesColorDistinct =
+        r.Boolean(record, "IsTowerPiecesColorDistinct", "", false, Need::Optional);
     if (const json* sprite =
-            r.Member(record, "DistinctColorBaseSprite", "", theme->IsTowerPiecesColorDistinct)) {
+            r.Member(record, "DistinctColorBaseSprite", "",
+                     theme->IsTowerPiecesColorDistinct ? Need::Required : Need::Optional)) {
         theme->DistinctColorBaseSprite = ParseSprite(r, *sprite, "DistinctColorBaseSprite");
     }
-    if (const json* sprite = r.Member(record, "BackgroundSprite", "", false)) {
+    if (const json* sprite = r.Member(record, "BackgroundSprite", "", Need::Optional)) {
         theme->BackgroundSprite = ParseSprite(r, *sprite, "BackgroundSprite");
     }
-    theme->BackgroundColor = r.Colour(record, "BackgroundColor", "", engine::Color::White(), true);
-    theme->GroundColor = r.Colour(record, "GroundColor", "", theme->BackgroundColor, false);
-    theme->TopPositionOffset = r.Number(record, "TopPositionOffset", "", 0.0f, true, -10.0f, 10.0f);
+    theme->BackgroundColor = r.Colour(record, "BackgroundColor", "", engine::Color::White(), Need::Required);
+    theme->GroundColor = r.Colour(record, "GroundColor", "", theme->BackgroundColor, Need::Optional);
+    theme->TopPositionOffset =
+        r.Number(record, "TopPositionOffset", "", 0.0f, Need::Required, {-10.0f, 10.0f});
 
     const std::optional<TowerDesc> tower = ParseTower(r, record);
-    const Parts hoop = ParseParts(r, record, "Hoop", "", true);
-    const Parts preview = ParseParts(r, record, "Preview", "", true);
+    const Parts hoop = ParseParts(r, record, "Hoop", "", Need::Required);
+    const Parts preview = ParseParts(r, record, "Preview", "", Need::Required);
     Parts stripe;
     Parts dots;
-    if (const json* marks = r.Member(record, "Marks", "", false)) {
-        stripe = ParseParts(r, *marks, "Stripe", "Marks", false);
-        dots = ParseParts(r, *marks, "Dots", "Marks", false);
+    if (const json* marks = r.Member(record, "Marks", "", Need::Optional)) {
+        stripe = ParseParts(r, *marks, "Stripe", "Marks", Need::Optional);
+        dots = ParseParts(r, *marks, "Dots", "Marks", Need::Optional);
     }
 
-    const json* kinds = r.Array(record, "TowerItemDatas", "", true, true);
+    const json* kinds = r.Array(record, "TowerItemDatas", "", Need::Required, Entries::AtLeastOne);
     if (kinds) {
         for (std::size_t i = 0; i < kinds->size(); ++i) {
             const json& kind = (*kinds)[i];
-            const std::string place = Reader::Index("TowerItemDatas", i);
+            const std::string place = RecordReader::Index("TowerItemDatas", i);
             TowerItemData data;
-            data.Type = r.Integer(kind, "Type", place, 0, true);
-            data.Color = r.Colour(kind, "Color", place, engine::Color::White(), true);
-            const std::string mark = r.String(kind, "Mark", place, "None", false);
+            data.Type = r.Integer(kind, "Type", place, 0, Need::Required);
+            data.Color = r.Colour(kind, "Color", place, engine::Color::White(), Need::Required);
+            const std::string mark = r.String(kind, "Mark", place, "None", Need::Optional);
             if (!ParseHoopMark(mark, data.Mark)) {
-                r.Fail(Reader::Join(place, "Mark"),
+                r.Fail(RecordReader::Join(place, "Mark"),
                        "expected \"None\", \"Stripe\" or \"Dots\", found \"" + mark + "\"");
             } else if ((data.Mark == HoopMark::Stripe && stripe.empty()) ||
                        (data.Mark == HoopMark::Dots && dots.empty())) {
-                r.Fail(Reader::Join(place, "Mark"),
+                r.Fail(RecordReader::Join(place, "Mark"),
                        std::string("the theme has no \"") + ToString(data.Mark) + "\" parts under \"Marks\"");
             }
             theme->TowerItemDatas.push_back(data);
@@ -711,107 +629,18 @@ BoardContentResult LoadThemes(engine::World& world, std::string_view folder) {
 
 bool ParseTutorialTemplate(engine::World& world, std::string_view text, std::string_view file,
                            std::vector<std::string>& errors) {
-    Reader r{std::string(file), errors};
+    RecordReader r{std::string(file), errors};
     json record;
     if (!ParseRecord(r, text, "tutorial", record)) {
         return false;
     }
-    struct Desc {
-        int SortingOrder = 0;
-        glm::vec2 Reference{1080.0f, 1920.0f};
-        float Match = 0.5f;
-        float PlaneDistance = 5.0f;
-        std::shared_ptr<const engine::Sprite> Hand;
-        std::shared_ptr<const engine::Sprite> HandClicked;
-        glm::vec2 HandSize{200.0f};
-        glm::vec2 HandPivot{0.5f};
-        glm::vec2 GlobalOffset{0.0f};
-        engine::Color HandColour = engine::Color::White();
-        bool FollowPointer = false;
-        struct Point {
-            int Tower = 0;
-            int Slot = -1;
-            glm::vec3 Offset{0.0f};
-        };
-        std::vector<Point> Points;
-    } desc;
-
-    if (const json* canvas = r.Member(record, "Canvas", "", true)) {
-        desc.SortingOrder = r.Integer(*canvas, "SortingOrder", "Canvas", 0, false, -1000, 1000);
-        desc.Reference = r.Vector<2>(*canvas, "ReferenceResolution", "Canvas", desc.Reference, false);
-        desc.Match = r.Number(*canvas, "MatchWidthOrHeight", "Canvas", 0.5f, false, 0.0f, 1.0f);
-        desc.PlaneDistance = r.Number(*canvas, "PlaneDistance", "Canvas", 5.0f, false, 0.01f, 1000.0f);
-    }
-    if (const json* hand = r.Member(record, "Hand", "", true)) {
-        if (const json* sprite = r.Member(*hand, "Sprite", "Hand", true)) {
-            desc.Hand = ParseSprite(r, *sprite, "Hand.Sprite");
-        }
-        if (const json* sprite = r.Member(*hand, "ClickedSprite", "Hand", false)) {
-            desc.HandClicked = ParseSprite(r, *sprite, "Hand.ClickedSprite");
-        }
-        desc.HandSize = r.Vector<2>(*hand, "Size", "Hand", desc.HandSize, true);
-        desc.HandPivot = r.Vector<2>(*hand, "Pivot", "Hand", desc.HandPivot, false);
-        desc.GlobalOffset = r.Vector<2>(*hand, "GlobalOffset", "Hand", desc.GlobalOffset, false);
-        desc.HandColour = r.Colour(*hand, "Color", "Hand", desc.HandColour, false);
-        desc.FollowPointer = r.Boolean(*hand, "FollowPointer", "Hand", false, false);
-    }
-    if (const json* points = r.Array(record, "PathPoints", "", false, false)) {
-        for (std::size_t i = 0; i < points->size(); ++i) {
-            const std::string place = Reader::Index("PathPoints", i);
-            Desc::Point point;
-            point.Tower = r.Integer((*points)[i], "Tower", place, 0, true, 0, 1000);
-            point.Slot = r.Integer((*points)[i], "Slot", place, -1, false, -1, 1000);
-            point.Offset = r.Vector<3>((*points)[i], "Offset", place, glm::vec3(0.0f), false);
-            desc.Points.push_back(point);
-        }
-    }
-    if (r.Failures() > 0) {
+    std::optional<TutorialDesc> desc = ReadTutorial(r, record);
+    if (!desc) {
         return false;
     }
-
-    world.Templates().Register(std::string(TutorialResource), [desc](engine::GameObject& root) {
-        auto* manager = root.AddComponent<TutorialManager>();
-        engine::ui::RectTransform* canvasRect =
-            engine::ui::CreateUiObject("Hand Canvas", &root.GetTransform());
-        engine::GameObject& canvasObject = canvasRect->GetGameObject();
-        auto* canvas = canvasObject.AddComponent<engine::ui::Canvas>();
-        canvas->SetRenderMode(engine::ui::RenderMode::ScreenSpaceCamera);
-        canvas->SetSortingOrder(desc.SortingOrder);
-        canvas->SetPlaneDistance(desc.PlaneDistance);
-        auto* scaler = canvasObject.AddComponent<engine::ui::CanvasScaler>();
-        scaler->SetScaleMode(engine::ui::ScaleMode::ScaleWithScreenSize);
-        scaler->SetReferenceResolution(desc.Reference);
-        scaler->SetMatchWidthOrHeight(desc.Match);
-        manager->handCanvas = canvas;
-
-        engine::ui::RectTransform* path = engine::ui::CreateUiObject("Path", canvasRect, {0.0f, 0.0f});
-        for (std::size_t i = 0; i < desc.Points.size(); ++i) {
-            engine::ui::RectTransform* point =
-                engine::ui::CreateUiObject("Point " + std::to_string(i), path, {0.0f, 0.0f});
-            auto* anchor = point->GetGameObject().AddComponent<TutorialPathPoint>();
-            anchor->Tower = desc.Points[i].Tower;
-            anchor->Slot = desc.Points[i].Slot;
-            anchor->Offset = desc.Points[i].Offset;
-            manager->tutorialHandPathPoints.emplace_back(point);
-        }
-
-        engine::ui::RectTransform* mover = engine::ui::CreateUiObject("Hand Mover", canvasRect, {0.0f, 0.0f});
-        engine::ui::RectTransform* handRect = engine::ui::CreateUiObject("Hand", mover, desc.HandSize);
-        handRect->SetPivot(desc.HandPivot);
-        auto* image = handRect->GetGameObject().AddComponent<engine::ui::Image>();
-        image->SetColor(desc.HandColour);
-        // The hand must never take a touch meant for the board under it.
-        image->SetRaycastTarget(false);
-        auto* hand = handRect->GetGameObject().AddComponent<TutorialHand>();
-        hand->Hand = image;
-        hand->GlobalOffset = desc.GlobalOffset;
-        if (desc.Hand) {
-            hand->HandDefault = *desc.Hand;
-        }
-        hand->HandClicked = desc.HandClicked ? *desc.HandClicked : hand->HandDefault;
-        hand->SetEnabled(desc.FollowPointer);
-        manager->TutorialHand = hand;
-    });
+    world.Templates().Register(
+        std::string(TutorialResource),
+        [desc = std::move(*desc)](engine::GameObject& root) { BuildTutorial(desc, root); });
     return true;
 }
 
