@@ -22,11 +22,12 @@ namespace {
 constexpr int SchemaVersion = 1;
 enum TypeCode : int { IntType = 0, FloatType = 1, StringType = 2 };
 
-constexpr const char* CreateSchemaSql =
-    "BEGIN IMMEDIATE;"
-    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;"
-    "PRAGMA user_version = 1;"
-    "COMMIT;";
+std::string CreateSchemaSql() {
+    return "BEGIN IMMEDIATE;"
+           "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;"
+           "PRAGMA user_version = " +
+           std::to_string(SchemaVersion) + ";COMMIT;";
+}
 constexpr const char* UpsertSql =
     "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
     "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value";
@@ -301,7 +302,7 @@ bool Preferences::OpenFile(const fs::path& file, std::string& problem, bool& dam
         if (readOnly) {
             return fail(SQLITE_READONLY, "the file is read-only");
         }
-        if (rc = sqlite3_exec(db, CreateSchemaSql, nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+        if (rc = sqlite3_exec(db, CreateSchemaSql().c_str(), nullptr, nullptr, nullptr); rc != SQLITE_OK) {
             std::string text = Problem(db, rc);
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             return fail(rc, std::move(text));

@@ -41,6 +41,30 @@ using Move = Common::Collections::Pair<int, int>;
 
 constexpr int ShardBits = 2;
 constexpr int ShardCount = 1 << ShardBits;
+
+// A stored state's id: its place in its shard, above the ShardBits that name the shard.
+constexpr std::uint32_t ShardOf(std::uint32_t id) {
+    return id & (ShardCount - 1);
+}
+constexpr std::uint32_t LocalOf(std::uint32_t id) {
+    return id >> ShardBits;
+}
+constexpr std::uint32_t IdOf(std::uint32_t local, std::uint32_t shard) {
+    return (local << ShardBits) | shard;
+}
+
+// The move that reached a state, as kept with it: source and target in its parent's sorted towers,
+// in base MaxMoveTowers, so 16 bits hold any pair.
+static_assert(MaxMoveTowers * MaxMoveTowers <= 1 << 16);
+constexpr std::uint16_t StepOf(int source, int target) {
+    return static_cast<std::uint16_t>(source * MaxMoveTowers + target);
+}
+constexpr int StepSource(std::uint16_t step) {
+    return step / MaxMoveTowers;
+}
+constexpr int StepTarget(std::uint16_t step) {
+    return step % MaxMoveTowers;
+}
 constexpr int FirstCapacityBits = 8;
 constexpr int MaxCapacityBits = 30;
 constexpr int MaxTowers = LevelSolver::MaxTowers;
@@ -52,7 +76,7 @@ constexpr int MaxDepth = 65535;
 struct Shape {
     int Height = 0;
     int Towers = 0;
-    std::array<int, 16> FullTowers{};
+    std::array<int, KindSlots> FullTowers{};
 };
 
 // Bottom-run length of a tower of `count` hoops whose bottom kind is `bottom`.
@@ -60,22 +84,28 @@ template <class Key>
 int RunOf(Key key, int count, int bottom, int height) {
     std::uint64_t repeated = 0;
     for (int s = 0; s < height; ++s) {
-        repeated = (repeated << 4) | static_cast<std::uint64_t>(bottom);
+        repeated = (repeated << SlotBits) | static_cast<std::uint64_t>(bottom);
     }
-    const int field = 4 * height;
+    const int field = SlotBits * height;
     const std::uint64_t occupied =
         (count == height ? ~std::uint64_t{0}
-                         : ((std::uint64_t{1} << (4 * count)) - 1) << (4 * (height - count))) &
+                         : ((std::uint64_t{1} << (SlotBits * count)) - 1) << (SlotBits * (height - count))) &
         (field == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << field) - 1);
     const std::uint64_t diff = (static_cast<std::uint64_t>(key) ^ repeated) & occupied;
     if (diff == 0) {
         return count;
     }
-    return (std::countl_zero(diff) - (64 - field)) >> 2;
+    return static_cast<int>(static_cast<unsigned>(std::countl_zero(diff) - (64 - field)) / SlotBits);
+}
+
+// The kind in a tower's bottom slot, the highest of its `height` slots.
+template <class Key>
+int BottomOf(Key key, int height) {
+    return static_cast<int>((static_cast<std::uint64_t>(key) >> (SlotBits * (height - 1))) & SlotMask);
 }
 
 // The bound on a sorted state. Towers with the same bottom kind sit side by side, since the bottom
-// slot is the highest nibble.
+// slot is the highest one.
 template <class Key>
 int Bound(const Key* state, const Shape& shape, const Towers<Key>& ops) {
     int bound = 0;
@@ -85,14 +115,10 @@ int Bound(const Key* state, const Shape& shape, const Towers<Key>& ops) {
     }
     std::array<int, MaxTowers> runs{};
     while (t < shape.Towers) {
-        const int bottom =
-            static_cast<int>((static_cast<std::uint64_t>(state[t]) >> (4 * (shape.Height - 1))) & 15u);
+        const int bottom = BottomOf(state[t], shape.Height);
         int group = 0;
         int sum = 0;
-        for (; t < shape.Towers &&
-               static_cast<int>((static_cast<std::uint64_t>(state[t]) >> (4 * (shape.Height - 1))) & 15u) ==
-                   bottom;
-             ++t) {
+        for (; t < shape.Towers && BottomOf(state[t], shape.Height) == bottom; ++t) {
             const int count = ops.CountOf(state[t]);
             const int run = RunOf(state[t], count, bottom, shape.Height);
             bound += count - run;
@@ -137,12 +163,12 @@ struct Shard {
     std::vector<std::uint32_t> Table;
     int CapacityBits = 0;
     std::uint32_t Mask = 0;
-    std::uint32_t Count = 0;
     std::vector<std::uint32_t> Parent;
     std::vector<std::uint16_t> Step;
     std::vector<std::uint16_t> Moves;
 
     std::uint32_t Fingerprint(std::uint32_t hash) const { return hash >> CapacityBits; }
+    std::uint32_t Count() const { return static_cast<std::uint32_t>(Parent.size()); }
 };
 
 constexpr std::uint32_t NoParent = ~std::uint32_t{0};
@@ -178,12 +204,11 @@ public:
         }
         const int startBound = Bound(start, _shape, _ops);
         int found = -1;
-        Key goal[MaxTowers] = {};
         std::memcpy(_start, start, _recordBytes);
         if (startBound <= limit) {
             const std::uint32_t id = Insert(HashOf(start), start, 0, NoParent, 0).Id;
             Push(startBound, 0, id);
-            found = Loop(limit, goal);
+            found = Loop(limit);
         }
 
         result.StatesExplored = std::max<std::uint64_t>(1, _stored);
@@ -201,9 +226,9 @@ private:
         bool Improved;
     };
 
-    int Loop(int limit, Key* goal) {
+    int Loop(int limit) {
         std::uint32_t expansions = 0;
-        Key child[MaxTowers + 8];
+        Key child[MaxTowers];
         size_t f = 0;
         while (f < _open.size() && static_cast<std::int64_t>(f) <= limit) {
             // Deepest first: among equal f, the state with the fewest moves left. Pushes may grow
@@ -221,9 +246,7 @@ private:
             --g;
             const std::uint32_t id = byMoves[g].back();
             byMoves[g].pop_back();
-            const Shard& owner = _shards[id & (ShardCount - 1)];
-            const std::uint32_t local = id >> ShardBits;
-            if (owner.Moves[local] != g) {
+            if (_shards[ShardOf(id)].Moves[LocalOf(id)] != g) {
                 continue;  // reached since at fewer moves
             }
             if (expansions++ % StopCheckInterval == 0 && ShouldStop()) {
@@ -242,13 +265,11 @@ private:
                 if (moves + bound > limit) {
                     return false;
                 }
-                const Inserted inserted =
-                    Insert(HashOf(next), next, moves, id, static_cast<std::uint16_t>(source * 32 + target));
+                const Inserted inserted = Insert(HashOf(next), next, moves, id, StepOf(source, target));
                 if (_failure) {
                     return true;
                 }
                 if (bound == 0) {
-                    std::memcpy(goal, next, _recordBytes);
                     _goalId = inserted.Id;
                     won = true;
                     return true;
@@ -310,8 +331,8 @@ private:
 
     // The parent's towers with the step applied: the hoop on top of source goes onto target.
     void Apply(const Key* parent, std::uint16_t step, Key* out) const {
-        const int s = step / 32;
-        const int t = step % 32;
+        const int s = StepSource(step);
+        const int t = StepTarget(step);
         const int count = _ops.CountOf(parent[s]);
         const int kind = _ops.TopOf(parent[s], count);
         Build(parent, s, _ops.Pop(parent[s], count), t, _ops.Push(parent[t], _ops.CountOf(parent[t]), kind),
@@ -322,15 +343,15 @@ private:
     void Rebuild(std::uint32_t id, Key* out) const {
         _path.clear();
         for (std::uint32_t at = id;;) {
-            const Shard& shard = _shards[at & (ShardCount - 1)];
-            const std::uint32_t local = at >> ShardBits;
+            const Shard& shard = _shards[ShardOf(at)];
+            const std::uint32_t local = LocalOf(at);
             if (shard.Parent[local] == NoParent) {
                 break;
             }
             _path.push_back(shard.Step[local]);
             at = shard.Parent[local];
         }
-        Key scratch[MaxTowers + 8];
+        Key scratch[MaxTowers];
         std::memcpy(out, _start, _recordBytes);
         for (size_t i = _path.size(); i-- > 0;) {
             Apply(out, _path[i], scratch);
@@ -344,9 +365,9 @@ private:
         }
         Reset(shard, shard.CapacityBits + 1);
         const auto shardIndex = static_cast<std::uint32_t>(&shard - _shards.data());
-        Key towers[MaxTowers + 8];
-        for (std::uint32_t local = 0; local < shard.Count; ++local) {
-            Rebuild((local << ShardBits) | shardIndex, towers);
+        Key towers[MaxTowers];
+        for (std::uint32_t local = 0; local < shard.Count(); ++local) {
+            Rebuild(IdOf(local, shardIndex), towers);
             const auto hash = static_cast<std::uint32_t>(HashOf(towers));
             std::uint32_t slot = hash & shard.Mask;
             while (shard.Table[slot] != 0) {
@@ -359,11 +380,11 @@ private:
 
     // The stored state with these towers, if any.
     std::optional<std::uint32_t> Find(std::uint64_t hash, const Key* towers) const {
-        const auto shardIndex = static_cast<std::uint32_t>(hash >> (64 - ShardBits));
+        const std::uint32_t shardIndex = ShardOfHash(hash, ShardBits);
         const Shard& shard = _shards[shardIndex];
         const auto low = static_cast<std::uint32_t>(hash);
         const std::uint32_t fingerprint = shard.Fingerprint(low);
-        Key stored[MaxTowers + 8];
+        Key stored[MaxTowers];
         for (std::uint32_t slot = low & shard.Mask;; slot = (slot + 1) & shard.Mask) {
             const std::uint32_t value = shard.Table[slot];
             if (value == 0) {
@@ -371,7 +392,7 @@ private:
             }
             const std::uint32_t local = (value & shard.Mask) - 1;
             if ((value >> shard.CapacityBits) == fingerprint) {
-                const std::uint32_t id = (local << ShardBits) | shardIndex;
+                const std::uint32_t id = IdOf(local, shardIndex);
                 Rebuild(id, stored);
                 if (std::memcmp(stored, towers, _recordBytes) == 0) {
                     return id;
@@ -383,8 +404,8 @@ private:
     Inserted Insert(std::uint64_t hash, const Key* towers, int moves, std::uint32_t parent,
                     std::uint16_t step) {
         if (const auto known = Find(hash, towers)) {
-            Shard& shard = _shards[*known & (ShardCount - 1)];
-            const std::uint32_t local = *known >> ShardBits;
+            Shard& shard = _shards[ShardOf(*known)];
+            const std::uint32_t local = LocalOf(*known);
             if (shard.Moves[local] > moves) {
                 shard.Moves[local] = static_cast<std::uint16_t>(moves);
                 shard.Parent[local] = parent;
@@ -393,9 +414,9 @@ private:
             }
             return {*known, false};
         }
-        const auto shardIndex = static_cast<std::uint32_t>(hash >> (64 - ShardBits));
+        const std::uint32_t shardIndex = ShardOfHash(hash, ShardBits);
         Shard& shard = _shards[shardIndex];
-        if (static_cast<std::uint64_t>(shard.Count) * 4 >= static_cast<std::uint64_t>(shard.Mask + 1) * 3 &&
+        if (static_cast<std::uint64_t>(shard.Count()) * 4 >= static_cast<std::uint64_t>(shard.Mask + 1) * 3 &&
             !Grow(shard)) {
             _failure = true;
             return {0, false};
@@ -405,16 +426,15 @@ private:
         while (shard.Table[slot] != 0) {
             slot = (slot + 1) & shard.Mask;
         }
-        const std::uint32_t local = shard.Count;
+        const std::uint32_t local = shard.Count();
         shard.Table[slot] = (shard.Fingerprint(low) << shard.CapacityBits) | (local + 1);
         shard.Parent.push_back(parent);
         shard.Step.push_back(step);
         shard.Moves.push_back(static_cast<std::uint16_t>(moves));
-        ++shard.Count;
         if (++_stored > _options.MaxStates) {
             _failure = true;
         }
-        return {(local << ShardBits) | shardIndex, true};
+        return {IdOf(local, shardIndex), true};
     }
 
     bool ShouldStop() const {
@@ -443,7 +463,7 @@ private:
     // so final, one move nearer); their towers are replayed on the level itself to name the real
     // towers.
     std::vector<Move> Solution(std::uint32_t win, int moves) const {
-        using Record = std::array<Key, MaxTowers + 8>;
+        using Record = std::array<Key, MaxTowers>;
         Rebuild(win, _scratch.data());
         std::vector<std::uint16_t> steps(_path.rbegin(), _path.rend());
         if (static_cast<int>(steps.size()) != moves) {
@@ -468,12 +488,12 @@ private:
     std::vector<Shard> _shards;
     // Open states by f = moves + bound, then by moves.
     std::vector<std::vector<std::vector<std::uint32_t>>> _open;
-    Key _parent[MaxTowers + 8] = {};
-    Key _start[MaxTowers + 8] = {};
+    Key _parent[MaxTowers] = {};
+    Key _start[MaxTowers] = {};
     std::uint32_t _goalId = 0;
     // Steps of the state last rebuilt, the last one first.
     mutable std::vector<std::uint16_t> _path;
-    mutable std::array<Key, MaxTowers + 8> _scratch{};
+    mutable std::array<Key, MaxTowers> _scratch{};
     std::uint64_t _stored = 0;
     bool _failure = false;
     bool _stopped = false;

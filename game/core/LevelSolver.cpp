@@ -28,6 +28,7 @@ using solver_detail::Kinds;
 using solver_detail::NameMoves;
 using solver_detail::PlaceMove;
 using solver_detail::SetVerdict;
+using solver_detail::ShardOfHash;
 using solver_detail::SortTowers;
 using solver_detail::Towers;
 
@@ -261,7 +262,7 @@ private:
     }
 
     static Shard<Key>& ShardOf(std::vector<Shard<Key>>& shards, std::uint64_t hash) {
-        return shards[hash >> (64 - ShardBits)];
+        return shards[ShardOfHash(hash, ShardBits)];
     }
 
     void Reset(Shard<Key>& shard, int capacityBits) const {
@@ -346,7 +347,7 @@ private:
 
     std::optional<Location> Find(const Key* towers) const {
         const std::uint64_t hash = HashOf(towers);
-        const Shard<Key>& shard = _shards[hash >> (64 - ShardBits)];
+        const Shard<Key>& shard = _shards[ShardOfHash(hash, ShardBits)];
         const std::uint32_t fingerprint = shard.Fingerprint(hash);
         for (std::uint32_t slot = static_cast<std::uint32_t>(hash) & shard.Mask;;
              slot = (slot + 1) & shard.Mask) {
@@ -410,7 +411,7 @@ private:
         const size_t count = all.Size / _entryWords;
         for (size_t i = 0; i < count; ++i) {
             const std::uint64_t* entry = words + i * _entryWords;
-            std::uint64_t* at = lists[_ownerOf[entry[0] >> (64 - ShardBits)]].Grab(_entryWords);
+            std::uint64_t* at = lists[_ownerOf[ShardOfHash(entry[0], ShardBits)]].Grab(_entryWords);
             std::memcpy(at, entry, _entryWords * 8);
         }
     }
@@ -425,12 +426,12 @@ private:
         for (size_t i = 0; i < count; ++i) {
             if (i + 2 * PrefetchDistance < count) {
                 const std::uint64_t ahead = words[(i + 2 * PrefetchDistance) * step];
-                const Shard<Key>& shard = _shards[ahead >> (64 - ShardBits)];
+                const Shard<Key>& shard = _shards[ShardOfHash(ahead, ShardBits)];
                 __builtin_prefetch(shard.Table.data() + (static_cast<std::uint32_t>(ahead) & shard.Mask));
             }
             if (i + PrefetchDistance < count) {
                 const std::uint64_t ahead = words[(i + PrefetchDistance) * step];
-                const Shard<Key>& shard = _shards[ahead >> (64 - ShardBits)];
+                const Shard<Key>& shard = _shards[ShardOfHash(ahead, ShardBits)];
                 const std::uint32_t fingerprint = shard.Fingerprint(ahead);
                 // The first slot on the probe path with the same fingerprint is almost always the
                 // state itself.

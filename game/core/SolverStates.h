@@ -19,7 +19,13 @@ namespace zolvane {
 
 namespace solver_detail {
 
-// A tower is one integer of 4 bits a slot, the bottom slot in the highest nibble and the top slot
+// Bits of one slot in a tower's integer: kinds 1..15, and 0 for an empty slot.
+inline constexpr int SlotBits = 4;
+inline constexpr unsigned SlotMask = (1u << SlotBits) - 1;
+// Numbers a slot can hold, the empty 0 included: the size of the tables indexed by kind.
+inline constexpr int KindSlots = 1 << SlotBits;
+
+// A tower is one integer of SlotBits bits a slot, the bottom slot in the highest nibble and the top slot
 // in the lowest of `height` nibbles, kinds renumbered 1..15 and an empty slot 0. A state is its
 // towers in ascending order, which makes it the same for every order of the towers, and is stored
 // as that array. A move changes only the low end of two towers, so each keeps its place among
@@ -31,12 +37,15 @@ public:
     explicit Towers(int height) : _height(height) {}
 
     int CountOf(Key key) const {
-        return key == 0 ? 0 : _height - (std::countr_zero(static_cast<std::uint64_t>(key)) >> 2);
+        return key == 0 ? 0
+                        : _height - static_cast<int>(static_cast<unsigned>(
+                                                         std::countr_zero(static_cast<std::uint64_t>(key))) /
+                                                     SlotBits);
     }
     // Only for towers that hold a hoop.
-    int TopOf(Key key, int count) const { return static_cast<int>((key >> Shift(count - 1)) & 15u); }
+    int TopOf(Key key, int count) const { return static_cast<int>((key >> Shift(count - 1)) & SlotMask); }
     Key Pop(Key key, int count) const {
-        return static_cast<Key>(key & ~(static_cast<Key>(15) << Shift(count - 1)));
+        return static_cast<Key>(key & ~(static_cast<Key>(SlotMask) << Shift(count - 1)));
     }
     // Only for towers with room.
     Key Push(Key key, int count, int kind) const {
@@ -44,7 +53,7 @@ public:
     }
 
 private:
-    int Shift(int slot) const { return 4 * (_height - 1 - slot); }
+    int Shift(int slot) const { return SlotBits * (_height - 1 - slot); }
 
     int _height;
 };
@@ -74,7 +83,7 @@ template <class Key, class Move>
 inline void ForEachMove(const Towers<Key>& ops, const Key* state, int towers, int height, Move&& move) {
     int counts[MaxMoveTowers];
     int tops[MaxMoveTowers];
-    std::array<std::uint32_t, 16> targetsByKind{};
+    std::array<std::uint32_t, KindSlots> targetsByKind{};
     int firstEmpty = -1;
     for (int t = 0; t < towers; ++t) {
         const Key key = state[t];
@@ -139,7 +148,7 @@ inline void PlaceMove(Key* next, int towers, int s, Key popped, int t, Key pushe
 // The level's kinds as dense numbers 1..K in order of value, and the hoop count of each.
 struct Kinds {
     std::vector<std::int32_t> Values;
-    std::array<int, 16> Counts{};
+    std::array<int, KindSlots> Counts{};
 
     explicit Kinds(const LevelData& level) {
         for (const auto& tower : level.Towers) {
@@ -244,6 +253,11 @@ std::vector<Common::Collections::Pair<int, int>> NameMoves(const LevelData& leve
         }
     }
     return solution;
+}
+
+// The shard of a state: the top `bits` bits of its hash, which the table slots never use.
+inline std::uint32_t ShardOfHash(std::uint64_t hash, int bits) {
+    return static_cast<std::uint32_t>(hash >> (64 - bits));
 }
 
 // A state's hash, from the words of its tower array; `mask` clears what lies past the array in the
