@@ -572,7 +572,8 @@ void GlDevice::DrawMesh(GpuHandle mesh, const MeshMaterial& material, DepthMode 
 
 void GlDevice::DrawSprites(const SpriteVertex* vertices, std::size_t vertexCount,
                            const std::uint16_t* indices, std::size_t indexCount, GpuHandle texture,
-                           bool world, DepthMode depth, bool blend) {
+                           const SpriteMode& mode) {
+    const bool world = mode.In == SpriteMode::Space::World;
     const auto it = _textures.find(texture);
     if (it == _textures.end() || vertexCount == 0 || indexCount == 0) {
         return;
@@ -593,8 +594,8 @@ void GlDevice::DrawSprites(const SpriteVertex* vertices, std::size_t vertexCount
     glUniform1i(p.U("uTexture"), 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, it->second);
-    SetDepth(world ? depth : DepthMode::Off);
-    if (blend) {
+    SetDepth(world ? mode.Depth : DepthMode::Off);
+    if (mode.Blend) {
         glEnable(GL_BLEND);
     } else {
         glDisable(GL_BLEND);

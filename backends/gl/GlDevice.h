@@ -38,8 +38,7 @@ public:
     void SetWorldView(const engine::WorldView& view) override;
     void DrawMesh(GpuHandle mesh, const MeshMaterial& material, DepthMode depth) override;
     void DrawSprites(const SpriteVertex* vertices, std::size_t vertexCount, const std::uint16_t* indices,
-                     std::size_t indexCount, GpuHandle texture, bool world, DepthMode depth,
-                     bool blend) override;
+                     std::size_t indexCount, GpuHandle texture, const SpriteMode& mode) override;
     void EndFrame() override;
     bool ReadScreen(engine::Image& out) override;
     bool ReadTarget(GpuHandle target, engine::Image& out) override;

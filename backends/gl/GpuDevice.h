@@ -31,6 +31,17 @@ enum class DepthMode {
     Test,       // translucent world items: hidden behind opaque ones, hide nothing
 };
 
+// How one batch of sprite triangles is drawn.
+struct SpriteMode {
+    enum class Space {
+        World,   // world units through the world view, depth as asked
+        Screen,  // pixels of the target, y down, never depth-tested
+    };
+    Space In = Space::Screen;
+    DepthMode Depth = DepthMode::Off;
+    bool Blend = true;
+};
+
 // What a mesh is drawn with, beyond the pass's world view.
 struct MeshMaterial {
     glm::mat4 Model{1.0f};
@@ -70,10 +81,9 @@ public:
     virtual void SetClip(const std::optional<engine::ClipRect>& clip) = 0;
     virtual void SetWorldView(const engine::WorldView& view) = 0;
     virtual void DrawMesh(GpuHandle mesh, const MeshMaterial& material, DepthMode depth) = 0;
-    // Triangles in world units through the world view, or in screen pixels.
     virtual void DrawSprites(const SpriteVertex* vertices, std::size_t vertexCount,
                              const std::uint16_t* indices, std::size_t indexCount, GpuHandle texture,
-                             bool world, DepthMode depth, bool blend) = 0;
+                             const SpriteMode& mode) = 0;
     // Makes the frame's picture final (resolves multisampling).
     virtual void EndFrame() = 0;
     // The screen target's picture, top row first; false when it cannot be read.

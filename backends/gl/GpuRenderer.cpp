@@ -16,6 +16,14 @@ namespace {
 
 // Lines that have not been drawn for this many frames are dropped from the cache.
 constexpr std::uint64_t TextKeepFrames = 240;
+// How often that is checked: a second at 60 fps keeps the sweep off most frames.
+constexpr std::uint64_t TextSweepFrames = 60;
+// Largest font size opened, in pixels: each size is a font of its own in the cache, and a text
+// larger than any screen needs nothing bigger.
+constexpr int MaxFontPixels = 512;
+// The largest specular exponent a material may ask for: the highlight is a pinpoint by then, and
+// the clamp keeps an odd record value out of the shader's pow.
+constexpr float MaxShininess = 512.0f;
 // Indices are 16-bit, the one size every GL ES 2 device takes.
 constexpr std::size_t MaxBatchVertices = 65532;
 
@@ -88,8 +96,8 @@ void GpuRenderer::Fail(const std::string& what) {
 }
 
 _TTF_Font* GpuRenderer::Font(float pixelSize, bool bold) {
-    const int size =
-        std::clamp(static_cast<int>(std::lround(std::isfinite(pixelSize) ? pixelSize : 16.0f)), 1, 512);
+    const int size = std::clamp(static_cast<int>(std::lround(std::isfinite(pixelSize) ? pixelSize : 16.0f)),
+                                1, MaxFontPixels);
     const int key = size * 2 + (bold ? 1 : 0);
     if (const auto it = _fonts.find(key); it != _fonts.end()) {
         return it->second;
@@ -120,7 +128,7 @@ float GpuRenderer::LineWidth(std::string_view line, float pixelSize, bool bold) 
 float GpuRenderer::LineHeight(float pixelSize, bool bold) {
     TTF_Font* font = Font(pixelSize, bold);
     if (!font) {
-        return pixelSize * 1.17f;
+        return pixelSize * engine::FallbackLineSpacing;
     }
     const float size = static_cast<float>(std::max(1L, std::lround(pixelSize)));
     return static_cast<float>(TTF_FontLineSkip(font)) * pixelSize / size;
@@ -269,7 +277,7 @@ void GpuRenderer::Draw(const engine::DrawList& list) {
     }
     DrawOverlays(list);
     _device.EndFrame();
-    if (_frame % 60 == 0) {
+    if (_frame % TextSweepFrames == 0) {
         SweepText();
     }
 }
@@ -302,7 +310,7 @@ void GpuRenderer::DrawOverlays(const engine::DrawList& list) {
         if (!_batchIndices.empty()) {
             _device.SetClip(overlay.Clip);
             _device.DrawSprites(_batchVertices.data(), _batchVertices.size(), _batchIndices.data(),
-                                _batchIndices.size(), texture, false, DepthMode::Off, true);
+                                _batchIndices.size(), texture, {.In = SpriteMode::Space::Screen});
         }
     }
     _batchVertices.clear();
@@ -380,7 +388,7 @@ void GpuRenderer::DrawWorldItem(const engine::WorldItem& item, DepthMode depth) 
         material.Lit = mesh->Shading == engine::ShadingMode::Lit;
         material.Specular = std::isfinite(mesh->Specular) ? std::max(mesh->Specular, 0.0f) : 0.0f;
         material.Shininess =
-            std::isfinite(mesh->Shininess) ? std::clamp(mesh->Shininess, 1.0f, 512.0f) : 1.0f;
+            std::isfinite(mesh->Shininess) ? std::clamp(mesh->Shininess, 1.0f, MaxShininess) : 1.0f;
         _device.DrawMesh(handle, material, depth);
         return;
     }
@@ -410,7 +418,8 @@ void GpuRenderer::DrawWorldItem(const engine::WorldItem& item, DepthMode depth) 
 void GpuRenderer::FlushSprites(DepthMode depth) {
     if (!_batchIndices.empty()) {
         _device.DrawSprites(_batchVertices.data(), _batchVertices.size(), _batchIndices.data(),
-                            _batchIndices.size(), _batchTexture, true, depth, true);
+                            _batchIndices.size(), _batchTexture,
+                            {.In = SpriteMode::Space::World, .Depth = depth});
     }
     _batchVertices.clear();
     _batchIndices.clear();
@@ -420,7 +429,8 @@ void GpuRenderer::FlushSprites(DepthMode depth) {
 void GpuRenderer::Flush2D() {
     if (!_batchIndices.empty()) {
         _device.DrawSprites(_batchVertices.data(), _batchVertices.size(), _batchIndices.data(),
-                            _batchIndices.size(), _batchTexture, false, DepthMode::Off, _batchBlend);
+                            _batchIndices.size(), _batchTexture,
+                            {.In = SpriteMode::Space::Screen, .Blend = _batchBlend});
     }
     _batchVertices.clear();
     _batchIndices.clear();
@@ -580,7 +590,7 @@ void GpuRenderer::DrawText(const engine::TextItem& text) {
     if (text.Text.empty() || text.Tint.A <= 0.0f || !std::isfinite(text.PixelSize)) {
         return;
     }
-    const int size = std::clamp(static_cast<int>(std::lround(text.PixelSize)), 1, 512);
+    const int size = std::clamp(static_cast<int>(std::lround(text.PixelSize)), 1, MaxFontPixels);
     const float scale = text.PixelSize / static_cast<float>(size);
     const std::vector<std::string> lines =
         engine::BreakLines(text.Text, text.WrapWidth, text.PixelSize, text.Bold, *this);

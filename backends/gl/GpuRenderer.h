@@ -60,7 +60,6 @@ private:
         GpuHandle Handle = 0;
         std::uint64_t Version = 0;
         std::weak_ptr<const engine::Mesh> Owner;
-        bool Failed = false;  // logged once; tried again when the version moves
     };
     struct TargetEntry {
         GpuHandle Handle = 0;

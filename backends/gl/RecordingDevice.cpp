@@ -87,9 +87,9 @@ void RecordingDevice::BeginPass(GpuHandle, int, int, const std::optional<engine:
 }
 
 void RecordingDevice::DrawSprites(const SpriteVertex*, std::size_t, const std::uint16_t*,
-                                  std::size_t indexCount, GpuHandle texture, bool world, DepthMode, bool) {
+                                  std::size_t indexCount, GpuHandle texture, const SpriteMode& mode) {
     if (_textures.count(texture) != 0) {
-        _spriteDraws.push_back({texture, indexCount / 3, world, _clip});
+        _spriteDraws.push_back({texture, indexCount / 3, mode.In == SpriteMode::Space::World, _clip});
         ++_counts.SpriteDraws;
         _counts.SpriteTriangles += indexCount / 3;
         _lastSpriteTexture = texture;

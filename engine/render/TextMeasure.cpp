@@ -96,7 +96,7 @@ float FallbackTextMeasurer::LineWidth(std::string_view line, float pixelSize, bo
 }
 
 float FallbackTextMeasurer::LineHeight(float pixelSize, bool) {
-    return pixelSize * 1.17f;
+    return pixelSize * FallbackLineSpacing;
 }
 
 void SetTextMeasurer(ITextMeasurer* measurer) {

@@ -19,6 +19,10 @@ public:
     virtual float LineHeight(float pixelSize, bool bold) = 0;
 };
 
+// Baseline distance per pixel of font size of the shipped sans-serif font (its line skip): the
+// estimate without a font, and the back end's answer when a font cannot open.
+inline constexpr float FallbackLineSpacing = 1.17f;
+
 // Average advances of a humanist sans-serif: narrow for spaces and punctuation, wide for capitals.
 class FallbackTextMeasurer final : public ITextMeasurer {
 public:
