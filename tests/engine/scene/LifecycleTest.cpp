@@ -295,10 +295,10 @@ TEST(HookErrorTest, AThrowingUpdateIsLoggedAndOthersStillRun) {
     EXPECT_NE(world.GetLogger().Captured()[0].Text.find("Update on 't': boom"), std::string::npos);
 }
 
-// A chain deeper than the frame's round limit is cut with a warning and goes on the next frame:
-// nothing in it is lost.
+// A chain deeper than the round limit (100) is cut with a warning and goes on at the next start step
+// or flush: nothing in it is lost. Deep enough to outlast both flushes of a frame.
 TEST(CascadeTest, AChainPastTheRoundLimitIsLoggedAndFinishesLater) {
-    constexpr int Depth = 150;
+    constexpr int Depth = 250;
     struct StartChain : Behaviour {
         int Left = 0;
         int* Started = nullptr;
@@ -354,14 +354,14 @@ TEST(CascadeTest, AChainPastTheRoundLimitIsLoggedAndFinishesLater) {
         int count = 0;
         c.Begin(count);
         world.Step();
-        EXPECT_EQ(count, 100);
-        ASSERT_EQ(world.GetLogger().Captured().size(), 1u);
-        EXPECT_EQ(world.GetLogger().Captured()[0].Level, engine::LogLevel::Warning);
-        EXPECT_NE(world.GetLogger().Captured()[0].Text.find(c.Warning), std::string::npos)
-            << world.GetLogger().Captured()[0].Text;
-        world.Step();
+        EXPECT_LT(count, Depth);
+        ASSERT_FALSE(world.GetLogger().Captured().empty());
+        for (const auto& line : world.GetLogger().Captured()) {
+            EXPECT_EQ(line.Level, engine::LogLevel::Warning);
+            EXPECT_NE(line.Text.find(c.Warning), std::string::npos) << line.Text;
+        }
+        world.RunFrames(3);
         EXPECT_EQ(count, Depth);
-        EXPECT_EQ(world.GetLogger().Captured().size(), 1u);
     }
 }
 
