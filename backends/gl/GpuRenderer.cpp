@@ -416,21 +416,17 @@ void GpuRenderer::DrawWorldItem(const engine::WorldItem& item, DepthMode depth) 
 }
 
 void GpuRenderer::FlushSprites(DepthMode depth) {
-    if (!_batchIndices.empty()) {
-        _device.DrawSprites(_batchVertices.data(), _batchVertices.size(), _batchIndices.data(),
-                            _batchIndices.size(), _batchTexture,
-                            {.In = SpriteMode::Space::World, .Depth = depth});
-    }
-    _batchVertices.clear();
-    _batchIndices.clear();
-    _batchTexture = 0;
+    FlushBatch({.In = SpriteMode::Space::World, .Depth = depth});
 }
 
 void GpuRenderer::Flush2D() {
+    FlushBatch({.In = SpriteMode::Space::Screen, .Blend = _batchBlend});
+}
+
+void GpuRenderer::FlushBatch(const SpriteMode& mode) {
     if (!_batchIndices.empty()) {
         _device.DrawSprites(_batchVertices.data(), _batchVertices.size(), _batchIndices.data(),
-                            _batchIndices.size(), _batchTexture,
-                            {.In = SpriteMode::Space::Screen, .Blend = _batchBlend});
+                            _batchIndices.size(), _batchTexture, mode);
     }
     _batchVertices.clear();
     _batchIndices.clear();

@@ -86,6 +86,8 @@ private:
     void AddQuad2D(GpuHandle texture, const engine::RectF& dest, const engine::RectF& uv, engine::Rgba8 tint,
                    bool blend);
     void Flush2D();
+    // Draws the batch so far and starts an empty one.
+    void FlushBatch(const SpriteMode& mode);
     // The frame's overlay triangles, over everything, each within its clip.
     void DrawOverlays(const engine::DrawList& list);
     void DrawText(const engine::TextItem& text);
