@@ -1,6 +1,7 @@
 // The first-level hand, the theme manager, the content records and their errors.
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/scene/Template.h"
 #include "engine/ui/Canvas.h"
 #include "engine/view/Camera.h"
+#include "engine/view/SpriteRenderer.h"
 #include "game/board/BoardContent.h"
 #include "game/board/Level.h"
 #include "game/board/ThemeManager.h"
@@ -154,6 +156,25 @@ TEST_F(ThemeTest, SelectingAThemeRebuildsTheLevelInTheNewLook) {
     EXPECT_EQ(_mover->CurrentLevel(), &Board()) << "input follows the new board";
     EXPECT_TRUE(engine::Camera::Main()->Orthographic());
     EXPECT_EQ(engine::Object::FindObjectsOfType<Level>().size(), 1u);
+}
+
+// The scene settings show a theme's background picture on their fourth child.
+TEST_F(ThemeTest, TheSceneSettingsShowTheThemesBackgroundPicture) {
+    auto pictured = std::make_shared<ThemeData>(*_themes->GetThemeData("def"));
+    pictured->name = "pictured";
+    pictured->BackgroundSprite = std::make_shared<engine::Sprite>();
+    _themes->ThemeDatas.push_back(pictured);
+    _themes->SetTheme("pictured");
+    _themes->SetSceneSettings();
+    const auto* settings = engine::GameObject::Find(std::string(SceneSettings3DTemplate) + "(Clone)");
+    ASSERT_NE(settings, nullptr);
+    ASSERT_GT(settings->GetTransform().ChildCount(), 3);
+    for (int child = 0; child < settings->GetTransform().ChildCount(); ++child) {
+        SCOPED_TRACE(child);
+        const auto* renderer =
+            settings->GetTransform().GetChild(child)->GetGameObject().GetComponent<engine::SpriteRenderer>();
+        ASSERT_EQ(renderer != nullptr && renderer->GetSprite() == pictured->BackgroundSprite, child == 3);
+    }
 }
 
 TEST_F(ThemeTest, SceneSettingsAreMadeOnce) {
