@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Template.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
 #include "engine/view/Camera.h"
 #include "engine/view/SpriteRenderer.h"
 #include "game/board/BoardContent.h"
@@ -21,6 +23,7 @@
 #include "game/board/Tower.h"
 #include "game/board/TowerItem.h"
 #include "game/board/TowerItemMover.h"
+#include "game/board/TutorialHand.h"
 #include "game/board/TutorialManager.h"
 #include "game/flow/LevelManager.h"
 #include "tests/game/board/BoardFixture.h"
@@ -122,6 +125,52 @@ TEST_F(TutorialTest, OnlyLevelZeroHasATutorial) {
     _levels->StartLevel();
     EXPECT_EQ(_mover->TutorialManager.Get(), nullptr);
     EXPECT_TRUE(TowerAt(1).Collider()->Enabled());
+}
+
+// The hand image sits off the pointer by half its sprite's pixel size plus the global offset, and
+// shows the pressed sprite while the button is down, the released one after.
+TEST_F(TutorialTest, TheHandFollowsThePointerWithItsSpriteOffsetAndShowsThePress) {
+    const auto sprite = [](float width, float height) {
+        engine::Sprite s;
+        s.Rect = {0.0f, 0.0f, width, height};
+        s.PixelsPerUnit = 100.0f;
+        return s;
+    };
+    engine::GameObject* object = engine::GameObject::Create("Hand");
+    object->SetActive(false);
+    auto* hand = object->AddComponent<TutorialHand>();
+    hand->Hand = object->AddComponent<engine::ui::Image>();
+    hand->GlobalOffset = {10.0f, -4.0f};
+    hand->HandDefault = sprite(80.0f, 120.0f);
+    hand->HandClicked = sprite(60.0f, 100.0f);
+    object->SetActive(true);
+    struct Case {
+        const char* Name;
+        std::optional<bool> Down;  // press, release, or neither in this frame
+        float Width, Height;
+    };
+    const Case cases[] = {{"released at first", std::nullopt, 80.0f, 120.0f},
+                          {"pressed", true, 60.0f, 100.0f},
+                          {"held", std::nullopt, 60.0f, 100.0f},
+                          {"released", false, 80.0f, 120.0f}};
+    const glm::vec2 pointer{200.0f, 300.0f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Down == true) {
+            Press(pointer);
+        } else if (c.Down == false) {
+            Release();
+        }
+        Step();
+        const glm::vec2 offset = glm::vec2(c.Width, c.Height) * 0.5f + hand->GlobalOffset;
+        EXPECT_LT(glm::distance(hand->Offset(), offset), 1e-4f);
+        ASSERT_TRUE(hand->Hand->GetSprite().has_value());
+        EXPECT_EQ(hand->Hand->GetSprite()->Rect.Width, c.Width);
+        if (c.Down.has_value() || std::string(c.Name) == "held") {
+            const glm::vec3 at = object->GetTransform().Position();
+            EXPECT_LT(glm::distance(glm::vec2(at.x, at.y), pointer + offset), 1e-3f);
+        }
+    }
 }
 
 class ThemeTest : public BoardFixture {};

@@ -252,6 +252,47 @@ TEST(GiftScreen, AGemGiftClaimedCountsUpAndBuildsTheNextLevelAfterwards) {
     EXPECT_EQ(game.Manager().LevelManager->CurrentLevelNo(), 7);
 }
 
+// The gem burst: a second after the gem reward the floating gems pop up one by one within the
+// next second, each with a light haptic as it has grown, then fly to the counter for a second and
+// go; the counter counts meanwhile.
+TEST(GiftScreen, TheGemBurstPopsEachGemWithAHapticAndFliesThemToTheCounter) {
+    CollectionGame game(CollectionOptions().Level(6).Before(Progress(80)));
+    game.WinAndWait();
+    GiftScreen& gift = game.Gift();
+    const int gems = static_cast<int>(gift.FloatingGems.size());
+    ASSERT_GT(gems, 0);
+    const int before = game.LightHaptics();
+    const auto active = [&] {
+        int n = 0;
+        for (const auto& gem : gift.FloatingGems) {
+            n += gem && gem->ActiveSelf() ? 1 : 0;
+        }
+        return n;
+    };
+    gift.OnGemGiftClaimed(500);
+    struct Moment {
+        float At;  // seconds after the reward
+        int Haptics;
+        int Active;
+    };
+    // Until the burst and the first pop (0.3 s of growth) nothing; every gem popped by 2.3 s;
+    // every gem home by 3.3 s.
+    const Moment moments[] = {{GiftScreen::GemBurstDelay - 0.05f, 0, 0},
+                              {GiftScreen::GemBurstDelay + 0.28f, 0, gems},
+                              {GiftScreen::GemBurstDelay + 1.32f, gems, -1},
+                              {GiftScreen::GemBurstDelay + 2.35f, gems, 0}};
+    float now = 0.0f;
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.At);
+        game.StepSeconds(m.At - now);
+        now = m.At;
+        EXPECT_EQ(game.LightHaptics() - before, m.Haptics);
+        if (m.Active >= 0) {
+            EXPECT_EQ(active(), m.Active);
+        }
+    }
+}
+
 // The gem count stops at the largest int, as every counter does, instead of wrapping.
 TEST(Gifts, AGemGiftNearTheLargestCountSaturates) {
     CollectionGame game(CollectionOptions().Level(6).Before([](engine::Preferences& prefs) {
