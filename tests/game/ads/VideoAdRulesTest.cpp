@@ -58,7 +58,12 @@ TEST(VideoAdRulesTest, FirstRunWaitsForTheStartupDelayOnly) {
     EXPECT_TRUE(run.world.GetPreferences().HasKey(VideoAdRules::FirstLaunchKey));
     // Every value apart, so that a rule reading another's value shows: the very first interstitial
     // waits for the first delay (25), not the later runs' start-up delay (60) nor the intervals.
-    rules.SetRules(40, 35, 1000, 60, 25, 5);
+    rules.SetRules({.InterstitialInterval = 40,
+                    .RewardedInterval = 35,
+                    .InterstitialGameCount = 1000,
+                    .SessionFirstInterstitialDelay = 60,
+                    .FirstInterstitialDelay = 25,
+                    .LevelDelay = 5});
     rules.OnRewardedWatched();
 
     run.now = 20.0f;
@@ -116,7 +121,12 @@ TEST_P(PacedRulesTest, DecidesWithTheExactLines) {
     Pacing run;
     VideoAdRules rules = run.Make(true);
     // The first-interstitial delay is far from every case's values: a later run must not read it.
-    rules.SetRules(c.Interval, c.RewardedGap, c.GameCount, c.SessionDelay, 999, c.LevelDelay);
+    rules.SetRules({.InterstitialInterval = c.Interval,
+                    .RewardedInterval = c.RewardedGap,
+                    .InterstitialGameCount = c.GameCount,
+                    .SessionFirstInterstitialDelay = c.SessionDelay,
+                    .FirstInterstitialDelay = 999,
+                    .LevelDelay = c.LevelDelay});
     if (c.InterstitialAt) {
         run.now = *c.InterstitialAt;
         rules.OnInterstitialWatched();
@@ -235,7 +245,12 @@ TEST(VideoAdRulesTest, TextFormShowsIntervalRewardedGapGameCountAndSessionDelay)
     Pacing run;
     VideoAdRules rules = run.Make(true);
     EXPECT_EQ(rules.ToString(), "30 30 1000 0");
-    rules.SetRules(45, 20, 3, 60, 25, 2);
+    rules.SetRules({.InterstitialInterval = 45,
+                    .RewardedInterval = 20,
+                    .InterstitialGameCount = 3,
+                    .SessionFirstInterstitialDelay = 60,
+                    .FirstInterstitialDelay = 25,
+                    .LevelDelay = 2});
     EXPECT_EQ(rules.ToString(), "45 20 3 60");
 }
 

@@ -60,7 +60,7 @@ public:
         ads = engine::GameObject::Create("Ads")->AddComponent<VideoAdsMoPub>();
         ads->SetHooks(&hooks);
         ads->Connect(network.get(), Units());
-        ads->Rules().SetRules(0, 0, 1000, 0, 0, 0);
+        ads->Rules().SetRules({.InterstitialGameCount = 1000});
     }
     void Start() { network->InitializeSdk(Units().Interstitial); }
     // Runs frames of 0.05 s, ticking the network as its scene component does.
