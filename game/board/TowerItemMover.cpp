@@ -30,12 +30,6 @@ const engine::Touch* FirstTouch() {
     return input.TouchCount() > 0 ? &input.GetTouch(0) : nullptr;
 }
 
-// A touch the interface took (the tap that started the level, a press on a screen that has gone
-// since) is not the board's, for as long as it stays down.
-bool BoardsTouch(const engine::Touch* touch) {
-    return touch && !touch->Used;
-}
-
 // The interface is asked about the finger this controller reads, which on a phone need not be
 // finger 0 once an earlier finger has lifted.
 bool OverUI(const engine::Touch& touch) {
@@ -104,10 +98,10 @@ void TowerItemMover::Init(Level& level) {
     ControlType = zolvane::ControlType::Swipe;
     // Nothing of the previous board's gesture carries over.
     _dragging = false;
+    _adoptedFinger = -1;
     _switchControl = false;
     _startingTower.Reset();
-    _towerBelowItem.Reset();
-    _closestTowerInThreshold.Reset();
+    _target = {};
 }
 
 bool TowerItemMover::NoInputExists() const {
@@ -137,7 +131,11 @@ bool TowerItemMover::IsInputEnded() const {
 }
 
 void TowerItemMover::Update() {
-    if (NoInputExists() || GameManager::GameState() != State::Playing || !_level) {
+    const engine::Touch* touch = FirstTouch();
+    if (!touch || touch->FingerId != _adoptedFinger) {
+        _adoptedFinger = -1;
+    }
+    if (!touch || GameManager::GameState() != State::Playing || !_level) {
         return;
     }
     if (ControlType == zolvane::ControlType::Swipe) {
@@ -146,6 +144,15 @@ void TowerItemMover::Update() {
     if (ControlType == zolvane::ControlType::Tap) {
         TapControl();
     }
+    if (touch->Phase == engine::TouchPhase::Ended || touch->Phase == engine::TouchPhase::Canceled) {
+        _adoptedFinger = -1;
+    }
+}
+
+// A touch the interface took (a press on a screen that has gone since) is not the board's for as
+// long as it stays down, unless a forced start took it over.
+bool TowerItemMover::BoardsTouch(const engine::Touch* touch) const {
+    return touch && (!touch->Used || touch->FingerId == _adoptedFinger);
 }
 
 Tower* TowerItemMover::TowerUnder(glm::vec2 screenPoint) const {
@@ -169,6 +176,26 @@ Tower* TowerItemMover::TutorialTower() const {
     return level->Towers()[1].Get();
 }
 
+std::optional<glm::vec3> TowerItemMover::GroundUnder(glm::vec2 screenPoint) const {
+    const engine::Camera* camera = _cam.Get();
+    if (!camera) {
+        return std::nullopt;
+    }
+    const auto hit = engine::Physics::Raycast(camera->ScreenPointToRay(screenPoint),
+                                              engine::Physics::Infinity, GroundLayer);
+    if (!hit) {
+        return std::nullopt;
+    }
+    return hit->Point;
+}
+
+TowerItemMover::DropTarget TowerItemMover::FindDropTarget(const TowerItem* item) const {
+    if (Tower* snapped = GetClosestTowerInThreshold(item)) {
+        return {snapped, true};
+    }
+    return {GetTowerBelowItem(item), false};
+}
+
 void TowerItemMover::SwipeControl(bool forceUp) {
     Level* level = _level.Get();
     if (!level) {
@@ -176,6 +203,7 @@ void TowerItemMover::SwipeControl(bool forceUp) {
     }
     const glm::vec2 p = RawInputPosition();
 
+    // Release: the finger lifted, or the app let go for it.
     if (forceUp || IsInputEnded()) {
         if (!_dragging) {
             return;
@@ -187,65 +215,60 @@ void TowerItemMover::SwipeControl(bool forceUp) {
         }
     }
 
-    // A forced start takes a touch that began earlier, but never the one that started the level.
-    const bool forced = ForceStart && BoardsTouch(FirstTouch());
-    if (!NoInputExists()) {
+    // A forced start takes a touch that began earlier, even the one the start screen's button
+    // took: that touch is the board's from here on.
+    const engine::Touch* touch = FirstTouch();
+    const bool forced = ForceStart && touch && touch->Phase != engine::TouchPhase::Ended &&
+                        touch->Phase != engine::TouchPhase::Canceled;
+    if (touch) {
         ForceStart = false;
     }
-    if (IsInputStarted() || forced) {
-        // A drag whose release fell on the interface stays open until this press; it ends first.
-        if (_dragging) {
-            Release(false);
-        }
-        // A new gesture: targets remembered from a short press that turned into a tap are stale.
-        _towerBelowItem.Reset();
-        _closestTowerInThreshold.Reset();
-        const engine::Camera* camera = _cam.Get();
-        Tower* tower = TowerUnder(p);
-        if (!camera || !tower) {
-            return;
-        }
-        const auto ground =
-            engine::Physics::Raycast(camera->ScreenPointToRay(p), engine::Physics::Infinity, GroundLayer);
-        const glm::vec3 groundPoint = ground ? ground->Point : glm::vec3(0.0f);
-        _startInput = engine::Time::TimeSinceStart();
-        _startingTower = tower;
-        _dragging = level->OnDragStart(tower, groundPoint);
-        if (const TowerItem* top = tower->ItemStack.Peek()) {
-            SetPreviewMaterialOfItem(*top);
-        }
-        if (!TutorialManager) {
-            IsTutorialActive = false;
-        } else if (IsTutorialActive) {
-            // While pressed, the tutorial's target tower can take the hoop; a locked tower stays shut.
-            Tower* tutorialTower = TutorialTower();
-            if (tutorialTower && !tutorialTower->IsLocked) {
-                tutorialTower->SetColliderEnabled(true);
-            }
-        }
+    if (forced) {
+        _adoptedFinger = touch->FingerId;
     }
+    const bool pressing = IsInputStarted() || forced;
+    const bool holding = IsInputHold();
+    const std::optional<glm::vec3> ground = pressing || holding ? GroundUnder(p) : std::nullopt;
 
-    if (IsInputHold() && _dragging) {
-        const engine::Camera* camera = _cam.Get();
-        if (!camera) {
-            return;
-        }
-        const auto ground =
-            engine::Physics::Raycast(camera->ScreenPointToRay(p), engine::Physics::Infinity, GroundLayer);
-        if (!ground) {
-            return;
-        }
-        TowerItem* item = level->OnDrag(ground->Point);
-        if (!item) {
-            _dragging = false;
-            return;
-        }
-        _closestTowerInThreshold = GetClosestTowerInThreshold(item);
-        if (!_closestTowerInThreshold) {
-            _towerBelowItem = GetTowerBelowItem(item);
-        }
-        DrawPreviewItemFor(item);
+    if (pressing) {
+        Press(*level, p, ground);
     }
+    if (holding && _dragging) {
+        Drag(*level, ground);
+    }
+}
+
+void TowerItemMover::Press(Level& level, glm::vec2 screenPoint, const std::optional<glm::vec3>& ground) {
+    // A drag whose release fell on the interface stays open until this press; it ends first.
+    if (_dragging) {
+        Release(false);
+    }
+    // A new gesture: a target remembered from a short press that turned into a tap is stale.
+    _target = {};
+    Tower* tower = TowerUnder(screenPoint);
+    if (!tower) {
+        return;
+    }
+    _startInput = engine::Time::TimeSinceStart();
+    _startingTower = tower;
+    _dragging = level.OnDragStart(tower, ground.value_or(glm::vec3(0.0f)));
+    if (const TowerItem* top = tower->ItemStack.Peek()) {
+        SetPreviewMaterialOfItem(*top);
+    }
+    TutorialOnPress();
+}
+
+void TowerItemMover::Drag(Level& level, const std::optional<glm::vec3>& ground) {
+    if (!ground) {
+        return;
+    }
+    TowerItem* item = level.OnDrag(*ground);
+    if (!item) {
+        _dragging = false;
+        return;
+    }
+    _target = FindDropTarget(item);
+    DrawPreviewItemFor(item);
 }
 
 void TowerItemMover::Release(bool allowTapSwitch) {
@@ -256,17 +279,14 @@ void TowerItemMover::Release(bool allowTapSwitch) {
     }
     // A press released before any drag frame (down and up in consecutive frames) has not searched
     // for a target yet; the hoop still sits where the press found it.
-    if (!_closestTowerInThreshold && !_towerBelowItem) {
+    if (!_target.Onto) {
         if (Tower* selected = level->SelectedTower()) {
             if (const TowerItem* hoop = selected->ItemStack.Peek()) {
-                _closestTowerInThreshold = GetClosestTowerInThreshold(hoop);
-                if (!_closestTowerInThreshold) {
-                    _towerBelowItem = GetTowerBelowItem(hoop);
-                }
+                _target = FindDropTarget(hoop);
             }
         }
     }
-    Tower* target = _closestTowerInThreshold ? _closestTowerInThreshold.Get() : _towerBelowItem.Get();
+    Tower* target = _target.Onto.Get();
 
     if (allowTapSwitch && target && target == _startingTower.Get() &&
         engine::Time::TimeSinceStart() - _startInput < GameConstants::ControlSwitchDuration) {
@@ -276,21 +296,9 @@ void TowerItemMover::Release(bool allowTapSwitch) {
         return;
     }
 
-    if (IsTutorialActive) {
-        if (Tower* tutorialTower = TutorialTower()) {
-            tutorialTower->SetColliderEnabled(false);
-        }
-    }
-    if (!TutorialManager) {
-        IsTutorialActive = false;
-    } else if (target && target != _startingTower.Get()) {
-        IsTutorialActive = false;
-        TutorialManager->Disable();
-    }
-
+    TutorialAfterMove(target);
     level->OnDragEnded(target, false);
-    _towerBelowItem.Reset();
-    _closestTowerInThreshold.Reset();
+    _target = {};
     _startingTower.Reset();
     SetEnablePreviewItem(false);
 }
@@ -309,12 +317,30 @@ void TowerItemMover::TapControl() {
         ControlType = zolvane::ControlType::Swipe;
     }
     level->TowerClicked(tower, false);
+    TutorialAfterMove(tower);
+}
+
+void TowerItemMover::TutorialOnPress() {
+    if (!TutorialManager) {
+        IsTutorialActive = false;
+    } else if (IsTutorialActive) {
+        // While pressed, the tutorial's target tower can take the hoop; a locked tower stays shut.
+        Tower* tutorialTower = TutorialTower();
+        if (tutorialTower && !tutorialTower->IsLocked) {
+            tutorialTower->SetColliderEnabled(true);
+        }
+    }
+}
+
+void TowerItemMover::TutorialAfterMove(const Tower* target) {
     if (IsTutorialActive) {
         if (Tower* tutorialTower = TutorialTower()) {
             tutorialTower->SetColliderEnabled(false);
         }
     }
-    if (tower != _startingTower.Get() && TutorialManager) {
+    if (!TutorialManager) {
+        IsTutorialActive = false;
+    } else if (target && target != _startingTower.Get()) {
         IsTutorialActive = false;
         TutorialManager->Disable();
     }
@@ -357,7 +383,7 @@ Tower* TowerItemMover::GetTowerBelowItem(const TowerItem* item) const {
 }
 
 void TowerItemMover::DrawPreviewItemFor(const TowerItem* towerItem) {
-    Tower* candidate = _closestTowerInThreshold ? _closestTowerInThreshold.Get() : _towerBelowItem.Get();
+    Tower* candidate = _target.Onto.Get();
     if (candidate && candidate == _startingTower.Get()) {
         candidate = nullptr;
     }
