@@ -525,9 +525,8 @@ ThemeDataPtr ParseTheme(engine::World& world, std::string_view text, std::string
     theme->Is3D = r.Boolean(record, "Is3D", "", true, Need::Required);
     theme->IsTowerPiecesColorDistinct =
         r.Boolean(record, "IsTowerPiecesColorDistinct", "", false, Need::Optional);
-    if (const json* sprite =
-            r.Member(record, "DistinctColorBaseSprite", "",
-                     theme->IsTowerPiecesColorDistinct ? Need::Required : Need::Optional)) {
+    if (const json* sprite = r.Member(record, "DistinctColorBaseSprite", "",
+                                      theme->IsTowerPiecesColorDistinct ? Need::Required : Need::Optional)) {
         theme->DistinctColorBaseSprite = ParseSprite(r, *sprite, "DistinctColorBaseSprite");
     }
     if (const json* sprite = r.Member(record, "BackgroundSprite", "", Need::Optional)) {

@@ -65,6 +65,7 @@ constexpr int StepSource(std::uint16_t step) {
 constexpr int StepTarget(std::uint16_t step) {
     return step % MaxMoveTowers;
 }
+
 constexpr int FirstCapacityBits = 8;
 constexpr int MaxCapacityBits = 30;
 constexpr int MaxTowers = LevelSolver::MaxTowers;
