@@ -31,12 +31,13 @@ constexpr float CellSpacing = 36.0f;
 constexpr glm::vec2 ActionButtonSize{440.0f, 170.0f};
 
 // Page looks: cool grey-blue, violet, gold; a player tells the rarity by the colour at a glance.
-constexpr SkinPageLook CommonLook{Color::FromHex(0xE4ECF4FFu), Color::FromHex(0x6B7A94FFu),
-                                  Color::FromHex(0x8FA3BFFFu)};
+// The close button and the type tab carry white on them, so they are deep enough for 4.5:1.
+constexpr SkinPageLook CommonLook{Color::FromHex(0xE4ECF4FFu), Color::FromHex(0x67768FFFu),
+                                  Color::FromHex(0x68768BFFu)};
 constexpr SkinPageLook RareLook{Color::FromHex(0xE6DDF7FFu), Color::FromHex(0x7A4FC9FFu),
-                                Color::FromHex(0x9B6FE8FFu)};
-constexpr SkinPageLook LegendaryLook{Color::FromHex(0xFBEBC4FFu), Color::FromHex(0xD98A1CFFu),
-                                     Color::FromHex(0xF0A93AFFu)};
+                                Color::FromHex(0x8660C9FFu)};
+constexpr SkinPageLook LegendaryLook{Color::FromHex(0xFBEBC4FFu), Color::FromHex(0xA26714FFu),
+                                     Color::FromHex(0x996C25FFu)};
 
 // A stage far from the board: a camera into its own picture, a light, and the point where skins
 // stand, turning. Returns the point's PreviewSkin; the stage root is its parent.
@@ -165,13 +166,12 @@ void BuildSkinScreen(SkinScreen& screen, RectTransform& root, StartScreen& start
     screen.UnlockButtonDefaultSprite = S::Primary;
     RectTransform* unlockCaption =
         S::Anchored("Caption", unlockParts.FaceRect, {0.0f, 0.5f}, {30.0f, 22.0f}, {220.0f, 70.0f});
-    S::AddLabel(*unlockCaption, "Unlock", S::CaptionSize, S::TextLight, true,
-                engine::ui::TextAnchor::MiddleLeft);
+    S::AddLabel(*unlockCaption, "Unlock", S::CaptionSize, S::Ink, false, engine::ui::TextAnchor::MiddleLeft);
     S::AddGemIcon(*S::Anchored("Gem", unlockParts.FaceRect, {0.0f, 0.5f}, {24.0f, -34.0f}, {70.0f, 70.0f}));
     RectTransform* cost =
         S::Anchored("UnlockCostText", unlockParts.FaceRect, {0.0f, 0.5f}, {100.0f, -34.0f}, {220.0f, 70.0f});
     screen.UnlockCostText =
-        S::AddLabel(*cost, "500", S::BodySize, S::TextLight, true, engine::ui::TextAnchor::MiddleLeft);
+        S::AddLabel(*cost, "500", S::BodySize, S::Ink, false, engine::ui::TextAnchor::MiddleLeft);
 
     RectTransform* watch = S::Anchored("WatchButton", panel, {0.5f, 0.0f}, {250.0f, 90.0f}, ActionButtonSize);
     S::ButtonParts watchParts = S::MakeButton(*watch, S::ButtonTone::Reward, "", 0.0f);
@@ -179,16 +179,17 @@ void BuildSkinScreen(SkinScreen& screen, RectTransform& root, StartScreen& start
     RectTransform* badge =
         S::Anchored("Video", watchParts.FaceRect, {0.0f, 0.5f}, {24.0f, 0.0f}, {96.0f, 96.0f});
     S::AddShape(*badge, S::CircleSprite(), S::Paper);
-    S::AddPlayIcon(*S::Stretched("Play", badge, 26.0f), S::GoldLip);
+    S::AddPlayIcon(*S::Stretched("Play", badge, 26.0f), S::Ink);
     S::AddGemIcon(*S::Anchored("Gem", watchParts.FaceRect, {0.0f, 0.5f}, {132.0f, 0.0f}, {80.0f, 80.0f}));
     RectTransform* prize =
         S::Anchored("WatchPrizeText", watchParts.FaceRect, {0.0f, 0.5f}, {216.0f, 0.0f}, {200.0f, 90.0f});
-    screen.WatchPrizeText = S::AddLabel(*prize, "250", S::BodySize + 6.0f, S::TextLight, true,
-                                        engine::ui::TextAnchor::MiddleLeft);
-    // While no video is on offer: a veil over the button with a turning spinner (its first child).
+    screen.WatchPrizeText =
+        S::AddLabel(*prize, "250", S::BodySize + 6.0f, S::Ink, false, engine::ui::TextAnchor::MiddleLeft);
+    // While no video is on offer: a veil over the button with a turning spinner (its first child)
+    // in the play sign's place, clear of the prize.
     RectTransform* loading = S::Stretched("Loading", watchParts.FaceRect);
     screen.watchButtonLoading = S::AddRounded(*loading, S::Dim.WithAlpha(0.55f), 40.0f);
-    RectTransform* spinner = S::Centered("Spinner", loading, {0.0f, 0.0f}, {96.0f, 96.0f});
+    RectTransform* spinner = S::Anchored("Spinner", loading, {0.0f, 0.5f}, {24.0f, 0.0f}, {96.0f, 96.0f});
     engine::ui::Image* arc = S::AddShape(*spinner, S::RingSprite(), S::Paper);
     arc->SetType(engine::ui::ImageType::Filled);
     arc->SetFillMethod(engine::ui::FillMethod::Radial360);
@@ -237,13 +238,14 @@ void BuildGiftScreen(GiftScreen& screen, RectTransform& root) {
     RectTransform* bar = S::Centered("ProgressBar", content, {0.0f, -470.0f},
                                      {GiftScreen::FillWidth + 24.0f, GiftScreen::FillHeight + 24.0f});
     screen.progressBarPivot = bar;
-    S::AddRounded(*bar, S::GlassStrong, 55.0f)->SetRaycastTarget(false);
+    // A light track: the dark number reads on it and on the gold fill alike.
+    S::AddRounded(*bar, S::PaperShade, 55.0f)->SetRaycastTarget(false);
     RectTransform* fill =
         S::Anchored("Fill", bar, {0.0f, 0.5f}, {12.0f, 0.0f}, {0.0f, GiftScreen::FillHeight});
     screen.FillImage = S::AddRounded(*fill, S::Gold, 43.0f);
     screen.FillImage->SetRaycastTarget(false);
     RectTransform* amount = S::Stretched("ProgressAmount", bar);
-    screen.ProgressAmount = S::AddLabel(*amount, "%0", S::BodySize, S::TextLight);
+    screen.ProgressAmount = S::AddLabel(*amount, "%0", S::BodySize, S::Ink, false);
 
     const auto action = [content](const std::string& name, float y, S::ButtonTone tone,
                                   const std::string& caption) {
@@ -256,7 +258,7 @@ void BuildGiftScreen(GiftScreen& screen, RectTransform& root) {
     if (auto* claimRect = engine::ui::RectOf(screen.Claim->GetGameObject())) {
         RectTransform* badge = S::Anchored("Video", claimRect, {0.0f, 0.5f}, {34.0f, 6.0f}, {96.0f, 96.0f});
         S::AddShape(*badge, S::CircleSprite(), S::Paper)->SetRaycastTarget(false);
-        S::AddPlayIcon(*S::Stretched("Play", badge, 26.0f), S::GoldLip);
+        S::AddPlayIcon(*S::Stretched("Play", badge, 26.0f), S::Ink);
     }
     screen.UseSkin = action("UseSkin", -640.0f, S::ButtonTone::Go, "Use skin");
     screen.GetMoreProgress = action("GetMoreProgress", -640.0f, S::ButtonTone::Info, "More progress");

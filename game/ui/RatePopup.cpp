@@ -6,6 +6,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/Random.h"
+#include "engine/input/Input.h"
 #include "engine/log/Logger.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/time/Time.h"
@@ -101,10 +102,60 @@ void RatePopup::Awake() {
         CommentSubmitButton->OnClick.AddListener([this] { CommentButtonClicked(); });
     }
     _selectedStarCount = StarCount;
+    _pressGuard = GetComponent<engine::ui::CanvasGroup>();
+    if (!_pressGuard) {
+        _pressGuard = GetGameObject().AddComponent<engine::ui::CanvasGroup>();
+    }
+    _shownAt = engine::Time::UnscaledTimeSinceStart();
+    UpdatePressGuard();
+}
+
+void RatePopup::Update() {
+    UpdatePressGuard();
+    if (!_mailPending) {
+        return;
+    }
+    const std::optional<bool> sent = Mail::TakeMailOutcome();
+    if (!sent) {
+        return;
+    }
+    _mailPending = false;
+    if (CommentSubmitButton) {
+        CommentSubmitButton->SetInteractable(true);
+    }
+    if (*sent) {
+        StoreRatedOnce();
+        Hide();
+    } else {
+        ShowMailProblem("nothing could open it");
+    }
+}
+
+bool RatePopup::TakesPresses() const {
+    return !_guarding;
+}
+
+void RatePopup::UpdatePressGuard() {
+    const engine::Input& input = engine::Input::Of(GetWorld());
+    bool guarding = engine::Time::UnscaledTimeSinceStart() - _shownAt < PressGuardSeconds;
+    if (guarding) {
+        // The event system reads the next frame's presses before this runs again.
+        _guardedFrame = input.FrameCount() + 1;
+    }
+    for (const engine::Touch& touch : input.Touches()) {
+        guarding = guarding || touch.PressFrame <= _guardedFrame;
+    }
+    _guarding = guarding;
+    if (_pressGuard) {
+        // The dimmer still takes every press, so nothing under the prompt gets one either.
+        _pressGuard->SetInteractable(!guarding);
+    }
 }
 
 void RatePopup::Show(bool voluntary) {
     _isVoluntary = voluntary;
+    _shownAt = engine::Time::UnscaledTimeSinceStart();
+    UpdatePressGuard();
     if (Bg) {
         Bg->SetColor(Bg->GetColor().WithAlpha(0.0f));
         engine::DOFade(*Bg, BgAlpha, BgFadeSeconds);
@@ -181,29 +232,49 @@ void RatePopup::CommentButtonClicked() {
         engine::Log().Info("It was empty or null");
         return;
     }
+    if (_mailPending) {
+        return;
+    }
     const std::string body = FeedbackBody(text);
     const int ticket = GetWorld().GetRandom().Range(100000, 999999);
-    StoreRatedOnce();
     const std::string subject = FeedbackSubject(ticket, _selectedStarCount);
     const std::string address = ScreenSetting("SupportEmail");
     if (address.empty()) {
         engine::Log().Error("Rate popup: cannot send the feedback mail; \"SupportEmail\" is not set");
         return;
     }
+    bool reported = false;
     try {
-        Mail::SendMail(address, subject, body);
+        reported = Mail::SendMail(address, subject, body);
     } catch (const sdk::android::JavaException& failure) {
-        // No mail app, or the plugin failed: the comment stays in the box for another try, and the
-        // player learns where to write instead of staring at a popup that did nothing.
-        engine::Log().Warning(std::string("Rate popup: the feedback mail could not be sent: ") +
-                              failure.what());
-        if (MailProblemText) {
-            MailProblemText->SetText(MailProblemMessage(address));
-            MailProblemText->GetGameObject().SetActive(true);
-        }
+        ShowMailProblem(failure.what());
         return;
     }
-    Hide();
+    if (!reported) {
+        // Handed over, and nothing more will be heard of it.
+        StoreRatedOnce();
+        Hide();
+        return;
+    }
+    // The answer is remembered only once the mail was taken, so that a failed one loses neither
+    // the comment nor the next asking.
+    _mailPending = true;
+    if (CommentSubmitButton) {
+        CommentSubmitButton->SetInteractable(false);
+    }
+    if (MailProblemText) {
+        MailProblemText->GetGameObject().SetActive(false);
+    }
+}
+
+void RatePopup::ShowMailProblem(const std::string& reason) {
+    // No mail app, or the plugin failed: the comment stays in the box for another try, and the
+    // player learns where to write instead of staring at a popup that did nothing.
+    engine::Log().Warning("Rate popup: the feedback mail could not be sent: " + reason);
+    if (MailProblemText) {
+        MailProblemText->SetText(MailProblemMessage(ScreenSetting("SupportEmail")));
+        MailProblemText->GetGameObject().SetActive(true);
+    }
 }
 
 std::string RatePopup::MailProblemMessage(const std::string& supportAddress) {

@@ -26,8 +26,12 @@ public:
     // ratio of 1.5, the tablet match otherwise. Other components leave the scaling alone.
     void SetCanvasScaleMatch(float aspectRatio);
 
+    // How long the interface takes to glide clear of a banner that comes or goes, as the board
+    // does, rather than jumping under the player's eyes.
+    static constexpr float BannerGlideSeconds = 0.35f;
+
     // The banner's height in points (1/160 inch) as the ad network reports it; 0 while none shows.
-    void SetBannerHeight(float points) { _bannerPoints = points > 0.0f ? points : 0.0f; }
+    void SetBannerHeight(float points);
     float BannerHeight() const { return _bannerPoints; }
     // The strip the banner takes from the bottom of the main canvas, in reference units.
     float BottomInset() const { return _bottomInset; }
@@ -41,6 +45,10 @@ private:
     float _topInset = 0.0f;
     float _bottomInset = 0.0f;
     float _bannerPoints = 0.0f;
+    // The banner height the canvas makes room for now, gliding from `_glideFrom` to the banner's.
+    float _shownBannerPoints = 0.0f;
+    float _glideFrom = 0.0f;
+    float _glideElapsed = 0.0f;
     float _mobileCanvasScaleMatch = 0.5f;
     float _tabletCanvasScaleMatch = 0.33f;
 };

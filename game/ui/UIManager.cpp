@@ -88,8 +88,26 @@ void UIManager::Update() {
 }
 
 void UIManager::ShowInfoText(const std::string& info) {
+    _noticeShown = false;
     if (InfoText) {
         ShowInfoMessage(*InfoText, info);
+    }
+}
+
+void UIManager::ShowNotice(const std::string& notice) {
+    _noticeShown = true;
+    if (InfoText) {
+        ShowLastingMessage(*InfoText, notice);
+    }
+}
+
+void UIManager::HideNotice() {
+    if (!_noticeShown) {
+        return;
+    }
+    _noticeShown = false;
+    if (InfoText) {
+        HideInfoMessage(*InfoText);
     }
 }
 

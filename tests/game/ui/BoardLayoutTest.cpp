@@ -28,6 +28,7 @@
 #include "game/board/Tower.h"
 #include "game/board/TowerItem.h"
 #include "game/collection/GiftScreen.h"
+#include "game/ui/ResolutionFixer.h"
 #include "game/ui/ScreenBuilder.h"
 #include "game/ui/Screens.h"
 #include "tests/game/ui/ScreensTestSupport.h"
@@ -227,6 +228,8 @@ TEST(BoardLayout, TowersStayClearOfTheControlsAndOfEachOther) {
         }
         game.Session->SetScreenSize(display.Width, display.Height);
         game.Step();
+        // The controls glide clear of a banner that comes; measured once they are there.
+        game.StepSeconds(ResolutionFixer::BannerGlideSeconds);
         std::string size = std::to_string(display.Width) + "x" + std::to_string(display.Height);
         if (display.StartWidth > 0) {
             size += " resized from " + std::to_string(display.StartWidth) + "x" +

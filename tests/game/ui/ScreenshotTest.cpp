@@ -95,6 +95,7 @@ RatePopup* WriteLowRatingComment(ScreensGame& game) {
     game.Manager().OnLevelWin();
     game.StepSeconds(4.0f);
     RatePopup* popup = game.Ui().OpenRatePopup();
+    testing::WaitOutPressGuard(game.World());
     if (popup == nullptr) {
         return nullptr;
     }
@@ -174,6 +175,7 @@ TEST(ScreenPictures, EveryScreenAndThePromptLookAsTheyDid) {
              g.StepSeconds(4.0f);
              RatePopup* popup = g.Ui().OpenRatePopup();
              ASSERT_NE(popup, nullptr);
+             testing::WaitOutPressGuard(g.World());
              testing::Tap(g.World(), popup->StarButtons[2]->GetGameObject());
              g.StepSeconds(0.6f);
          }},
