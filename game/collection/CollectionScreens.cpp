@@ -5,6 +5,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/tween/Shortcuts.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventTrigger.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/PageScrollView.h"
 #include "engine/view/Camera.h"
@@ -29,6 +30,13 @@ constexpr float PreviewSize = 420.0f;
 constexpr glm::vec2 ViewportSize{1000.0f, 540.0f};
 constexpr float CellSpacing = 36.0f;
 constexpr glm::vec2 ActionButtonSize{440.0f, 170.0f};
+// The row of the unlock and video buttons, and above it the page tabs, under the grid's lowest
+// cells (the grid's rows are centred in the scroll view).
+constexpr float ActionY = 70.0f;
+constexpr glm::vec2 PageTabSize{120.0f, 40.0f};
+constexpr float PageTabY = ActionY + ActionButtonSize.y + 4.0f + PageTabSize.y * 0.5f;
+constexpr float ScrollY = 290.0f;
+static_assert(PageTabY + PageTabSize.y * 0.5f <= ScrollY);
 
 // Page looks: cool grey-blue, violet, gold; a player tells the rarity by the colour at a glance.
 // The close button and the type tab carry white on them, so they are deep enough for 4.5:1.
@@ -79,7 +87,9 @@ SkinDataView* MakeCell(RectTransform& page) {
     view->Thumbnail = S::AddFill(*thumb, Color::White());
     view->Thumbnail->SetRaycastTarget(false);
     RectTransform* question = S::Stretched("QuestionMark", parts.FaceRect, 16.0f);
-    S::AddRounded(*question, S::Dim.WithAlpha(0.12f), 30.0f)->SetRaycastTarget(false);
+    // It takes the tap that the locked cell's button refuses.
+    S::AddRounded(*question, S::Dim.WithAlpha(0.12f), 30.0f);
+    question->GetGameObject().AddComponent<engine::ui::EventTrigger>();
     S::AddLabel(*S::Stretched("Mark", question), "?", 150.0f, S::InkSoft, false);
     view->QuestionMark = &question->GetGameObject();
     view->Disable();
@@ -98,13 +108,18 @@ void BuildSkinScreen(SkinScreen& screen, RectTransform& root, StartScreen& start
     RectTransform* panel = S::Anchored("Panel", &root, {0.5f, 0.0f}, {0.0f, 0.0f}, {1080.0f, PanelHeight});
     panel->SetAnchors({0.0f, 0.0f}, {1.0f, 0.0f});
     panel->SetSizeDelta({0.0f, PanelHeight});
+    // The close button juts out above the sheet; the gem counter keeps the top rows.
+    auto* fit = panel->GetGameObject().AddComponent<FitBottomSheet>();
+    fit->Height = PanelHeight;
+    fit->TopRoom = S::TopMargin + 136.0f + 24.0f;
     screen.Panel = panel;
     RectTransform* bg = S::Stretched("PageBg", panel);
     bg->SetOffsetMin({0.0f, -400.0f});
     screen.PageBg = S::AddRounded(*bg, CommonLook.Bg, 70.0f);
 
-    RectTransform* title = S::Anchored("Title", panel, {0.5f, 1.0f}, {0.0f, -40.0f}, {700.0f, 120.0f});
-    screen.Title = S::AddLabel(*title, "COMMON", S::TitleSize - 12.0f, S::Ink, false);
+    // Between the close button and the gem counter.
+    RectTransform* title = S::Anchored("Title", panel, {0.5f, 1.0f}, {0.0f, -40.0f}, {560.0f, 120.0f});
+    screen.Title = S::AddLabel(*title, "COMMON", S::TitleSize - 28.0f, S::Ink, false);
 
     RectTransform* close =
         S::Anchored("CloseButton", panel, {0.0f, 1.0f}, {S::EdgeMargin, 27.0f}, {CloseSize, CloseSize});
@@ -138,7 +153,7 @@ void BuildSkinScreen(SkinScreen& screen, RectTransform& root, StartScreen& start
 
     // Three pages side by side in a scroll view that rests on whole pages.
     RectTransform* viewport =
-        S::Anchored("Scroll", panel, {0.5f, 0.0f}, {0.0f, 290.0f}, {ViewportSize.x, ViewportSize.y});
+        S::Anchored("Scroll", panel, {0.5f, 0.0f}, {0.0f, ScrollY}, {ViewportSize.x, ViewportSize.y});
     S::AddFill(*viewport, Color::Clear());
     auto* scroll = viewport->GetGameObject().AddComponent<engine::ui::PageScrollView>();
     RectTransform* content = S::Stretched("Content", viewport);
@@ -157,9 +172,20 @@ void BuildSkinScreen(SkinScreen& screen, RectTransform& root, StartScreen& start
     }
     screen.ItemPrefab = [](RectTransform& page) { return MakeCell(page); };
 
+    // The page tabs between the grid and the buttons, in the rarities' colours.
+    for (int page = 0; page < SkinScreen::PageCount; ++page) {
+        static const char* const TabNames[] = {"CommonTab", "RareTab", "LegendaryTab"};
+        const float x = (static_cast<float>(page) - 1.0f) * (PageTabSize.x + 28.0f);
+        RectTransform* tab = S::Anchored(TabNames[page], panel, {0.5f, 0.0f}, {x, PageTabY}, PageTabSize);
+        tab->SetPivot({0.5f, 0.5f});
+        S::ButtonParts parts = S::MakeButton(*tab, S::ButtonTone::Plain, "", 0.0f, PageTabSize.y * 0.5f);
+        parts.Face->SetColor(screen.PageLooks[static_cast<std::size_t>(page)].ButtonBg);
+        screen.PageTabs[static_cast<std::size_t>(page)] = parts.Button;
+    }
+
     // Unlock for gems on the left, a video for gems on the right.
     RectTransform* unlock =
-        S::Anchored("UnlockRandomButton", panel, {0.5f, 0.0f}, {-250.0f, 90.0f}, ActionButtonSize);
+        S::Anchored("UnlockRandomButton", panel, {0.5f, 0.0f}, {-250.0f, ActionY}, ActionButtonSize);
     S::ButtonParts unlockParts = S::MakeButton(*unlock, S::ButtonTone::Go, "", 0.0f);
     screen.UnlockRandomButton = unlockParts.Button;
     screen.UnlockButtonImage = unlockParts.Face;
@@ -173,7 +199,8 @@ void BuildSkinScreen(SkinScreen& screen, RectTransform& root, StartScreen& start
     screen.UnlockCostText =
         S::AddLabel(*cost, "500", S::BodySize, S::Ink, false, engine::ui::TextAnchor::MiddleLeft);
 
-    RectTransform* watch = S::Anchored("WatchButton", panel, {0.5f, 0.0f}, {250.0f, 90.0f}, ActionButtonSize);
+    RectTransform* watch =
+        S::Anchored("WatchButton", panel, {0.5f, 0.0f}, {250.0f, ActionY}, ActionButtonSize);
     S::ButtonParts watchParts = S::MakeButton(*watch, S::ButtonTone::Reward, "", 0.0f);
     screen.WatchButton = watchParts.Button;
     RectTransform* badge =
@@ -189,7 +216,10 @@ void BuildSkinScreen(SkinScreen& screen, RectTransform& root, StartScreen& start
     // in the play sign's place, clear of the prize.
     RectTransform* loading = S::Stretched("Loading", watchParts.FaceRect);
     screen.watchButtonLoading = S::AddRounded(*loading, S::Dim.WithAlpha(0.55f), 40.0f);
-    RectTransform* spinner = S::Anchored("Spinner", loading, {0.0f, 0.5f}, {24.0f, 0.0f}, {96.0f, 96.0f});
+    RectTransform* spinner =
+        S::Anchored("Spinner", loading, {0.0f, 0.5f}, {24.0f + 48.0f, 0.0f}, {96.0f, 96.0f});
+    // It turns about its own centre.
+    spinner->SetPivot({0.5f, 0.5f});
     engine::ui::Image* arc = S::AddShape(*spinner, S::RingSprite(), S::Paper);
     arc->SetType(engine::ui::ImageType::Filled);
     arc->SetFillMethod(engine::ui::FillMethod::Radial360);

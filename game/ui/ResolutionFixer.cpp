@@ -31,8 +31,13 @@ void ResolutionFixer::Update() {
     }
 }
 
-void ResolutionFixer::SetBannerHeight(float points) {
+void ResolutionFixer::SetBannerHeight(float points, bool glide) {
     const float target = points > 0.0f ? points : 0.0f;
+    if (!glide) {
+        _bannerPoints = _shownBannerPoints = _glideFrom = target;
+        Apply();
+        return;
+    }
     if (target != _bannerPoints) {
         // From wherever the glide is now, which may be partway through an earlier one.
         _glideFrom = _shownBannerPoints;
@@ -115,6 +120,31 @@ void FitHeight::Apply() {
     const float scale = ScaleFor(rect->Rect().Height(), Extent);
     if (rect->LocalScale().x != scale) {
         rect->SetLocalScale({scale, scale, 1.0f});
+    }
+}
+
+float FitBottomSheet::ScaleFor(float parentHeight, float height, float topRoom) {
+    const float needed = height + topRoom;
+    if (!(needed > 0.0f) || !(parentHeight > 0.0f)) {
+        return 1.0f;
+    }
+    return std::clamp(parentHeight / needed, 0.1f, 1.0f);
+}
+
+void FitBottomSheet::Apply() {
+    engine::ui::RectTransform* rect = engine::ui::RectOf(GetGameObject());
+    const auto* parent = rect ? dynamic_cast<const engine::ui::RectTransform*>(rect->Parent()) : nullptr;
+    if (!parent) {
+        return;
+    }
+    const float scale = ScaleFor(parent->Rect().Height(), Height, TopRoom);
+    if (rect->LocalScale().x != scale) {
+        rect->SetLocalScale({scale, scale, 1.0f});
+    }
+    // Stretched across, the sheet is as wide as its parent plus this; scaled, it is that again.
+    const float width = parent->Rect().Width() * (1.0f / scale - 1.0f);
+    if (rect->SizeDelta().x != width) {
+        rect->SetSizeDelta({width, rect->SizeDelta().y});
     }
 }
 

@@ -31,7 +31,8 @@ public:
     static constexpr float BannerGlideSeconds = 0.35f;
 
     // The banner's height in points (1/160 inch) as the ad network reports it; 0 while none shows.
-    void SetBannerHeight(float points);
+    // Without `glide` the canvas makes room at once (a canvas made while the banner shows).
+    void SetBannerHeight(float points, bool glide = true);
     float BannerHeight() const { return _bannerPoints; }
     // The strip the banner takes from the bottom of the main canvas, in reference units.
     float BottomInset() const { return _bottomInset; }
@@ -80,6 +81,25 @@ public:
 
     // The scale for a panel `height` reference units high.
     static float ScaleFor(float height, float extent);
+
+    void OnEnable() override { Apply(); }
+    void LateUpdate() override { Apply(); }
+
+private:
+    void Apply();
+};
+
+// Scales a sheet that rises from the bottom of its full-screen parent (pivot at its bottom centre,
+// stretched across) so that `Height` reference units of it, and `TopRoom` above it for what the
+// screen keeps at its top (a close button that juts out, the gem counter), fit the parent's height;
+// the sheet still reaches across the whole width. A landscape window or a tablet leaves less height
+// than a phone's layout needs; portrait phones keep the scale of 1.
+class FitBottomSheet : public engine::Behaviour {
+public:
+    float Height = 0.0f;
+    float TopRoom = 0.0f;
+
+    static float ScaleFor(float parentHeight, float height, float topRoom);
 
     void OnEnable() override { Apply(); }
     void LateUpdate() override { Apply(); }

@@ -115,6 +115,12 @@ void UIManager::SetBannerHeight(float points) {
     if (auto* fixer = GetComponent<ResolutionFixer>()) {
         fixer->SetBannerHeight(points);
     }
+    // The prompt on its own canvas keeps clear of the banner too.
+    if (RatePopup* popup = OpenRatePopup()) {
+        if (auto* fixer = popup->GetComponent<ResolutionFixer>()) {
+            fixer->SetBannerHeight(points);
+        }
+    }
 }
 
 void UIManager::SetLoadingScreenVisible(bool status) {
@@ -130,6 +136,11 @@ void UIManager::ShowRatePopup(bool userInitiated) {
         return;
     }
     _ratePopup = RatePopup::Open(*RatePopupPrefab, userInitiated);
+    const auto* main = GetComponent<ResolutionFixer>();
+    auto* fixer = _ratePopup ? _ratePopup->GetComponent<ResolutionFixer>() : nullptr;
+    if (main && fixer) {
+        fixer->SetBannerHeight(main->BannerHeight(), false);
+    }
 }
 
 RatePopup* UIManager::OpenRatePopup() const {

@@ -276,6 +276,36 @@ TEST(Screens, TheTapToStartPromptAndItsHandMoveOnEveryStartScreen) {
     EXPECT_TRUE(moving(InvitationMoves(game, 120))) << "after retry";
 }
 
+// A banner that comes a few seconds into the start screen moves the controls at the bottom up, out
+// of its way: they glide there over a moment, as the board does, instead of jumping in one frame.
+TEST(Screens, TheControlsGlideClearOfABannerThatComes) {
+    ScreensGame game(Stored(2));
+    game.StepSeconds(1.0f);
+    const StartScreen& start = *game.Ui().StartScreen;
+    const auto bottomOf = [&] {
+        return engine::ui::RectOf(start.HoopSkins->GetGameObject())->ScreenRect().Y;
+    };
+    const float before = bottomOf();
+    game.Manager().OnBannerShown(50.0f);
+    std::vector<float> path;
+    for (int frame = 0; frame < 40; ++frame) {
+        game.Step();
+        path.push_back(bottomOf());
+    }
+    const float total = before - path.back();
+    ASSERT_GT(total, 30.0f) << "the skins button makes room for the banner";
+    EXPECT_NEAR(path.back(), path[path.size() - 2], 0.01f) << "and comes to rest";
+    float last = before;
+    int steps = 0;
+    for (const float y : path) {
+        EXPECT_LE(last - y, 0.5f * total) << "no jump of half the way in one frame";
+        EXPECT_LE(y, last + 0.01f) << "always up, never back";
+        steps += last - y > 0.01f ? 1 : 0;
+        last = y;
+    }
+    EXPECT_GE(steps, 6) << "over several frames";
+}
+
 TEST(Screens, ASecondInformationTextStartsFromTransparentAndRunsItsOwnTwoSeconds) {
     ScreensGame game(Stored(2));
     engine::ui::Text& info = *game.Ui().InfoText;
