@@ -120,6 +120,7 @@ void BuildSkinScreen(SkinScreen& screen, RectTransform& root, StartScreen& start
     // Between the close button and the gem counter.
     RectTransform* title = S::Anchored("Title", panel, {0.5f, 1.0f}, {0.0f, -40.0f}, {560.0f, 120.0f});
     screen.Title = S::AddLabel(*title, "COMMON", S::TitleSize - 28.0f, S::Ink, false);
+    screen.Title->SetWrap(engine::ui::HorizontalWrap::Overflow);
 
     RectTransform* close =
         S::Anchored("CloseButton", panel, {0.0f, 1.0f}, {S::EdgeMargin, 27.0f}, {CloseSize, CloseSize});

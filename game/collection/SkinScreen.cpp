@@ -123,7 +123,7 @@ void SkinScreen::Init() {
         if (const auto& tab = PageTabs[static_cast<std::size_t>(page)]) {
             tab->OnClick.AddListener([this, page] {
                 if (Scroll) {
-                    Scroll->GoToPage(page, true);
+                    Scroll->GoToPage(page, false);
                 }
             });
         }

@@ -105,10 +105,17 @@ void StartScreen::Init() {
     }
 }
 
+void StartScreen::Update() {
+    if (ThemeManager::CurrentTheme().get() != _fittedTheme) {
+        FitPromptToTheme();
+    }
+}
+
 void StartScreen::FitPromptToTheme() {
     auto* label =
         TapToStartPrompt ? TapToStartPrompt->GetGameObject().GetComponent<UiStyle::ShadowText>() : nullptr;
     const ThemeDataPtr theme = ThemeManager::CurrentTheme();
+    _fittedTheme = theme.get();
     if (!label || !theme) {
         return;
     }

@@ -43,12 +43,15 @@ public:
     void AnimateInvitation();
     // Colours "Tap to start" to read on the current theme's background.
     void FitPromptToTheme();
+    // A skin chosen while the start screen shows changes the board's background under the prompt.
+    void Update() override;
     void OnHoopSkinsButtonClicked();
     void OnSettingsButtonClicked();
     void OnTapToStartButtonClicked();
 
 private:
     glm::vec2 _handRest{0.0f};
+    const void* _fittedTheme = nullptr;
 };
 
 // Over the board during play: the level label, retry (from the second level on) and skip (while

@@ -105,7 +105,8 @@ SettingManager* BuildSettingsPanel(engine::ui::RectTransform& screen) {
     constexpr float SwitchLeft = 12.0f;
     constexpr float SwitchSize = 112.0f;
     constexpr float LabelGap = 28.0f;
-    constexpr float LabelWidth = 270.0f;
+    // The panel ends short of the gem counter on the narrowest tall phone (about 980 units wide).
+    constexpr float LabelWidth = 230.0f;
     constexpr float LabelRight = 26.0f;
     constexpr float PanelWidth = SwitchLeft + SwitchSize + LabelGap + LabelWidth + LabelRight;
     // Open, it stays in the top rows of a tall screen, shadow included; on a wide screen it lies
@@ -140,7 +141,7 @@ SettingManager* BuildSettingsPanel(engine::ui::RectTransform& screen) {
         toggle->SetPressedScale(0.92f);
         RectTransform* label =
             S::Anchored("Label", row, {1.0f, 0.5f}, {-LabelRight, 0.0f}, {LabelWidth, 100.0f});
-        S::AddLabel(*label, name, S::CaptionSize, S::Ink, false, engine::ui::TextAnchor::MiddleLeft)
+        S::AddLabel(*label, name, S::CaptionSize - 4.0f, S::Ink, false, engine::ui::TextAnchor::MiddleLeft)
             ->SetWrap(engine::ui::HorizontalWrap::Overflow);
         return toggle;
     };

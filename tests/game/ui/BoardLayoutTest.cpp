@@ -500,6 +500,12 @@ TEST(BoardLayout, TheSkinScreenThePromptTheSettingsAndTheAdFitEveryDisplay) {
                 AddControl(controls, "Level label", ui.GameScreen->LevelNoText->GetGameObject());
             }
             ExpectApart(controls, shown, display, "settings");
+            // The open panel itself keeps clear of the gem counter and the skins button.
+            Controls panel;
+            AddControl(panel, "Settings panel", *start.SettingManager->ContextPivot);
+            AddControl(panel, "Gems", *start.GemCountWrapper);
+            AddControl(panel, "Skins", start.HoopSkins->GetGameObject());
+            ExpectApart(panel, shown, display, "settings panel");
             start.SettingManager->ShowSettingContext(false);
         }
 
