@@ -56,10 +56,41 @@ bool Application::OpenURL(std::string_view url) {
 }
 
 void Application::SetUrlOpener(UrlOpener opener) {
+    _platformOpener = !opener;
     _urlOpener = opener ? std::move(opener) : UrlOpener(OpenUrlWithXdgOpen);
 }
 
+namespace {
+
+class AnsweredOpening final : public UrlOpening {
+public:
+    explicit AnsweredOpening(bool handedOver) : _handedOver(handedOver) {}
+    std::optional<bool> Result() override { return _handedOver; }
+
+private:
+    bool _handedOver;
+};
+
+}  // namespace
+
+std::shared_ptr<UrlOpening> Application::OpenURLWatched(std::string_view url) {
+    const std::string problem = UrlProblem(url);
+    if (!problem.empty()) {
+        Log().Error("Refused to open a URL: " + problem);
+        return std::make_shared<AnsweredOpening>(false);
+    }
+    if (_watchedOpener) {
+        std::shared_ptr<UrlOpening> opening = _watchedOpener(url);
+        return opening ? opening : std::make_shared<AnsweredOpening>(false);
+    }
+    if (_platformOpener) {
+        return WatchUrlWithXdgOpen(url);
+    }
+    return std::make_shared<AnsweredOpening>(_urlOpener(url));
+}
+
 void Application::RecordUrls() {
+    _platformOpener = false;
     _urlOpener = [this](std::string_view url) {
         _recordedUrls.emplace_back(url);
         return true;

@@ -1,5 +1,9 @@
 #include "engine/app/UrlOpener.h"
 
+#include <chrono>
+
+#include "engine/app/Application.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -270,6 +274,70 @@ bool OpenUrlWithXdgOpen(std::string_view url) {
         }
     }).detach();
     return true;
+}
+
+namespace {
+
+void ReapInBackground(pid_t child) {
+    std::thread([child] {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
+class ProgramOpening final : public UrlOpening {
+public:
+    ProgramOpening(std::optional<pid_t> pid, float patience)
+        : _pid(pid),
+          _deadline(std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<float>(patience))) {
+        if (!_pid) {
+            _result = false;
+        }
+    }
+    ~ProgramOpening() override {
+        if (!_result && _pid) {
+            ReapInBackground(*_pid);
+        }
+    }
+
+    std::optional<bool> Result() override {
+        if (_result) {
+            return _result;
+        }
+        int status = 0;
+        pid_t done = 0;
+        do {
+            done = waitpid(*_pid, &status, WNOHANG);
+        } while (done < 0 && errno == EINTR);
+        if (done == *_pid) {
+            _result = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        } else if (done < 0) {
+            _result = false;
+        } else if (std::chrono::steady_clock::now() >= _deadline) {
+            ReapInBackground(*_pid);
+            _result = true;
+        }
+        return _result;
+    }
+
+private:
+    std::optional<pid_t> _pid;
+    std::chrono::steady_clock::time_point _deadline;
+    std::optional<bool> _result;
+};
+
+}  // namespace
+
+std::shared_ptr<UrlOpening> WatchProgram(const std::string& program, const std::vector<std::string>& args,
+                                         float patience) {
+    return std::make_shared<ProgramOpening>(SpawnProgram(program, args), patience);
+}
+
+std::shared_ptr<UrlOpening> WatchUrlWithXdgOpen(std::string_view url) {
+    return WatchProgram("xdg-open", {std::string(url)});
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,5 +27,15 @@ std::optional<pid_t> SpawnProgram(const std::string& program, const std::vector<
 
 // The desktop opener: runs "xdg-open <url>" and reaps it in the background.
 bool OpenUrlWithXdgOpen(std::string_view url);
+
+class UrlOpening;
+
+// A started program whose exit status answers whether it did its work: exit 0 is yes, any other
+// end is no. A program still running after `patience` seconds (a browser keeping xdg-open waiting)
+// counts as yes and is reaped in the background. Asking never blocks.
+std::shared_ptr<UrlOpening> WatchProgram(const std::string& program, const std::vector<std::string>& args,
+                                         float patience = 10.0f);
+// "xdg-open <url>", watched.
+std::shared_ptr<UrlOpening> WatchUrlWithXdgOpen(std::string_view url);
 
 }  // namespace engine

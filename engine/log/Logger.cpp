@@ -1,9 +1,15 @@
 #include "engine/log/Logger.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <system_error>
+#include <utility>
 
 namespace engine {
 
@@ -39,7 +45,89 @@ const char* Prefix(LogLevel level) {
     return "";
 }
 
+// Basic colour names of rich text and their terminal colour codes.
+const char* ColourCode(std::string_view name) {
+    static constexpr std::pair<std::string_view, const char*> Names[] = {
+        {"black", "30"}, {"red", "31"},     {"green", "32"},       {"yellow", "33"},
+        {"blue", "34"},  {"magenta", "35"}, {"cyan", "36"},        {"white", "37"},
+        {"grey", "90"},  {"gray", "90"},    {"orange", "38;5;208"}};
+    for (const auto& [known, code] : Names) {
+        if (known == name) {
+            return code;
+        }
+    }
+    return nullptr;
+}
+
+// The terminal sequence of a colour value, or empty for a value that is not one.
+std::string ColourSequence(std::string_view value) {
+    if (const char* code = ColourCode(value)) {
+        return std::string("\x1b[") + code + "m";
+    }
+    if ((value.size() == 7 || value.size() == 9) && value[0] == '#') {
+        int rgb[3];
+        for (int i = 0; i < 3; ++i) {
+            const std::string_view hex = value.substr(1 + 2 * static_cast<std::size_t>(i), 2);
+            const auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), rgb[i], 16);
+            if (ec != std::errc() || end != hex.data() + hex.size()) {
+                return {};
+            }
+        }
+        return "\x1b[38;2;" + std::to_string(rgb[0]) + ";" + std::to_string(rgb[1]) + ";" +
+               std::to_string(rgb[2]) + "m";
+    }
+    return {};
+}
+
+bool StderrIsTerminal() {
+    static const bool terminal = isatty(fileno(stderr)) == 1;
+    return terminal;
+}
+
 }  // namespace
+
+std::string TerminalText(std::string_view line, bool colours) {
+    std::string out;
+    out.reserve(line.size());
+    bool styled = false;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const std::size_t close = line[i] == '<' ? line.find('>', i) : std::string_view::npos;
+        if (close != std::string_view::npos) {
+            const std::string_view tag = line.substr(i + 1, close - i - 1);
+            std::string sequence;
+            bool known = true;
+            if (tag.starts_with("color=")) {
+                sequence = ColourSequence(tag.substr(6));
+                known = !sequence.empty();
+            } else if (tag == "b") {
+                sequence = "\x1b[1m";
+            } else if (tag == "i") {
+                sequence = "\x1b[3m";
+            } else if (tag == "/color" || tag == "/b" || tag == "/i") {
+                sequence = "\x1b[0m";
+            } else {
+                known = false;
+            }
+            if (known) {
+                if (colours) {
+                    out += sequence;
+                    styled = sequence != "\x1b[0m";
+                }
+                i = close + 1;
+                continue;
+            }
+        }
+        out.push_back(line[i]);
+        ++i;
+    }
+    if (colours && styled) {
+        // An unclosed tag must not colour the lines after it.
+        const std::size_t newline = !out.empty() && out.back() == '\n' ? out.size() - 1 : out.size();
+        out.insert(newline, "\x1b[0m");
+    }
+    return out;
+}
 
 std::shared_ptr<LogFile> LogFile::Open(const std::filesystem::path& path, std::uintmax_t maxBytes,
                                        std::string& error) {
@@ -115,7 +203,8 @@ void Logger::Write(LogLevel level, std::string_view text) {
         line.append(text);
         line.push_back('\n');
         if (echo) {
-            std::fwrite(line.data(), 1, line.size(), stderr);
+            const std::string shown = TerminalText(line, StderrIsTerminal());
+            std::fwrite(shown.data(), 1, shown.size(), stderr);
         }
         if (_routing.File) {
             _routing.File->Write(line);

@@ -101,6 +101,12 @@ void SetCurrentLogger(Logger* logger);
 
 // The routing that loggers made from now on start with, and the process default logger takes at
 // once: the app sets it before the game starts. Initially everything goes to stderr, no file.
+// A log line as a terminal shows it: the rich-text tags some lines carry (<color=yellow>,
+// <color=#FFAA00>, </color>, <b>, <i> and their ends) become terminal colours and styles with
+// `colours`, and are dropped without. Anything else that looks like a tag stays as it is. The log
+// file keeps the exact line.
+std::string TerminalText(std::string_view line, bool colours);
+
 void SetDefaultLogRouting(LogRouting routing);
 LogRouting DefaultLogRouting();
 

@@ -1,5 +1,7 @@
 #include "game/app/App.h"
 
+#include <limits>
+
 #include <cstdint>
 #include <cstdlib>
 #include <iomanip>
@@ -114,6 +116,9 @@ bool CheckTheme(GameSession& session, const std::string& theme, std::ostream& er
     if (!session.HasTheme(theme, known)) {
         err << "zolvane: there is no theme named \"" << theme << "\"; the themes are: " << known << '\n';
         return false;
+    }
+    if (!session.ThemeNotice().empty()) {
+        err << "zolvane: " << session.ThemeNotice() << '\n';
     }
     return true;
 }
@@ -333,6 +338,9 @@ SessionOptions DesktopSessionOptions(const AppOptions& options) {
     // The desktop's bridge; a window run hands it the SDL rumble (RunWindow).
     session.MakeJavaBridge = DesktopBridge({});
     session.Theme = options.Theme;
+    if (options.Level) {
+        session.Level = *options.Level - 1;
+    }
     session.Width = options.Width;
     session.Height = options.Height;
     if (options.Seed) {
@@ -391,6 +399,8 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         ->capture_default_str()
         ->check(CLI::Range(1, 1000000));
     app.add_option("--theme", options.Theme, "Play with this theme (it stays selected)");
+    app.add_option("--level", options.Level, "Start at level N, counted from 1 (it is stored)")
+        ->check(CLI::Range(1, std::numeric_limits<int>::max()));
     app.add_flag("--demo", options.Demo, "Show the demo scene of the interface widgets instead of the game");
     app.add_option("--width", options.Width, "Screen width in pixels")
         ->capture_default_str()

@@ -20,6 +20,8 @@ struct AppOptions {
     // Frames to run headless before the screenshot (or at all).
     int Frames = 120;
     std::string Theme;
+    // The level number to store before the game starts, counted from 1 as the player does.
+    std::optional<int> Level;
     bool Demo = false;
     int Width = 540;
     int Height = 960;

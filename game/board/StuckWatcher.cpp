@@ -100,10 +100,16 @@ void StuckWatcher::Awake() {
 void StuckWatcher::Update() {
     std::erase_if(_retired, [](const auto& proof) { return proof->IsFinished(); });
     Level* board = _board.Get();
-    if (!board || _reason != StuckReason::None || GameManager::GameState() != State::Playing) {
+    if (!board || GameManager::GameState() != State::Playing) {
         return;
     }
     LevelData position = ReadBoardPosition(*board);
+    if (_reason != StuckReason::None) {
+        if (position == _position) {
+            return;
+        }
+        Withdraw();
+    }
     if (position != _position) {
         _position = std::move(position);
         _changedAt = engine::Time::TimeSinceStart();
@@ -174,10 +180,21 @@ void StuckWatcher::Declare(StuckReason reason) {
     _reason = reason;
     GameManager* manager = GameManager::Instance();
     if (UIManager* ui = manager ? manager->UIManager.Get() : nullptr) {
-        ui->ShowInfoText(reason == StuckReason::NoMoves ? NoMovesText : NoWinText);
+        ui->ShowNotice(reason == StuckReason::NoMoves ? NoMovesText : NoWinText);
     }
     if (GameScreen* screen = TheGameScreen()) {
         screen->SetRetryPulsing(true);
+    }
+}
+
+void StuckWatcher::Withdraw() {
+    _reason = StuckReason::None;
+    GameManager* manager = GameManager::Instance();
+    if (UIManager* ui = manager ? manager->UIManager.Get() : nullptr) {
+        ui->HideNotice();
+    }
+    if (GameScreen* screen = TheGameScreen()) {
+        screen->SetRetryPulsing(false);
     }
 }
 
@@ -190,9 +207,7 @@ void StuckWatcher::StopProofs() {
 void StuckWatcher::OnDestroy() {
     StopProofs();
     if (_reason != StuckReason::None) {
-        if (GameScreen* screen = TheGameScreen()) {
-            screen->SetRetryPulsing(false);
-        }
+        Withdraw();
     }
 }
 

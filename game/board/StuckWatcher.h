@@ -43,8 +43,9 @@ public:
     // Game seconds a position must stay unchanged, with no hoop lifted, before it is judged: a
     // landing is over by then, and quick moves in a row are not searched one by one.
     static constexpr float SettleSeconds = 0.6f;
-    static constexpr const char* NoMovesText = "No moves left. Tap retry to try again.";
-    static constexpr const char* NoWinText = "This board can't be won any more. Tap retry to try again.";
+    // Our own notice: it stays until the player moves, retries or skips, one phrase a line.
+    static constexpr const char* NoMovesText = "No moves left.\nTap retry to try again.";
+    static constexpr const char* NoWinText = "This board can't be won any more.\nTap retry to try again.";
 
     // The search budget. A state costs about 8 bytes plus 2 a tower (up to height 4).
     std::uint64_t MaxProofStates = 1'000'000;
@@ -69,6 +70,8 @@ private:
     void Judge();
     void OnProofDone(const LevelSolveResult& result, const LevelData& position);
     void Declare(StuckReason reason);
+    // The player moved on a board declared stuck: the notice goes and the new position is judged.
+    void Withdraw();
     void StopProofs();
 
     engine::Handle<Level> _board;

@@ -5,6 +5,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/tween/Shortcuts.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventTrigger.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/PageScrollView.h"
 #include "engine/view/Camera.h"
@@ -29,14 +30,22 @@ constexpr float PreviewSize = 420.0f;
 constexpr glm::vec2 ViewportSize{1000.0f, 540.0f};
 constexpr float CellSpacing = 36.0f;
 constexpr glm::vec2 ActionButtonSize{440.0f, 170.0f};
+// The row of the unlock and video buttons, and above it the page tabs, under the grid's lowest
+// cells (the grid's rows are centred in the scroll view).
+constexpr float ActionY = 70.0f;
+constexpr glm::vec2 PageTabSize{120.0f, 40.0f};
+constexpr float PageTabY = ActionY + ActionButtonSize.y + 4.0f + PageTabSize.y * 0.5f;
+constexpr float ScrollY = 290.0f;
+static_assert(PageTabY + PageTabSize.y * 0.5f <= ScrollY);
 
 // Page looks: cool grey-blue, violet, gold; a player tells the rarity by the colour at a glance.
-constexpr SkinPageLook CommonLook{Color::FromHex(0xE4ECF4FFu), Color::FromHex(0x6B7A94FFu),
-                                  Color::FromHex(0x8FA3BFFFu)};
+// The close button and the type tab carry white on them, so they are deep enough for 4.5:1.
+constexpr SkinPageLook CommonLook{Color::FromHex(0xE4ECF4FFu), Color::FromHex(0x67768FFFu),
+                                  Color::FromHex(0x68768BFFu)};
 constexpr SkinPageLook RareLook{Color::FromHex(0xE6DDF7FFu), Color::FromHex(0x7A4FC9FFu),
-                                Color::FromHex(0x9B6FE8FFu)};
-constexpr SkinPageLook LegendaryLook{Color::FromHex(0xFBEBC4FFu), Color::FromHex(0xD98A1CFFu),
-                                     Color::FromHex(0xF0A93AFFu)};
+                                Color::FromHex(0x8660C9FFu)};
+constexpr SkinPageLook LegendaryLook{Color::FromHex(0xFBEBC4FFu), Color::FromHex(0xA26714FFu),
+                                     Color::FromHex(0x996C25FFu)};
 
 // A stage far from the board: a camera into its own picture, a light, and the point where skins
 // stand, turning. Returns the point's PreviewSkin; the stage root is its parent.
@@ -78,7 +87,9 @@ SkinDataView* MakeCell(RectTransform& page) {
     view->Thumbnail = S::AddFill(*thumb, Color::White());
     view->Thumbnail->SetRaycastTarget(false);
     RectTransform* question = S::Stretched("QuestionMark", parts.FaceRect, 16.0f);
-    S::AddRounded(*question, S::Dim.WithAlpha(0.12f), 30.0f)->SetRaycastTarget(false);
+    // It takes the tap that the locked cell's button refuses.
+    S::AddRounded(*question, S::Dim.WithAlpha(0.12f), 30.0f);
+    question->GetGameObject().AddComponent<engine::ui::EventTrigger>();
     S::AddLabel(*S::Stretched("Mark", question), "?", 150.0f, S::InkSoft, false);
     view->QuestionMark = &question->GetGameObject();
     view->Disable();
@@ -97,13 +108,19 @@ void BuildSkinScreen(SkinScreen& screen, RectTransform& root, StartScreen& start
     RectTransform* panel = S::Anchored("Panel", &root, {0.5f, 0.0f}, {0.0f, 0.0f}, {1080.0f, PanelHeight});
     panel->SetAnchors({0.0f, 0.0f}, {1.0f, 0.0f});
     panel->SetSizeDelta({0.0f, PanelHeight});
+    // The close button juts out above the sheet; the gem counter keeps the top rows.
+    auto* fit = panel->GetGameObject().AddComponent<FitBottomSheet>();
+    fit->Height = PanelHeight;
+    fit->TopRoom = S::TopMargin + 136.0f + 24.0f;
     screen.Panel = panel;
     RectTransform* bg = S::Stretched("PageBg", panel);
     bg->SetOffsetMin({0.0f, -400.0f});
     screen.PageBg = S::AddRounded(*bg, CommonLook.Bg, 70.0f);
 
-    RectTransform* title = S::Anchored("Title", panel, {0.5f, 1.0f}, {0.0f, -40.0f}, {700.0f, 120.0f});
-    screen.Title = S::AddLabel(*title, "COMMON", S::TitleSize - 12.0f, S::Ink, false);
+    // Between the close button and the gem counter.
+    RectTransform* title = S::Anchored("Title", panel, {0.5f, 1.0f}, {0.0f, -40.0f}, {560.0f, 120.0f});
+    screen.Title = S::AddLabel(*title, "COMMON", S::TitleSize - 28.0f, S::Ink, false);
+    screen.Title->SetWrap(engine::ui::HorizontalWrap::Overflow);
 
     RectTransform* close =
         S::Anchored("CloseButton", panel, {0.0f, 1.0f}, {S::EdgeMargin, 27.0f}, {CloseSize, CloseSize});
@@ -137,7 +154,7 @@ void BuildSkinScreen(SkinScreen& screen, RectTransform& root, StartScreen& start
 
     // Three pages side by side in a scroll view that rests on whole pages.
     RectTransform* viewport =
-        S::Anchored("Scroll", panel, {0.5f, 0.0f}, {0.0f, 290.0f}, {ViewportSize.x, ViewportSize.y});
+        S::Anchored("Scroll", panel, {0.5f, 0.0f}, {0.0f, ScrollY}, {ViewportSize.x, ViewportSize.y});
     S::AddFill(*viewport, Color::Clear());
     auto* scroll = viewport->GetGameObject().AddComponent<engine::ui::PageScrollView>();
     RectTransform* content = S::Stretched("Content", viewport);
@@ -156,39 +173,54 @@ void BuildSkinScreen(SkinScreen& screen, RectTransform& root, StartScreen& start
     }
     screen.ItemPrefab = [](RectTransform& page) { return MakeCell(page); };
 
+    // The page tabs between the grid and the buttons, in the rarities' colours.
+    for (int page = 0; page < SkinScreen::PageCount; ++page) {
+        static const char* const TabNames[] = {"CommonTab", "RareTab", "LegendaryTab"};
+        const float x = (static_cast<float>(page) - 1.0f) * (PageTabSize.x + 28.0f);
+        RectTransform* tab = S::Anchored(TabNames[page], panel, {0.5f, 0.0f}, {x, PageTabY}, PageTabSize);
+        tab->SetPivot({0.5f, 0.5f});
+        S::ButtonParts parts = S::MakeButton(*tab, S::ButtonTone::Plain, "", 0.0f, PageTabSize.y * 0.5f);
+        parts.Face->SetColor(screen.PageLooks[static_cast<std::size_t>(page)].ButtonBg);
+        screen.PageTabs[static_cast<std::size_t>(page)] = parts.Button;
+    }
+
     // Unlock for gems on the left, a video for gems on the right.
     RectTransform* unlock =
-        S::Anchored("UnlockRandomButton", panel, {0.5f, 0.0f}, {-250.0f, 90.0f}, ActionButtonSize);
+        S::Anchored("UnlockRandomButton", panel, {0.5f, 0.0f}, {-250.0f, ActionY}, ActionButtonSize);
     S::ButtonParts unlockParts = S::MakeButton(*unlock, S::ButtonTone::Go, "", 0.0f);
     screen.UnlockRandomButton = unlockParts.Button;
     screen.UnlockButtonImage = unlockParts.Face;
     screen.UnlockButtonDefaultSprite = S::Primary;
     RectTransform* unlockCaption =
         S::Anchored("Caption", unlockParts.FaceRect, {0.0f, 0.5f}, {30.0f, 22.0f}, {220.0f, 70.0f});
-    S::AddLabel(*unlockCaption, "Unlock", S::CaptionSize, S::TextLight, true,
-                engine::ui::TextAnchor::MiddleLeft);
+    S::AddLabel(*unlockCaption, "Unlock", S::CaptionSize, S::Ink, false, engine::ui::TextAnchor::MiddleLeft);
     S::AddGemIcon(*S::Anchored("Gem", unlockParts.FaceRect, {0.0f, 0.5f}, {24.0f, -34.0f}, {70.0f, 70.0f}));
     RectTransform* cost =
         S::Anchored("UnlockCostText", unlockParts.FaceRect, {0.0f, 0.5f}, {100.0f, -34.0f}, {220.0f, 70.0f});
     screen.UnlockCostText =
-        S::AddLabel(*cost, "500", S::BodySize, S::TextLight, true, engine::ui::TextAnchor::MiddleLeft);
+        S::AddLabel(*cost, "500", S::BodySize, S::Ink, false, engine::ui::TextAnchor::MiddleLeft);
 
-    RectTransform* watch = S::Anchored("WatchButton", panel, {0.5f, 0.0f}, {250.0f, 90.0f}, ActionButtonSize);
+    RectTransform* watch =
+        S::Anchored("WatchButton", panel, {0.5f, 0.0f}, {250.0f, ActionY}, ActionButtonSize);
     S::ButtonParts watchParts = S::MakeButton(*watch, S::ButtonTone::Reward, "", 0.0f);
     screen.WatchButton = watchParts.Button;
     RectTransform* badge =
         S::Anchored("Video", watchParts.FaceRect, {0.0f, 0.5f}, {24.0f, 0.0f}, {96.0f, 96.0f});
     S::AddShape(*badge, S::CircleSprite(), S::Paper);
-    S::AddPlayIcon(*S::Stretched("Play", badge, 26.0f), S::GoldLip);
+    S::AddPlayIcon(*S::Stretched("Play", badge, 26.0f), S::Ink);
     S::AddGemIcon(*S::Anchored("Gem", watchParts.FaceRect, {0.0f, 0.5f}, {132.0f, 0.0f}, {80.0f, 80.0f}));
     RectTransform* prize =
         S::Anchored("WatchPrizeText", watchParts.FaceRect, {0.0f, 0.5f}, {216.0f, 0.0f}, {200.0f, 90.0f});
-    screen.WatchPrizeText = S::AddLabel(*prize, "250", S::BodySize + 6.0f, S::TextLight, true,
-                                        engine::ui::TextAnchor::MiddleLeft);
-    // While no video is on offer: a veil over the button with a turning spinner (its first child).
+    screen.WatchPrizeText =
+        S::AddLabel(*prize, "250", S::BodySize + 6.0f, S::Ink, false, engine::ui::TextAnchor::MiddleLeft);
+    // While no video is on offer: a veil over the button with a turning spinner (its first child)
+    // in the play sign's place, clear of the prize.
     RectTransform* loading = S::Stretched("Loading", watchParts.FaceRect);
     screen.watchButtonLoading = S::AddRounded(*loading, S::Dim.WithAlpha(0.55f), 40.0f);
-    RectTransform* spinner = S::Centered("Spinner", loading, {0.0f, 0.0f}, {96.0f, 96.0f});
+    RectTransform* spinner =
+        S::Anchored("Spinner", loading, {0.0f, 0.5f}, {24.0f + 48.0f, 0.0f}, {96.0f, 96.0f});
+    // It turns about its own centre.
+    spinner->SetPivot({0.5f, 0.5f});
     engine::ui::Image* arc = S::AddShape(*spinner, S::RingSprite(), S::Paper);
     arc->SetType(engine::ui::ImageType::Filled);
     arc->SetFillMethod(engine::ui::FillMethod::Radial360);
@@ -237,13 +269,14 @@ void BuildGiftScreen(GiftScreen& screen, RectTransform& root) {
     RectTransform* bar = S::Centered("ProgressBar", content, {0.0f, -470.0f},
                                      {GiftScreen::FillWidth + 24.0f, GiftScreen::FillHeight + 24.0f});
     screen.progressBarPivot = bar;
-    S::AddRounded(*bar, S::GlassStrong, 55.0f)->SetRaycastTarget(false);
+    // A light track: the dark number reads on it and on the gold fill alike.
+    S::AddRounded(*bar, S::PaperShade, 55.0f)->SetRaycastTarget(false);
     RectTransform* fill =
         S::Anchored("Fill", bar, {0.0f, 0.5f}, {12.0f, 0.0f}, {0.0f, GiftScreen::FillHeight});
     screen.FillImage = S::AddRounded(*fill, S::Gold, 43.0f);
     screen.FillImage->SetRaycastTarget(false);
     RectTransform* amount = S::Stretched("ProgressAmount", bar);
-    screen.ProgressAmount = S::AddLabel(*amount, "%0", S::BodySize, S::TextLight);
+    screen.ProgressAmount = S::AddLabel(*amount, "%0", S::BodySize, S::Ink, false);
 
     const auto action = [content](const std::string& name, float y, S::ButtonTone tone,
                                   const std::string& caption) {
@@ -256,7 +289,7 @@ void BuildGiftScreen(GiftScreen& screen, RectTransform& root) {
     if (auto* claimRect = engine::ui::RectOf(screen.Claim->GetGameObject())) {
         RectTransform* badge = S::Anchored("Video", claimRect, {0.0f, 0.5f}, {34.0f, 6.0f}, {96.0f, 96.0f});
         S::AddShape(*badge, S::CircleSprite(), S::Paper)->SetRaycastTarget(false);
-        S::AddPlayIcon(*S::Stretched("Play", badge, 26.0f), S::GoldLip);
+        S::AddPlayIcon(*S::Stretched("Play", badge, 26.0f), S::Ink);
     }
     screen.UseSkin = action("UseSkin", -640.0f, S::ButtonTone::Go, "Use skin");
     screen.GetMoreProgress = action("GetMoreProgress", -640.0f, S::ButtonTone::Info, "More progress");

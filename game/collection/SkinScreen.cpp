@@ -8,6 +8,7 @@
 #include "engine/scene/World.h"
 #include "engine/tween/Shortcuts.h"
 #include "engine/tween/TweenManager.h"
+#include "engine/ui/EventTrigger.h"
 #include "engine/ui/LayoutGroup.h"
 #include "game/ads/Analytics.h"
 #include "game/ads/RewardType.h"
@@ -118,6 +119,15 @@ void SkinScreen::Init() {
     if (Scroll) {
         Scroll->OnPageChanged.AddListener([this](int index) { OnPageChanged(index); });
     }
+    for (int page = 0; page < PageCount; ++page) {
+        if (const auto& tab = PageTabs[static_cast<std::size_t>(page)]) {
+            tab->OnClick.AddListener([this, page] {
+                if (Scroll) {
+                    Scroll->GoToPage(page, false);
+                }
+            });
+        }
+    }
     if (WatchPrizeText) {
         WatchPrizeText->SetText(std::to_string(GameManager::Economy().VideoWatchGemPrize));
     }
@@ -196,6 +206,13 @@ void SkinScreen::InitSkinItemView(int pageIndex, int itemIndex) {
     if (cell->Button) {
         cell->Button->OnClick.AddListener(
             [this, pageIndex, itemIndex] { OnItemClicked(pageIndex, itemIndex); });
+        // The locked cell's button takes no click; its "?" says what it stands for.
+        if (cell->QuestionMark) {
+            if (auto* trigger = cell->QuestionMark->GetComponent<engine::ui::EventTrigger>()) {
+                trigger->AddListener(engine::ui::EventTriggerType::PointerClick,
+                                     [this](engine::ui::PointerEventData&) { OnLockedCellClicked(); });
+            }
+        }
     }
     UpdateSkinViewState(pageIndex, itemIndex);
 }
@@ -351,6 +368,12 @@ void SkinScreen::OnPageChanged(int index) {
     _currentRarity = RarityOfPage(page);
     if (Title) {
         Title->SetText(Titles[static_cast<std::size_t>(page)]);
+    }
+    for (int other = 0; other < PageCount; ++other) {
+        if (const auto& tab = PageTabs[static_cast<std::size_t>(other)]) {
+            const float scale = other == page ? 1.0f : UnselectedTabScale;
+            tab->GetTransform().SetLocalScale({scale, scale, 1.0f});
+        }
     }
     UpdateUnlockButtonState();
     UpdateWatchButtonState(true);
@@ -533,6 +556,12 @@ void SkinScreen::StartRandomChooseAnimation(int pageIndex, int selectedIndex,
         }
     });
     sequence.Play();
+}
+
+void SkinScreen::OnLockedCellClicked() {
+    if (UIManager* ui = Screens()) {
+        ui->ShowInfoText(LockedCellText);
+    }
 }
 
 void SkinScreen::OnItemClicked(int pageIndex, int itemIndex) {

@@ -63,6 +63,9 @@ public:
     static constexpr float FadeSeconds = 0.25f;
     static constexpr float SpinnerTurnSeconds = 2.0f;
     static constexpr const char* AdNotReadyText = "Ad is not ready yet. Try again later.";
+    // What a tap on a locked cell tells the player.
+    static constexpr const char* LockedCellText =
+        "A skin still to find: unlock one with gems, or win it as a gift.";
 
     std::array<SkinPageLook, PageCount> PageLooks{};
     engine::Color UnlockButtonDefaultSprite = engine::Color::FromHex(0x3DCB73FFu);
@@ -83,6 +86,10 @@ public:
     engine::Handle<engine::ui::RectTransform> Panel;
     engine::Handle<engine::ui::PageScrollView> Scroll;
     std::array<engine::Handle<engine::ui::RectTransform>, PageCount> Pages;
+    // One tab a page in its rarity's colour, under the grid: the pages are there to be found, and a
+    // tap on a tab turns to its page. The current page's tab stands out.
+    std::array<engine::Handle<engine::ui::Button>, PageCount> PageTabs;
+    static constexpr float UnselectedTabScale = 0.7f;
     // Builds one cell under a page.
     std::function<SkinDataView*(engine::ui::RectTransform& page)> ItemPrefab;
     engine::Handle<engine::ui::CanvasGroup> MainCanvasGroup;
@@ -113,6 +120,8 @@ public:
     void SelectSkin(const SkinDataPtr& skinData);
     void PlayWatchButtonHighlightAnimation();
     void OnCloseButtonClicked();
+    // A tap on a locked cell's "?": tells the player what it is.
+    void OnLockedCellClicked();
     void EnableSkinPreviewScreen();
     void DisableSkinPreviewScreen();
 

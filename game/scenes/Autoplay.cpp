@@ -572,6 +572,15 @@ bool Autoplay::CloseRatePopup(std::string& problem) {
         problem = "the rate popup has no close button";
         return false;
     }
+    // As a player would, it waits until the prompt takes presses.
+    const engine::Handle<RatePopup> shown(popup);
+    if (!Until([&] { return !shown || shown->TakesPresses(); }, StepTimeout)) {
+        problem = "the rate popup never took presses";
+        return false;
+    }
+    if (!shown) {
+        return true;
+    }
     TapCentre(popup->CloseButton->GetGameObject());
     if (!Until([] { return !Ui() || !Ui()->OpenRatePopup(); }, StepTimeout)) {
         problem = "the rate popup's close button did not close it";

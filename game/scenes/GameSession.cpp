@@ -1,5 +1,7 @@
 #include "game/scenes/GameSession.h"
 
+#include <algorithm>
+
 #include "engine/app/Application.h"
 #include "engine/app/Random.h"
 #include "engine/console/DebugConsole.h"
@@ -12,7 +14,9 @@
 #include "game/ads/VideoAdsMoPub.h"
 #include "game/audio/GameSounds.h"
 #include "game/board/ThemeManager.h"
+#include "game/collection/SkinManager.h"
 #include "game/flow/GameManager.h"
+#include "game/flow/LevelManager.h"
 #include "game/framework/KestroServices.h"
 #include "game/framework/WorldSettings.h"
 #include "game/framework/native/NativeServices.h"
@@ -76,7 +80,21 @@ GameSession::GameSession(SessionOptions options)
         _prefs = world.GetPreferences().Open(_options.DataFolder);
     }
     if (!_options.Theme.empty()) {
-        world.GetPreferences().SetString(ThemeManager::ThemeKey, _options.Theme);
+        engine::Preferences& prefs = world.GetPreferences();
+        prefs.SetString(ThemeManager::ThemeKey, _options.Theme);
+        // The default skin is always owned, before its unlock is first written too.
+        const bool owned = _options.Theme == ThemeManager::DefaultThemeName ||
+                           prefs.GetInt(SkinManager::UnlockPrefix + _options.Theme, -1) == 1;
+        if (owned) {
+            prefs.SetString(SkinManager::ActiveSkinKey, _options.Theme);
+        } else {
+            _themeNotice = "the skin \"" + _options.Theme +
+                           "\" is not unlocked: the board shows its theme, and the skin screen keeps the "
+                           "skin chosen before";
+        }
+    }
+    if (_options.Level) {
+        world.GetPreferences().SetInt(LevelManager::LevelKey, std::max(0, *_options.Level));
     }
     // A missing or malformed settings file is logged by Load and the defaults apply.
     _settings = _options.Settings;

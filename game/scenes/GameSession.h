@@ -32,8 +32,12 @@ class GameManager;
 struct SessionOptions {
     // Where the player's data lives; empty keeps it in memory for this run.
     std::filesystem::path DataFolder;
-    // Selects (and stores, as choosing a skin does) this theme before the game scene loads.
+    // Selects (and stores, as choosing a skin does) this theme before the game scene loads; the
+    // skin of the same name becomes the chosen one on the skin screen when the player owns it.
     std::string Theme;
+    // Stores this level number (0 is the first level) before the game scene loads: a later level
+    // without playing up to it, for testing and for a player who reinstalled.
+    std::optional<int> Level;
     int Width = 540;
     int Height = 960;
     // A fixed seed for the shared random generator, for runs that must repeat.
@@ -78,6 +82,9 @@ public:
     const engine::PrefsOpenResult& PrefsOpen() const { return _prefs; }
     // What the player should know about their saved data; empty when it opened normally.
     std::string PrefsNotice() const;
+    // What the player should know about the theme asked for (a skin they do not own); empty when
+    // nothing.
+    const std::string& ThemeNotice() const { return _themeNotice; }
 
     // One frame as a back end runs it (its frame callback); false once the platform asked to quit.
     bool Frame(const engine::PlatformEvents& events, engine::DrawList& draw);
@@ -108,6 +115,7 @@ private:
     std::unique_ptr<sdk::LocalServices> _services;
     std::unique_ptr<engine::World> _world;
     engine::PrefsOpenResult _prefs;
+    std::string _themeNotice;
     // Shared with the screens and the native bridge for the life of the session.
     std::shared_ptr<engine::BuildSettings> _settings;
     engine::PlatformEvents _events;

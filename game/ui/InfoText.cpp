@@ -16,4 +16,16 @@ void ShowInfoMessage(engine::ui::Text& label, const std::string& info) {
         });
 }
 
+void ShowLastingMessage(engine::ui::Text& label, const std::string& info) {
+    engine::DOKill(label);
+    label.SetColor(label.GetColor().WithAlpha(0.0f));
+    label.SetText(info);
+    engine::DOFade(label, 1.0f, InfoFadeSeconds);
+}
+
+void HideInfoMessage(engine::ui::Text& label) {
+    engine::DOKill(label);
+    engine::DOFade(label, 0.0f, InfoFadeSeconds);
+}
+
 }  // namespace zolvane

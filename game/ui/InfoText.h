@@ -10,6 +10,11 @@ namespace zolvane {
 // over half a second. A new message stops the old one and starts again from transparent.
 void ShowInfoMessage(engine::ui::Text& label, const std::string& info);
 
+// The same fade in, and then the message stays until HideInfoMessage.
+void ShowLastingMessage(engine::ui::Text& label, const std::string& info);
+// Fades out whatever message the label shows.
+void HideInfoMessage(engine::ui::Text& label);
+
 inline constexpr float InfoFadeSeconds = 0.5f;
 inline constexpr float InfoHoldSeconds = 1.0f;
 

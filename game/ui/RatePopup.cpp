@@ -6,6 +6,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/Random.h"
+#include "engine/input/Input.h"
 #include "engine/log/Logger.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/time/Time.h"
@@ -101,10 +102,60 @@ void RatePopup::Awake() {
         CommentSubmitButton->OnClick.AddListener([this] { CommentButtonClicked(); });
     }
     _selectedStarCount = StarCount;
+    _pressGuard = GetComponent<engine::ui::CanvasGroup>();
+    if (!_pressGuard) {
+        _pressGuard = GetGameObject().AddComponent<engine::ui::CanvasGroup>();
+    }
+    _shownAt = engine::Time::UnscaledTimeSinceStart();
+    UpdatePressGuard();
+}
+
+void RatePopup::Update() {
+    UpdatePressGuard();
+    if (!_mailPending) {
+        return;
+    }
+    const std::optional<bool> sent = Mail::TakeMailOutcome();
+    if (!sent) {
+        return;
+    }
+    _mailPending = false;
+    if (CommentSubmitButton) {
+        CommentSubmitButton->SetInteractable(true);
+    }
+    if (*sent) {
+        StoreRatedOnce();
+        Hide();
+    } else {
+        ShowMailProblem("nothing could open it");
+    }
+}
+
+bool RatePopup::TakesPresses() const {
+    return !_guarding;
+}
+
+void RatePopup::UpdatePressGuard() {
+    const engine::Input& input = engine::Input::Of(GetWorld());
+    bool guarding = engine::Time::UnscaledTimeSinceStart() - _shownAt < PressGuardSeconds;
+    if (guarding) {
+        // The event system reads the next frame's presses before this runs again.
+        _guardedFrame = input.FrameCount() + 1;
+    }
+    for (const engine::Touch& touch : input.Touches()) {
+        guarding = guarding || touch.PressFrame <= _guardedFrame;
+    }
+    _guarding = guarding;
+    if (_pressGuard) {
+        // The dimmer still takes every press, so nothing under the prompt gets one either.
+        _pressGuard->SetInteractable(!guarding);
+    }
 }
 
 void RatePopup::Show(bool voluntary) {
     _isVoluntary = voluntary;
+    _shownAt = engine::Time::UnscaledTimeSinceStart();
+    UpdatePressGuard();
     if (Bg) {
         Bg->SetColor(Bg->GetColor().WithAlpha(0.0f));
         engine::DOFade(*Bg, BgAlpha, BgFadeSeconds);
@@ -181,29 +232,49 @@ void RatePopup::CommentButtonClicked() {
         engine::Log().Info("It was empty or null");
         return;
     }
+    if (_mailPending) {
+        return;
+    }
     const std::string body = FeedbackBody(text);
     const int ticket = GetWorld().GetRandom().Range(100000, 999999);
-    StoreRatedOnce();
     const std::string subject = FeedbackSubject(ticket, _selectedStarCount);
     const std::string address = ScreenSetting("SupportEmail");
     if (address.empty()) {
         engine::Log().Error("Rate popup: cannot send the feedback mail; \"SupportEmail\" is not set");
         return;
     }
+    bool reported = false;
     try {
-        Mail::SendMail(address, subject, body);
+        reported = Mail::SendMail(address, subject, body);
     } catch (const sdk::android::JavaException& failure) {
-        // No mail app, or the plugin failed: the comment stays in the box for another try, and the
-        // player learns where to write instead of staring at a popup that did nothing.
-        engine::Log().Warning(std::string("Rate popup: the feedback mail could not be sent: ") +
-                              failure.what());
-        if (MailProblemText) {
-            MailProblemText->SetText(MailProblemMessage(address));
-            MailProblemText->GetGameObject().SetActive(true);
-        }
+        ShowMailProblem(failure.what());
         return;
     }
-    Hide();
+    if (!reported) {
+        // Handed over, and nothing more will be heard of it.
+        StoreRatedOnce();
+        Hide();
+        return;
+    }
+    // The answer is remembered only once the mail was taken, so that a failed one loses neither
+    // the comment nor the next asking.
+    _mailPending = true;
+    if (CommentSubmitButton) {
+        CommentSubmitButton->SetInteractable(false);
+    }
+    if (MailProblemText) {
+        MailProblemText->GetGameObject().SetActive(false);
+    }
+}
+
+void RatePopup::ShowMailProblem(const std::string& reason) {
+    // No mail app, or the plugin failed: the comment stays in the box for another try, and the
+    // player learns where to write instead of staring at a popup that did nothing.
+    engine::Log().Warning("Rate popup: the feedback mail could not be sent: " + reason);
+    if (MailProblemText) {
+        MailProblemText->SetText(MailProblemMessage(ScreenSetting("SupportEmail")));
+        MailProblemText->GetGameObject().SetActive(true);
+    }
 }
 
 std::string RatePopup::MailProblemMessage(const std::string& supportAddress) {
@@ -218,22 +289,30 @@ using engine::ui::RectTransform;
 namespace S = UiStyle;
 
 constexpr glm::vec2 CardSize{920.0f, 860.0f};
+constexpr float BadgeSize = 230.0f;
+constexpr float ProblemGap = 130.0f;
+constexpr float ProblemHeight = 200.0f;
+// How far the content reaches from the centre: the notice under the comment card is the farthest
+// (the badge over the stars card reaches CardSize.y / 2 + BadgeSize / 2).
+constexpr float ContentExtent = CardSize.y * 0.5f + ProblemGap + ProblemHeight * 0.5f;
+static_assert(CardSize.y * 0.5f + BadgeSize * 0.5f <= ContentExtent);
 
+// Clear of the close button on the card's top-right corner.
 engine::ui::Text* CardTitle(engine::Transform* parent, const std::string& text, float y) {
-    RectTransform* rect = S::Centered("Title", parent, {0.0f, y}, {CardSize.x - 60.0f, 110.0f});
+    RectTransform* rect = S::Centered("Title", parent, {0.0f, y}, {CardSize.x - 220.0f, 110.0f});
     return S::AddLabel(*rect, text, S::HeadingSize - 10.0f, S::Ink, false);
 }
 
 void BuildStarsPanel(RatePopup& popup, RectTransform& panel) {
     S::MakeCard("Card", &panel, {0.0f, 0.0f}, CardSize);
-    RectTransform* badge = S::Centered("Badge", &panel, {0.0f, CardSize.y * 0.5f}, {230.0f, 230.0f});
+    RectTransform* badge = S::Centered("Badge", &panel, {0.0f, CardSize.y * 0.5f}, {BadgeSize, BadgeSize});
     S::AddShape(*badge, S::CircleSprite(), S::Gold);
     RectTransform* ring = S::Stretched("Ring", badge, 14.0f);
     S::AddShape(*ring, S::RingSprite(), S::Paper.WithAlpha(0.6f));
     S::AddShape(*S::Stretched("Star", badge, 52.0f), S::StarSprite(), S::Paper);
 
     CardTitle(&panel, "Enjoying the game?", 210.0f);
-    RectTransform* hint = S::Centered("Hint", &panel, {0.0f, 115.0f}, {CardSize.x - 80.0f, 80.0f});
+    RectTransform* hint = S::Centered("Hint", &panel, {0.0f, 100.0f}, {CardSize.x - 80.0f, 80.0f});
     S::AddLabel(*hint, "Tap a star to rate us", S::CaptionSize + 4.0f, S::InkSoft, false,
                 engine::ui::TextAnchor::MiddleCenter, false);
 
@@ -257,7 +336,7 @@ void BuildStarsPanel(RatePopup& popup, RectTransform& panel) {
 
 void BuildCommentPanel(RatePopup& popup, RectTransform& panel) {
     S::MakeCard("Card", &panel, {0.0f, 0.0f}, CardSize);
-    CardTitle(&panel, "How can we do better?", 300.0f);
+    CardTitle(&panel, "How can we do better?", 270.0f);
 
     RectTransform* box = S::Centered("CommentBox", &panel, {0.0f, 40.0f}, {800.0f, 340.0f});
     engine::ui::Image* boxImage = S::AddRounded(*box, S::PaperShade, 32.0f);
@@ -285,8 +364,8 @@ void BuildCommentPanel(RatePopup& popup, RectTransform& panel) {
     popup.CommentSubmitButton = S::MakeButton(*send, S::ButtonTone::Go, "Send").Button;
 
     // On the dimmer below the card, where it cannot cover the comment or the button.
-    RectTransform* problem =
-        S::Centered("MailProblem", &panel, {0.0f, -CardSize.y * 0.5f - 130.0f}, {CardSize.x, 200.0f});
+    RectTransform* problem = S::Centered("MailProblem", &panel, {0.0f, -CardSize.y * 0.5f - ProblemGap},
+                                         {CardSize.x, ProblemHeight});
     engine::ui::Text* problemText = S::AddLabel(*problem, "", S::CaptionSize, S::TextLight, true,
                                                 engine::ui::TextAnchor::MiddleCenter, false);
     problemText->SetWrap(engine::ui::HorizontalWrap::Wrap);
@@ -313,17 +392,22 @@ const engine::Template& RatePopupTemplate(engine::World& world) {
         bg->GetGameObject().AddComponent<ResolutionFixer>();
         popup->Bg = S::AddFill(*bg, S::Dim.WithAlpha(RatePopup::BgAlpha));
 
-        RectTransform* stars = S::Stretched("StarsPanel", rect);
+        // The cards laid out from the centre, which a short window scales down to fit: from the
+        // badge over the stars card to the notice under the comment card.
+        RectTransform* content = S::Stretched("Content", rect);
+        content->GetGameObject().AddComponent<FitHeight>()->Extent = ContentExtent;
+
+        RectTransform* stars = S::Stretched("StarsPanel", content);
         BuildStarsPanel(*popup, *stars);
         popup->StarsPanel = &stars->GetGameObject();
 
-        RectTransform* comment = S::Stretched("CommentPanel", rect);
+        RectTransform* comment = S::Stretched("CommentPanel", content);
         BuildCommentPanel(*popup, *comment);
         popup->CommentPanel = &comment->GetGameObject();
         comment->GetGameObject().SetActive(false);
 
         RectTransform* close = S::Centered(
-            "CloseButton", rect, {CardSize.x * 0.5f - 40.0f, CardSize.y * 0.5f - 40.0f}, {120.0f, 120.0f});
+            "CloseButton", content, {CardSize.x * 0.5f - 40.0f, CardSize.y * 0.5f - 40.0f}, {120.0f, 120.0f});
         S::ButtonParts closeParts = S::MakeButton(*close, S::ButtonTone::Alert, "", 0.0f, 60.0f);
         S::AddCloseIcon(*S::Stretched("Icon", closeParts.FaceRect, 28.0f), S::Paper);
         popup->CloseButton = closeParts.Button;

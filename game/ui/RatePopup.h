@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "engine/scene/Object.h"
 #include "engine/scene/Template.h"
 #include "engine/scene/World.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 
@@ -27,6 +29,9 @@ public:
     static constexpr int MaxCommentLength = 500;
     static constexpr float BgAlpha = 0.64f;
     static constexpr float BgFadeSeconds = 0.3f;
+    // A prompt that appears under a finger must not take the tap meant for what was there: its
+    // controls take no press for this long after it shows, nor any press that began before then.
+    static constexpr float PressGuardSeconds = 0.5f;
     static constexpr const char* SubjectFormat = "Zolvane (TicketId: T{0}0{1})";
 
     engine::Handle<engine::ui::Image> Bg;
@@ -53,6 +58,8 @@ public:
     void CommentButtonClicked();
 
     int SelectedStarCount() const { return _selectedStarCount; }
+    // A feedback mail handed to the plugin whose outcome has not come back yet.
+    bool IsMailPending() const { return _mailPending; }
     bool IsVoluntary() const { return _isVoluntary; }
     const engine::Color& SelectedColor() const { return _selectedColor; }
     const engine::Color& UnselectedColor() const { return _unselectedColor; }
@@ -62,13 +69,27 @@ public:
     // What the player reads when no mail app could take the feedback mail.
     static std::string MailProblemMessage(const std::string& supportAddress);
 
+    // Whether the prompt's controls take presses now (see PressGuardSeconds).
+    bool TakesPresses() const;
+
     // Wires the buttons and lights all five stars.
     void Awake() override;
+    void Update() override;
 
 private:
     std::string FeedbackBody(const std::string& comment) const;
 
+    void UpdatePressGuard();
+    void ShowMailProblem(const std::string& reason);
+
     int _selectedStarCount = StarCount;
+    float _shownAt = 0.0f;
+    // The last input frame whose presses the guard refuses; a finger that went down in it or
+    // earlier is refused until it lifts.
+    std::uint64_t _guardedFrame = 0;
+    bool _guarding = true;
+    bool _mailPending = false;
+    engine::Handle<engine::ui::CanvasGroup> _pressGuard;
     std::function<void()> _onExitAction;
     bool _isVoluntary = false;
     engine::Color _selectedColor = engine::Color::FromRgba8({255, 197, 95, 255});

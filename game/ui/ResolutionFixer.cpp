@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/view/Screen.h"
@@ -19,7 +20,29 @@ void ResolutionFixer::Awake() {
 
 void ResolutionFixer::Update() {
     if (IsMainCanvas) {
+        if (_shownBannerPoints != _bannerPoints) {
+            _glideElapsed += GetWorld().GetClock().UnscaledDeltaTime();
+            const float t = std::clamp(_glideElapsed / BannerGlideSeconds, 0.0f, 1.0f);
+            const float eased = 1.0f - (1.0f - t) * (1.0f - t) * (1.0f - t);
+            _shownBannerPoints =
+                t >= 1.0f ? _bannerPoints : _glideFrom + (_bannerPoints - _glideFrom) * eased;
+        }
         Apply();
+    }
+}
+
+void ResolutionFixer::SetBannerHeight(float points, bool glide) {
+    const float target = points > 0.0f ? points : 0.0f;
+    if (!glide) {
+        _bannerPoints = _shownBannerPoints = _glideFrom = target;
+        Apply();
+        return;
+    }
+    if (target != _bannerPoints) {
+        // From wherever the glide is now, which may be partway through an earlier one.
+        _glideFrom = _shownBannerPoints;
+        _glideElapsed = 0.0f;
+        _bannerPoints = target;
     }
 }
 
@@ -36,9 +59,9 @@ void ResolutionFixer::Apply() {
     // The banner's pixels in the canvas's units, again each frame: the screen's size and the
     // canvas scaling change with the window.
     float bottom = 0.0f;
-    if (_bannerPoints > 0.0f) {
+    if (_shownBannerPoints > 0.0f) {
         const engine::Screen& screen = engine::Screen::Of(GetWorld());
-        const float pixels = _bannerPoints * screen.Dpi() / engine::Screen::DefaultDpi;
+        const float pixels = _shownBannerPoints * screen.Dpi() / engine::Screen::DefaultDpi;
         const auto* scaler = GetComponent<engine::ui::CanvasScaler>();
         const float scale = scaler && scaler->Enabled()
                                 ? scaler->ComputeScaleFactor({static_cast<float>(screen.Width()),
@@ -97,6 +120,31 @@ void FitHeight::Apply() {
     const float scale = ScaleFor(rect->Rect().Height(), Extent);
     if (rect->LocalScale().x != scale) {
         rect->SetLocalScale({scale, scale, 1.0f});
+    }
+}
+
+float FitBottomSheet::ScaleFor(float parentHeight, float height, float topRoom) {
+    const float needed = height + topRoom;
+    if (!(needed > 0.0f) || !(parentHeight > 0.0f)) {
+        return 1.0f;
+    }
+    return std::clamp(parentHeight / needed, 0.1f, 1.0f);
+}
+
+void FitBottomSheet::Apply() {
+    engine::ui::RectTransform* rect = engine::ui::RectOf(GetGameObject());
+    const auto* parent = rect ? dynamic_cast<const engine::ui::RectTransform*>(rect->Parent()) : nullptr;
+    if (!parent) {
+        return;
+    }
+    const float scale = ScaleFor(parent->Rect().Height(), Height, TopRoom);
+    if (rect->LocalScale().x != scale) {
+        rect->SetLocalScale({scale, scale, 1.0f});
+    }
+    // Stretched across, the sheet is as wide as its parent plus this; scaled, it is that again.
+    const float width = parent->Rect().Width() * (1.0f / scale - 1.0f);
+    if (rect->SizeDelta().x != width) {
+        rect->SetSizeDelta({width, rect->SizeDelta().y});
     }
 }
 

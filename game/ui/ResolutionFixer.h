@@ -26,8 +26,13 @@ public:
     // ratio of 1.5, the tablet match otherwise. Other components leave the scaling alone.
     void SetCanvasScaleMatch(float aspectRatio);
 
+    // How long the interface takes to glide clear of a banner that comes or goes, as the board
+    // does, rather than jumping under the player's eyes.
+    static constexpr float BannerGlideSeconds = 0.35f;
+
     // The banner's height in points (1/160 inch) as the ad network reports it; 0 while none shows.
-    void SetBannerHeight(float points) { _bannerPoints = points > 0.0f ? points : 0.0f; }
+    // Without `glide` the canvas makes room at once (a canvas made while the banner shows).
+    void SetBannerHeight(float points, bool glide = true);
     float BannerHeight() const { return _bannerPoints; }
     // The strip the banner takes from the bottom of the main canvas, in reference units.
     float BottomInset() const { return _bottomInset; }
@@ -41,6 +46,10 @@ private:
     float _topInset = 0.0f;
     float _bottomInset = 0.0f;
     float _bannerPoints = 0.0f;
+    // The banner height the canvas makes room for now, gliding from `_glideFrom` to the banner's.
+    float _shownBannerPoints = 0.0f;
+    float _glideFrom = 0.0f;
+    float _glideElapsed = 0.0f;
     float _mobileCanvasScaleMatch = 0.5f;
     float _tabletCanvasScaleMatch = 0.33f;
 };
@@ -72,6 +81,25 @@ public:
 
     // The scale for a panel `height` reference units high.
     static float ScaleFor(float height, float extent);
+
+    void OnEnable() override { Apply(); }
+    void LateUpdate() override { Apply(); }
+
+private:
+    void Apply();
+};
+
+// Scales a sheet that rises from the bottom of its full-screen parent (pivot at its bottom centre,
+// stretched across) so that `Height` reference units of it, and `TopRoom` above it for what the
+// screen keeps at its top (a close button that juts out, the gem counter), fit the parent's height;
+// the sheet still reaches across the whole width. A landscape window or a tablet leaves less height
+// than a phone's layout needs; portrait phones keep the scale of 1.
+class FitBottomSheet : public engine::Behaviour {
+public:
+    float Height = 0.0f;
+    float TopRoom = 0.0f;
+
+    static float ScaleFor(float parentHeight, float height, float topRoom);
 
     void OnEnable() override { Apply(); }
     void LateUpdate() override { Apply(); }

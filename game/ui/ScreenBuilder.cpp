@@ -37,6 +37,9 @@ constexpr float LabelRowY = LabelHeight - ScreenRows::Top;
 constexpr float PromptHeight = 130.0f;
 constexpr float PromptY = ScreenRows::Bottom - PromptHeight;
 constexpr float InfoHeight = 220.0f;
+// Wide enough that each phrase of a notice keeps to one line; within the middle rows of the
+// narrowest tall phone.
+constexpr float InfoWidth = 940.0f;
 // On a wide screen: the label centred in the corner buttons' row, the prompt level with the skins
 // button, its hand beside it.
 constexpr float WideLabelY = -(S::TopMargin + CornerButton * 0.5f - LabelHeight * 0.5f);
@@ -47,7 +50,7 @@ constexpr float SkinsY = 96.0f;
 constexpr glm::vec2 SkinsSize{200.0f, 210.0f};
 // The hand's spot holds it from this height up, and it rises by the travel and back.
 constexpr float HandY = 150.0f;
-constexpr float HandTravel = 40.0f;
+constexpr float HandTravel = StartScreen::HandTravel;
 constexpr float HandSize = 170.0f;
 // Every control of the rows stays inside them, in either shape.
 static_assert(-WideLabelY + LabelHeight <= ScreenRows::WideTop);
@@ -96,8 +99,9 @@ constexpr float ActionY = -330.0f;
 // How far the win screen reaches from its centre: the top of the middle star.
 constexpr float WinScreenExtent = 530.0f + 135.0f;
 constexpr glm::vec2 ActionSize{640.0f, 176.0f};
-// A deep blue veil: the board stays visible under the win screen but steps back.
-constexpr Color WinDim = Color::FromHex(0x1A2150C4u);
+// A deep blue veil: the board stays visible under the win screen but steps back, far enough that
+// white text reads over the lightest board.
+constexpr Color WinDim = Color::FromHex(0x1A2150D9u);
 
 const engine::Sprite& HandSprite() {
     static const engine::Sprite sprite = engine::MakeSprite(engine::MakeTexture(engine::MakeHandImage(160)));
@@ -133,11 +137,11 @@ void BuildGameScreen(GameScreen& screen, RectTransform& root, ScreenRowsLayout& 
     RectTransform* badge =
         S::Anchored("Video", skipParts.FaceRect, {0.0f, 0.5f}, {20.0f, 0.0f}, {80.0f, 80.0f});
     S::AddShape(*badge, S::CircleSprite(), S::Paper);
-    S::AddPlayIcon(*S::Stretched("Play", badge, 22.0f), S::GoldLip);
+    S::AddPlayIcon(*S::Stretched("Play", badge, 22.0f), S::Ink);
     RectTransform* caption = S::Stretched("Caption", skipParts.FaceRect);
     caption->SetOffsetMin({112.0f, 0.0f});
     caption->SetOffsetMax({-18.0f, 0.0f});
-    S::AddLabel(*caption, "Skip", S::ButtonTextSize - 4.0f, S::TextLight, true);
+    S::AddLabel(*caption, "Skip", S::ButtonTextSize - 4.0f, S::Ink, false);
     screen.Skip = skipParts.Button;
     skip->GetGameObject().SetActive(false);
 
@@ -195,16 +199,14 @@ void BuildStartScreen(StartScreen& screen, RectTransform& root, ScreenRowsLayout
     RectTransform* prompt =
         S::Anchored("TapToStartLabel", &root, {0.5f, 0.0f}, {0.0f, PromptY}, {900.0f, PromptHeight});
     InkLabel(*prompt, "Tap to start", 92.0f);
-    S::Pulse(*prompt, 1.07f, 0.75f);
+    screen.TapToStartPrompt = prompt;
     rows.Prompt = prompt;
     // The hand moves inside its spot, which the wide layout moves beside the prompt.
     RectTransform* handSpot =
         S::Anchored("HandSpot", &root, {0.5f, 0.0f}, {0.0f, 0.0f}, {HandSize, HandSize});
     RectTransform* hand = S::Anchored("Hand", handSpot, {0.5f, 0.0f}, {40.0f, HandY}, {HandSize, HandSize});
     S::AddShape(*hand, HandSprite(), S::Paper);
-    engine::DOAnchorPos(*hand, {40.0f, HandY + HandTravel}, 0.75f)
-        .SetEase(engine::Ease::InOutSine)
-        .SetLoops(-1, engine::LoopType::Yoyo);
+    screen.Hand = hand;
     rows.HandSpot = handSpot;
 }
 
@@ -220,11 +222,9 @@ void BuildWinScreen(WinScreen& screen, RectTransform& root, engine::World& world
     for (int i = 0; i < 8; ++i) {
         RectTransform* ray = S::Centered("Ray", rays, {0.0f, 0.0f}, {120.0f, 1400.0f});
         ray->SetLocalEulerAngles({0.0f, 0.0f, static_cast<float>(i) * 22.5f});
-        S::AddFill(*ray, S::Paper.WithAlpha(0.05f))->SetRaycastTarget(false);
+        S::AddFill(*ray, S::Paper.WithAlpha(0.03f))->SetRaycastTarget(false);
     }
-    engine::DORotate(*rays, {0.0f, 0.0f, 360.0f}, 24.0f, engine::RotateMode::WorldAxisAdd)
-        .SetEase(engine::Ease::Linear)
-        .SetLoops(-1, engine::LoopType::Restart);
+    screen.Rays = rays;
     for (const float size : {620.0f, 480.0f, 340.0f}) {
         S::AddShape(*S::Centered("Glow", content, {0.0f, 500.0f}, {size, size}), S::CircleSprite(),
                     S::Gold.WithAlpha(0.07f));
@@ -250,7 +250,7 @@ void BuildWinScreen(WinScreen& screen, RectTransform& root, engine::World& world
     RectTransform* title = S::Centered("Title", content, {0.0f, 230.0f}, {1000.0f, 160.0f});
     S::AddLabel(*title, "Great job!", S::TitleSize + 8.0f);
     RectTransform* subtitle = S::Centered("Subtitle", content, {0.0f, 110.0f}, {1000.0f, 90.0f});
-    S::AddLabel(*subtitle, "Level complete", S::BodySize + 4.0f, S::TextLight.WithAlpha(0.85f), true,
+    S::AddLabel(*subtitle, "Level complete", S::BodySize + 4.0f, S::TextLight, true,
                 engine::ui::TextAnchor::MiddleCenter, false);
 
     RectTransform* next = S::Centered("NextLevel", content, {0.0f, ActionY}, ActionSize);
@@ -334,8 +334,9 @@ UIManager* BuildScreens(engine::World& world) {
 
     // Long messages (a notice about the saved progress) wrap onto more lines. They show in the
     // bottom rows, under the board.
-    RectTransform* info = S::Anchored("InfoText", canvasRect, {0.5f, 0.0f},
-                                      {0.0f, (ScreenRows::Bottom - InfoHeight) * 0.5f}, {820.0f, InfoHeight});
+    RectTransform* info =
+        S::Anchored("InfoText", canvasRect, {0.5f, 0.0f}, {0.0f, (ScreenRows::Bottom - InfoHeight) * 0.5f},
+                    {InfoWidth, InfoHeight});
     engine::ui::Text* infoText = info->GetGameObject().AddComponent<S::BackdropText>();
     infoText->SetFontSize(S::BodySize - 6.0f);
     infoText->SetWrap(engine::ui::HorizontalWrap::Wrap);

@@ -6,9 +6,11 @@
 #include "engine/tween/Shortcuts.h"
 #include "game/ads/RewardType.h"
 #include "game/audio/GameSounds.h"
+#include "game/board/ThemeManager.h"
 #include "game/flow/GameManager.h"
 #include "game/framework/native/TapticManager.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/UiStyle.h"
 
 namespace zolvane {
 
@@ -59,6 +61,24 @@ void MoveUnder(engine::Transform& element, engine::Transform& parent) {
     }
 }
 
+// Confetti pops on a canvas of its own over everything; once the win screen shows, it falls
+// between the screen's veil and its content, so that no piece covers a button or a label of the
+// win screen or of the gift screen over it.
+void MoveBehindContent(engine::GameObject& confetti, engine::Transform& screen) {
+    engine::Transform& transform = confetti.GetTransform();
+    if (transform.Parent() != &screen) {
+        transform.SetParent(&screen, false);
+    }
+    // The veil is the screen's first child.
+    transform.SetSiblingIndex(1);
+    if (auto* rect = engine::ui::RectOf(confetti)) {
+        rect->SetAnchors({0.0f, 0.0f}, {1.0f, 1.0f});
+        rect->SetSizeDelta({0.0f, 0.0f});
+        rect->SetAnchoredPosition({0.0f, 0.0f});
+        rect->SetLocalScale(glm::vec3(1.0f));
+    }
+}
+
 }  // namespace
 
 // ---- start screen --------------------------------------------------------------------------------
@@ -76,6 +96,50 @@ void StartScreen::Init() {
     }
     if (SettingManager) {
         SettingManager->Init();
+        UIManager* ui = Screens();
+        if (ui && ui->GameScreen && ui->GameScreen->LevelNoText) {
+            SettingManager->CoveredWhileOpen = &ui->GameScreen->LevelNoText->GetGameObject();
+        }
+    }
+    if (Hand) {
+        _handRest = Hand->AnchoredPosition();
+    }
+}
+
+void StartScreen::Update() {
+    if (ThemeManager::CurrentTheme().get() != _fittedTheme) {
+        FitPromptToTheme();
+    }
+}
+
+void StartScreen::FitPromptToTheme() {
+    auto* label =
+        TapToStartPrompt ? TapToStartPrompt->GetGameObject().GetComponent<UiStyle::ShadowText>() : nullptr;
+    const ThemeDataPtr theme = ThemeManager::CurrentTheme();
+    _fittedTheme = theme.get();
+    if (!label || !theme) {
+        return;
+    }
+    // The prompt lies on the board's background, light in some themes and dark in others.
+    const engine::Color ink = UiStyle::ReadableOn(theme->BackgroundColor);
+    label->SetColor(ink);
+    label->ShadowColor = ink == UiStyle::Ink ? UiStyle::Paper.WithAlpha(0.85f) : UiStyle::Dim.WithAlpha(0.6f);
+}
+
+void StartScreen::AnimateInvitation() {
+    if (engine::Transform* prompt = TapToStartPrompt.Get()) {
+        engine::DOKill(*prompt);
+        prompt->SetLocalScale(glm::vec3(1.0f));
+        engine::DOScale(*prompt, PromptPulseScale, InviteHalfPeriod)
+            .SetEase(engine::Ease::InOutSine)
+            .SetLoops(-1, engine::LoopType::Yoyo);
+    }
+    if (engine::ui::RectTransform* hand = Hand.Get()) {
+        engine::DOKill(*hand);
+        hand->SetAnchoredPosition(_handRest);
+        engine::DOAnchorPos(*hand, _handRest + glm::vec2(0.0f, HandTravel), InviteHalfPeriod)
+            .SetEase(engine::Ease::InOutSine)
+            .SetLoops(-1, engine::LoopType::Yoyo);
     }
 }
 
@@ -96,6 +160,8 @@ void StartScreen::Show() {
     }
     SetActive(GemCountWrapper, true);
     GetGameObject().SetActive(true);
+    FitPromptToTheme();
+    AnimateInvitation();
 }
 
 void StartScreen::Hide() {
@@ -214,6 +280,12 @@ void WinScreen::Show() {
         engine::DOFade(*_canvasGroup, 1.0f, FadeSeconds);
     }
     GetGameObject().SetActive(true);
+    if (engine::Transform* rays = Rays.Get()) {
+        engine::DOKill(*rays);
+        engine::DORotate(*rays, {0.0f, 0.0f, 360.0f}, RaysTurnSeconds, engine::RotateMode::WorldAxisAdd)
+            .SetEase(engine::Ease::Linear)
+            .SetLoops(-1, engine::LoopType::Restart);
+    }
     for (std::size_t i = 0; i < Stars.size(); ++i) {
         if (engine::Transform* star = Stars[i].Get()) {
             engine::DOKill(*star);
@@ -224,6 +296,9 @@ void WinScreen::Show() {
         }
     }
     _nextLevelRequested = false;
+    if (engine::GameObject* confetti = _confetti.Get()) {
+        MoveBehindContent(*confetti, GetTransform());
+    }
     // The level number has already been advanced past the won level.
     UIManager* ui = Screens();
     GiftScreen* gift = ui ? ui->GiftScreen.Get() : nullptr;
@@ -279,6 +354,9 @@ engine::GameObject* WinScreen::PopConfetti() {
     }
     engine::GameObject* confetti = engine::Object::Instantiate(*ConfettiPrefab);
     _confetti = confetti;
+    if (confetti && GetGameObject().ActiveSelf()) {
+        MoveBehindContent(*confetti, GetTransform());
+    }
     return confetti;
 }
 

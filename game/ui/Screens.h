@@ -8,6 +8,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "game/collection/GiftScreen.h"
 #include "game/collection/SkinScreen.h"
@@ -27,15 +28,32 @@ public:
     engine::Handle<engine::ui::EventTrigger> TapToStart;
     engine::Handle<engine::GameObject> GemCountWrapper;
     engine::Handle<zolvane::SettingManager> SettingManager;
+    // The pulsing "Tap to start" and the hand that moves beside it. A new board stops every
+    // animation, so each showing of the screen starts theirs again.
+    engine::Handle<engine::Transform> TapToStartPrompt;
+    engine::Handle<engine::ui::RectTransform> Hand;
+    static constexpr float PromptPulseScale = 1.07f;
+    static constexpr float InviteHalfPeriod = 0.75f;
+    static constexpr float HandTravel = 40.0f;
 
     void Init() override;
     void Show() override;
     void Hide() override;
+    // Starts the prompt's pulse and the hand's motion afresh.
+    void AnimateInvitation();
+    // Colours "Tap to start" to read on the current theme's background.
+    void FitPromptToTheme();
+    // A skin chosen while the start screen shows changes the board's background under the prompt.
+    void Update() override;
     void OnHoopSkinsButtonClicked();
     void OnSettingsButtonClicked();
     void OnTapToStartButtonClicked();
     // The gem count in the corner.
     void ShowGems(int count);
+
+private:
+    glm::vec2 _handRest{0.0f};
+    const void* _fittedTheme = nullptr;
 };
 
 // Over the board during play: the level label, retry (from the second level on) and skip (while
@@ -75,6 +93,9 @@ public:
     const engine::Template* ConfettiPrefab = nullptr;
     // Decoration that pops in when the screen shows.
     std::vector<engine::Handle<engine::Transform>> Stars;
+    // Slowly turning rays behind the stars, set turning at each showing.
+    engine::Handle<engine::Transform> Rays;
+    static constexpr float RaysTurnSeconds = 24.0f;
 
     void Init() override;
     void Show() override;

@@ -39,11 +39,15 @@ void SettingManager::ShowSettingContext(bool status) {
     if (!ContextPivot) {
         return;
     }
+    const bool wasOpen = ContextPivot->ActiveSelf();
     ContextPivot->SetActive(status);
     // The open panel reaches down past the level label that the start screen borrows: it lies
-    // over it.
+    // over it, and the label steps aside until the panel closes.
     if (engine::Transform* holder = ContextPivot->GetTransform().Parent(); status && holder) {
         holder->SetAsLastSibling();
+    }
+    if (CoveredWhileOpen && status != wasOpen) {
+        CoveredWhileOpen->SetActive(!status);
     }
 }
 
@@ -97,11 +101,20 @@ SettingManager* BuildSettingsPanel(engine::ui::RectTransform& screen) {
     // under it, the sound switch.
     constexpr float Row = ButtonSize;
     constexpr float Height = 2.0f * Row;
+    // A switch, a gap, then its label.
+    constexpr float SwitchLeft = 12.0f;
+    constexpr float SwitchSize = 112.0f;
+    constexpr float LabelGap = 28.0f;
+    // The panel ends short of the gem counter on the narrowest tall phone (about 980 units wide).
+    constexpr float LabelWidth = 230.0f;
+    constexpr float LabelRight = 26.0f;
+    constexpr float PanelWidth = SwitchLeft + SwitchSize + LabelGap + LabelWidth + LabelRight;
     // Open, it stays in the top rows of a tall screen, shadow included; on a wide screen it lies
     // over the top of the board while it is open.
     static_assert(S::TopMargin + Height + 10.0f <= ScreenRows::Top);
-    RectTransform* pivot = S::Anchored("ContextPivot", holder, {0.0f, 1.0f},
-                                       {S::EdgeMargin + ButtonSize + 16.0f, -S::TopMargin}, {420.0f, Height});
+    RectTransform* pivot =
+        S::Anchored("ContextPivot", holder, {0.0f, 1.0f}, {S::EdgeMargin + ButtonSize + 16.0f, -S::TopMargin},
+                    {PanelWidth, Height});
     RectTransform* shadow = S::Stretched("Shadow", pivot);
     shadow->SetOffsetMin({0.0f, -10.0f});
     shadow->SetOffsetMax({0.0f, -10.0f});
@@ -113,10 +126,11 @@ SettingManager* BuildSettingsPanel(engine::ui::RectTransform& screen) {
     // icon out.
     auto addSwitch = [&](const char* name, float top, void (*icon)(RectTransform&, const engine::Color&)) {
         RectTransform* row =
-            S::Anchored(std::string(name) + "Row", card, {0.0f, 1.0f}, {0.0f, -top}, {420.0f, Row});
-        RectTransform* toggleRect = S::Anchored(name, row, {0.0f, 0.5f}, {12.0f, 0.0f}, {112.0f, 112.0f});
+            S::Anchored(std::string(name) + "Row", card, {0.0f, 1.0f}, {0.0f, -top}, {PanelWidth, Row});
+        RectTransform* toggleRect =
+            S::Anchored(name, row, {0.0f, 0.5f}, {SwitchLeft, 0.0f}, {SwitchSize, SwitchSize});
         S::ButtonParts face = S::MakeButtonLook(*toggleRect, S::ButtonTone::Info, "", 0.0f, 56.0f);
-        icon(*S::Stretched("Icon", face.FaceRect, 14.0f), S::TextLight);
+        icon(*S::Stretched("Icon", face.FaceRect, 14.0f), S::Ink);
         RectTransform* slash = S::Centered("Off", face.FaceRect, {0.0f, 0.0f}, {16.0f, 112.0f});
         slash->SetLocalEulerAngles({0.0f, 0.0f, 45.0f});
         engine::ui::Image* slashImage = S::AddRounded(*slash, S::Danger, 8.0f);
@@ -125,8 +139,9 @@ SettingManager* BuildSettingsPanel(engine::ui::RectTransform& screen) {
         toggle->SetTargetGraphic(face.Face);
         toggle->SetCheckGraphic(slashImage);
         toggle->SetPressedScale(0.92f);
-        RectTransform* label = S::Anchored("Label", row, {1.0f, 0.5f}, {-26.0f, 0.0f}, {268.0f, 100.0f});
-        S::AddLabel(*label, name, S::CaptionSize, S::Ink, false, engine::ui::TextAnchor::MiddleLeft)
+        RectTransform* label =
+            S::Anchored("Label", row, {1.0f, 0.5f}, {-LabelRight, 0.0f}, {LabelWidth, 100.0f});
+        S::AddLabel(*label, name, S::CaptionSize - 4.0f, S::Ink, false, engine::ui::TextAnchor::MiddleLeft)
             ->SetWrap(engine::ui::HorizontalWrap::Overflow);
         return toggle;
     };

@@ -19,6 +19,9 @@ public:
 
     // The panel; active means open.
     engine::Handle<engine::GameObject> ContextPivot;
+    // What the open panel lies over (the level label the start screen borrows): hidden while the
+    // panel is open, so that the panel never covers another control.
+    engine::Handle<engine::GameObject> CoveredWhileOpen;
     // The settings button; the start screen wires its click.
     engine::Handle<engine::ui::Button> Settings;
     engine::Handle<engine::ui::Toggle> Vibration;

@@ -88,14 +88,38 @@ void UIManager::Update() {
 }
 
 void UIManager::ShowInfoText(const std::string& info) {
+    _noticeShown = false;
     if (InfoText) {
         ShowInfoMessage(*InfoText, info);
+    }
+}
+
+void UIManager::ShowNotice(const std::string& notice) {
+    _noticeShown = true;
+    if (InfoText) {
+        ShowLastingMessage(*InfoText, notice);
+    }
+}
+
+void UIManager::HideNotice() {
+    if (!_noticeShown) {
+        return;
+    }
+    _noticeShown = false;
+    if (InfoText) {
+        HideInfoMessage(*InfoText);
     }
 }
 
 void UIManager::SetBannerHeight(float points) {
     if (auto* fixer = GetComponent<ResolutionFixer>()) {
         fixer->SetBannerHeight(points);
+    }
+    // The prompt on its own canvas keeps clear of the banner too.
+    if (RatePopup* popup = OpenRatePopup()) {
+        if (auto* fixer = popup->GetComponent<ResolutionFixer>()) {
+            fixer->SetBannerHeight(points);
+        }
     }
 }
 
@@ -112,6 +136,11 @@ void UIManager::ShowRatePopup(bool userInitiated) {
         return;
     }
     _ratePopup = RatePopup::Open(*RatePopupPrefab, userInitiated);
+    const auto* main = GetComponent<ResolutionFixer>();
+    auto* fixer = _ratePopup ? _ratePopup->GetComponent<ResolutionFixer>() : nullptr;
+    if (main && fixer) {
+        fixer->SetBannerHeight(main->BannerHeight(), false);
+    }
 }
 
 RatePopup* UIManager::OpenRatePopup() const {

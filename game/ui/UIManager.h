@@ -38,6 +38,12 @@ public:
     bool OnBack();
     // A message that fades in, stays a second and fades out; a new one replaces it.
     void ShowInfoText(const std::string& info);
+    // A notice of the game's own in the same place that stays until HideNotice (or until another
+    // message takes its place).
+    void ShowNotice(const std::string& notice);
+    // Fades out the notice if it is still the message shown.
+    void HideNotice();
+    bool IsNoticeShown() const { return _noticeShown; }
     // The blocking overlay with its spinner; the current screen stays what it was.
     void SetLoadingScreenVisible(bool status);
     // The banner's height in points while one shows at the bottom, 0 when none does: the screens'
@@ -55,6 +61,7 @@ public:
     void Update() override;
 
 private:
+    bool _noticeShown = false;
     UIScreens _currentlyActiveUiScreen = UIScreens::Start;
     std::map<UIScreens, engine::Handle<UIScreen>> _uiScreens;
     engine::Handle<RatePopup> _ratePopup;

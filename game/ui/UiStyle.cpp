@@ -48,12 +48,13 @@ struct ToneColors {
 
 ToneColors ColorsOf(ButtonTone tone) {
     switch (tone) {
+        // Dark captions on the bright faces: white on them reads at barely 2:1.
         case ButtonTone::Go:
-            return {Primary, PrimaryLip, TextLight, true};
+            return {Primary, PrimaryLip, Ink, true};
         case ButtonTone::Info:
-            return {Secondary, SecondaryLip, TextLight, true};
+            return {Secondary, SecondaryLip, Ink, true};
         case ButtonTone::Reward:
-            return {Gold, GoldLip, TextLight, true};
+            return {Gold, GoldLip, Ink, true};
         case ButtonTone::Alert:
             return {Danger, DangerLip, TextLight, true};
         case ButtonTone::Plain:
@@ -265,7 +266,8 @@ ButtonParts MakeButtonLook(RectTransform& rect, ButtonTone tone, const std::stri
     parts.FaceRect = face;
     if (!caption.empty()) {
         RectTransform* text = Stretched("Caption", face, 8.0f);
-        parts.Caption = AddLabel(*text, caption, captionSize, colors.Text, tone != ButtonTone::Plain);
+        // A dark shadow only under light captions; under dark ones it would blur them.
+        parts.Caption = AddLabel(*text, caption, captionSize, colors.Text, colors.Text == TextLight);
     }
     return parts;
 }
@@ -366,6 +368,23 @@ void AddGiftIcon(RectTransform& rect) {
     Shape(*IconPart("Ribbon", rect, {0.0f, -0.05f}, {0.14f, 0.72f}), RoundedSprite(), Danger);
     Shape(*IconPart("Bow", rect, {-0.12f, 0.32f}, {0.26f, 0.2f}, 20.0f), CircleSprite(), Danger);
     Shape(*IconPart("Bow", rect, {0.12f, 0.32f}, {0.26f, 0.2f}, -20.0f), CircleSprite(), Danger);
+}
+
+float Luminance(const Color& color) {
+    const auto channel = [](float c) {
+        return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * channel(color.R) + 0.7152f * channel(color.G) + 0.0722f * channel(color.B);
+}
+
+float ContrastRatio(const Color& a, const Color& b) {
+    const float la = Luminance(a);
+    const float lb = Luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+Color ReadableOn(const Color& background) {
+    return ContrastRatio(Ink, background) >= ContrastRatio(TextLight, background) ? Ink : TextLight;
 }
 
 }  // namespace zolvane::UiStyle

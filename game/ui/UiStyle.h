@@ -22,18 +22,20 @@ using engine::Color;
 
 // Dark ink for text on light cards.
 inline constexpr Color Ink = Color::FromHex(0x2B3A55FFu);
-inline constexpr Color InkSoft = Color::FromHex(0x6B7A94FFu);
+// Soft, yet 4.5:1 on paper and on its shade.
+inline constexpr Color InkSoft = Color::FromHex(0x56647CFFu);
 inline constexpr Color Paper = Color::FromHex(0xFFFFFFFFu);
 inline constexpr Color PaperShade = Color::FromHex(0xE4ECF4FFu);
 // Buttons: a face and the darker lip under it that makes the button look raised.
 inline constexpr Color Primary = Color::FromHex(0x3DCB73FFu);
 inline constexpr Color PrimaryLip = Color::FromHex(0x239852FFu);
-inline constexpr Color Secondary = Color::FromHex(0x4CA6FFFFu);
+inline constexpr Color Secondary = Color::FromHex(0x5AB0FFFFu);
 inline constexpr Color SecondaryLip = Color::FromHex(0x2C78D0FFu);
 inline constexpr Color Gold = Color::FromHex(0xFFC55FFFu);
 inline constexpr Color GoldLip = Color::FromHex(0xE0922CFFu);
-inline constexpr Color Danger = Color::FromHex(0xFF6B6BFFu);
-inline constexpr Color DangerLip = Color::FromHex(0xCF4545FFu);
+// Deep enough that a white cross or caption on it reads at 4.5:1.
+inline constexpr Color Danger = Color::FromHex(0xC94040FFu);
+inline constexpr Color DangerLip = Color::FromHex(0x9E2F2FFFu);
 // A lit and an unlit rating star.
 inline constexpr Color StarLit = Color::FromHex(0xFFC55FFFu);
 inline constexpr Color StarUnlit = Color::FromHex(0xB8D8DDFFu);
@@ -46,6 +48,22 @@ inline constexpr Color GlassStrong = Color::FromHex(0x0E1A33A6u);
 inline constexpr Color Dim = Color::FromHex(0x0B1426FFu);
 inline constexpr Color TextLight = Color::FromHex(0xFFFFFFFFu);
 inline constexpr Color TextShadow = Color::FromHex(0x0B142673u);
+
+// ---- legibility ----------------------------------------------------------------------------------
+
+// Every text and icon keeps this contrast against what lies behind it; large bold text (the
+// captions of buttons and titles) the smaller one.
+inline constexpr float MinContrast = 4.5f;
+inline constexpr float MinLargeTextContrast = 3.0f;
+// Text at least this large and bold counts as large.
+inline constexpr float LargeBoldTextSize = 44.0f;
+
+// The relative luminance of a colour and the contrast ratio of two, as the accessibility
+// guidelines define them (1 to 21).
+float Luminance(const Color& color);
+float ContrastRatio(const Color& a, const Color& b);
+// Ink or white, whichever reads better on `background`.
+Color ReadableOn(const Color& background);
 
 // ---- sizes (canvas units of the 1080x1920 reference layout) --------------------------------------
 

@@ -1,5 +1,6 @@
 #include "sdk/ads/AdOverlayPresenter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -17,11 +18,17 @@ constexpr engine::Color CloseFill = engine::Color::FromHex(0xFFFFFF40);
 
 }  // namespace
 
+float AdOverlayPresenter::FullScreenScale(glm::vec2 screenSize, float pointScale) {
+    const float fit = std::min(screenSize.x / ReferenceWidthPoints, screenSize.y / ReferenceHeightPoints);
+    return std::max(pointScale, fit);
+}
+
 AdOverlayPresenter::Layout AdOverlayPresenter::LayoutFor(glm::vec2 screenSize, float pointScale) const {
     Layout layout;
     layout.Screen = {0.0f, 0.0f, screenSize.x, screenSize.y};
-    const float button = CloseButtonPoints * pointScale;
-    const float margin = MarginPoints * pointScale;
+    const float scale = FullScreenScale(screenSize, pointScale);
+    const float button = CloseButtonPoints * scale;
+    const float margin = MarginPoints * scale;
     layout.CloseButton = {screenSize.x - margin - button, margin, button, button};
     const auto& showing = _sdk.Showing();
     if (showing && showing->Format == AdFormat::Rewarded && _sdk.SecondsLeft() > 0.0) {
@@ -64,6 +71,7 @@ void AdOverlayPresenter::Draw(engine::RenderPass& pass, glm::vec2 screenSize, fl
         return;
     }
     pass.AddQuad(layout.Screen, Backdrop);
+    const float scale = FullScreenScale(screenSize, pointScale);
     const float side = std::min(screenSize.x, screenSize.y) * 0.8f;
     const engine::RectF panel{(screenSize.x - side) / 2, (screenSize.y - side) / 2, side, side};
     pass.AddQuad(panel, Panel);
@@ -71,7 +79,7 @@ void AdOverlayPresenter::Draw(engine::RenderPass& pass, glm::vec2 screenSize, fl
     engine::TextItem title;
     title.Text = showing->Format == AdFormat::Rewarded ? "Rewarded video" : "Advertisement";
     title.Position = {screenSize.x / 2, panel.Y + side * 0.3f};
-    title.PixelSize = 28.0f * pointScale;
+    title.PixelSize = 28.0f * scale;
     title.HorizontalAlign = engine::TextAlign::Center;
     title.VerticalAlign = engine::TextAlign::Center;
     title.Bold = true;
@@ -82,14 +90,14 @@ void AdOverlayPresenter::Draw(engine::RenderPass& pass, glm::vec2 screenSize, fl
     source.Text = "from ";
     source.Text.append(showing->Impression.NetworkName.value_or("a partner network"));
     source.Position.y = panel.Y + side * 0.45f;
-    source.PixelSize = 18.0f * pointScale;
+    source.PixelSize = 18.0f * scale;
     source.Bold = false;
     pass.AddText(source);
 
     const std::string countdown = CountdownText();
     engine::TextItem status = source;
     status.Position.y = panel.Y + side * 0.7f;
-    status.PixelSize = 22.0f * pointScale;
+    status.PixelSize = 22.0f * scale;
     if (showing->Format == AdFormat::Rewarded) {
         status.Text = countdown.empty() ? std::string("Reward earned")
                                         : std::string("Reward in ").append(countdown).append(" s");
@@ -104,7 +112,7 @@ void AdOverlayPresenter::Draw(engine::RenderPass& pass, glm::vec2 screenSize, fl
     engine::TextItem mark;
     mark.Position = {layout.CloseButton.X + layout.CloseButton.Width / 2,
                      layout.CloseButton.Y + layout.CloseButton.Height / 2};
-    mark.PixelSize = 22.0f * pointScale;
+    mark.PixelSize = 22.0f * scale;
     mark.HorizontalAlign = engine::TextAlign::Center;
     mark.VerticalAlign = engine::TextAlign::Center;
     if (_sdk.CanClose()) {

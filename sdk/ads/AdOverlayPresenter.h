@@ -19,8 +19,16 @@ class AdMediation;
 // into pixels by `pointScale` (screen dpi / 160).
 class AdOverlayPresenter {
 public:
-    static constexpr float CloseButtonPoints = 40.0f;
+    // A close target of 48 density-independent points, about 9 mm: a finger finds it.
+    static constexpr float CloseButtonPoints = 48.0f;
     static constexpr float MarginPoints = 12.0f;
+    // The full-screen ad is laid out for a phone this many points across and high, and grows with
+    // a larger screen as the game's interface does; it never shrinks below the screen's points.
+    static constexpr float ReferenceWidthPoints = 360.0f;
+    static constexpr float ReferenceHeightPoints = 640.0f;
+
+    // Pixels per layout point of the full-screen ad on a screen of `screenSize` pixels.
+    static float FullScreenScale(glm::vec2 screenSize, float pointScale);
 
     struct Layout {
         engine::RectF Screen;

@@ -204,10 +204,21 @@ JavaValue DesktopJavaBridge::CallStaticMethod(JavaRef javaClass, std::string_vie
     if (className == MailPluginClassName && method == "sendMail" && result == JavaType::Void &&
         AreStrings(args, 4)) {
         // The fourth argument is the chooser's title; a desktop opens the mail program directly.
-        OpenUrl(call,
-                BuildMailtoUrl(std::get<std::string>(args[0]), std::get<std::string>(args[1]),
-                               std::get<std::string>(args[2])),
-                true);
+        const std::string url = BuildMailtoUrl(std::get<std::string>(args[0]), std::get<std::string>(args[1]),
+                                               std::get<std::string>(args[2]));
+        if (_openMail) {
+            MakeRoom(_openedUrls);
+            _openedUrls.push_back(url);
+            std::shared_ptr<engine::UrlOpening> opening = _openMail(url);
+            // An opener that refuses at once fails the call, as the plugin does without a mail app.
+            if (!opening || opening->Result() == std::optional<bool>(false)) {
+                Throw(call, "android.content.ActivityNotFoundException",
+                      "no application can open the " + call.Name + " link");
+            }
+            _mailsInFlight.push_back(std::move(opening));
+            return {};
+        }
+        OpenUrl(call, url, true);
         return {};
     }
     if (auto cls = _defined.find(className); cls != _defined.end()) {
@@ -253,11 +264,27 @@ void DesktopJavaBridge::Release(JavaRef ref) noexcept {
     }
 }
 
+std::vector<PluginMessage> DesktopJavaBridge::TakeMessages() {
+    std::vector<PluginMessage> messages;
+    for (auto it = _mailsInFlight.begin(); it != _mailsInFlight.end();) {
+        const std::optional<bool> sent = *it ? (*it)->Result() : std::optional<bool>(false);
+        if (!sent) {
+            ++it;
+            continue;
+        }
+        messages.push_back(PluginMessage{std::string(MailReceiver), std::string(MailFinishedMethod),
+                                         *sent ? "sent" : "failed"});
+        it = _mailsInFlight.erase(it);
+    }
+    return messages;
+}
+
 std::shared_ptr<DesktopJavaBridge> MakeDesktopJavaBridge(engine::Application& application,
                                                          const engine::BuildSettings& settings,
                                                          DesktopJavaBridge::RumbleHandler rumble) {
     auto bridge = std::make_shared<DesktopJavaBridge>();
     bridge->SetUrlOpener([&application](std::string_view url) { return application.OpenURL(url); });
+    bridge->SetMailOpener([&application](std::string_view url) { return application.OpenURLWatched(url); });
     bridge->UseSettings(settings);
     bridge->SetRumbleHandler(std::move(rumble));
     return bridge;

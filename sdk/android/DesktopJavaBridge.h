@@ -13,6 +13,7 @@
 
 namespace engine {
 class Application;
+class UrlOpening;
 class BuildSettings;
 }  // namespace engine
 
@@ -49,6 +50,7 @@ public:
 
     using RumbleHandler = std::function<void(float intensity, std::uint32_t milliseconds)>;
     using UrlOpener = std::function<bool(std::string_view url)>;
+    using WatchedUrlOpener = std::function<std::shared_ptr<engine::UrlOpening>(std::string_view url)>;
     using SettingLookup = std::function<std::optional<std::string>(std::string_view key)>;
     using StaticMethod = std::function<JavaValue(const std::vector<JavaValue>& args)>;
 
@@ -59,6 +61,10 @@ public:
     // Where "sendMail" (a mailto: URL) and the rating dialog's store page go. Without an opener the
     // URLs are only kept in OpenedUrls().
     void SetUrlOpener(UrlOpener opener) { _openUrl = std::move(opener); }
+    // Where "sendMail" goes instead when set: the opener answers later whether anything took the
+    // mail, and the bridge then reports "OnMailFinished" to "Mail" with "sent" or "failed", as the
+    // phone's plugin does.
+    void SetMailOpener(WatchedUrlOpener opener) { _openMail = std::move(opener); }
     void SetSettingLookup(SettingLookup lookup) { _setting = std::move(lookup); }
     // Reads settings from `settings`, which must outlive the bridge.
     void UseSettings(const engine::BuildSettings& settings);
@@ -92,6 +98,11 @@ public:
                                JavaType result) override;
     JavaRef GetStaticObjectField(JavaRef javaClass, std::string_view field) override;
     void Release(JavaRef ref) noexcept override;
+    bool DeliversPluginMessages() const override { return static_cast<bool>(_openMail); }
+    std::vector<PluginMessage> TakeMessages() override;
+
+    static constexpr std::string_view MailReceiver = "Mail";
+    static constexpr std::string_view MailFinishedMethod = "OnMailFinished";
 
 private:
     struct RefInfo {
@@ -121,6 +132,8 @@ private:
 
     RumbleHandler _rumble;
     UrlOpener _openUrl;
+    WatchedUrlOpener _openMail;
+    std::vector<std::shared_ptr<engine::UrlOpening>> _mailsInFlight;
     SettingLookup _setting;
     std::map<std::string, std::map<std::string, DefinedMethod, std::less<>>, std::less<>> _defined;
     std::vector<FailRule> _failRules;

@@ -58,6 +58,15 @@ constexpr JavaType JavaTypeOf() {
     }
 }
 
+// A message a plugin sends the game after its call has returned, as a device's plugins do through
+// the engine's messages to a named object (the mail plugin's "OnMailFinished" with "sent" or
+// "failed").
+struct PluginMessage {
+    std::string Receiver;
+    std::string Method;
+    std::string Value;
+};
+
 // The engine's bridge to Java on Android. Every call is synchronous on the calling thread and
 // throws JavaException when the Java side throws. References returned by NewObject, FindClass and
 // GetStaticObjectField belong to the caller until Release.
@@ -75,6 +84,12 @@ public:
     virtual JavaRef GetStaticObjectField(JavaRef javaClass, std::string_view field) = 0;
     // Releasing null does nothing. Never throws: it runs from destructors.
     virtual void Release(JavaRef ref) noexcept = 0;
+
+    // Whether the plugins' messages reach the game through TakeMessages; without them the game
+    // takes a call that returned as done.
+    virtual bool DeliversPluginMessages() const { return false; }
+    // The plugin messages that arrived since the last call, oldest first. Never waits.
+    virtual std::vector<PluginMessage> TakeMessages() { return {}; }
 
     void Call(JavaRef object, std::string_view method, const std::vector<JavaValue>& args = {}) {
         CallMethod(object, method, args, JavaType::Void);

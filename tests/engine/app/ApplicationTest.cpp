@@ -200,3 +200,55 @@ TEST(ApplicationTest, SpawnPassesEachArgumentVerbatim) {
 }
 
 }  // namespace
+
+namespace engine {
+namespace {
+
+// A launcher's answer comes from its exit status, read without waiting: xdg-open with no program
+// for a link exits non-zero, and that must not count as opened. One still running past its
+// patience (a browser that keeps it waiting) counts as opened.
+TEST(ApplicationTest, AWatchedProgramAnswersWithItsExitStatusWithoutBlocking) {
+    struct Case {
+        const char* Program;
+        std::vector<std::string> Args;
+        float Patience;
+        bool Opened;
+    };
+    const Case cases[] = {{"true", {}, 10.0f, true},
+                          {"false", {}, 10.0f, false},
+                          {"sh", {"-c", "echo no method available >&2; exit 4"}, 10.0f, false},
+                          {"sleep", {"2"}, 0.3f, true},
+                          {"no-such-program-zolvane", {}, 10.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Program);
+        std::shared_ptr<UrlOpening> opening = WatchProgram(c.Program, c.Args, c.Patience);
+        ASSERT_NE(opening, nullptr);
+        std::optional<bool> result;
+        for (int poll = 0; poll < 400 && !result; ++poll) {
+            result = opening->Result();
+            if (!result) {
+                usleep(10000);
+            }
+        }
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(*result, c.Opened);
+        EXPECT_EQ(opening->Result(), result) << "the answer stays";
+    }
+}
+
+// With an opener of its own the application answers at once with that opener's answer; a refused
+// URL is answered no without reaching any opener.
+TEST(ApplicationTest, AWatchedOpeningTakesAReplacedOpenersAnswer) {
+    Application app;
+    int calls = 0;
+    app.SetUrlOpener([&](std::string_view) {
+        ++calls;
+        return false;
+    });
+    EXPECT_EQ(app.OpenURLWatched("mailto:a@example.com")->Result(), std::optional<bool>(false));
+    EXPECT_EQ(app.OpenURLWatched("mailto:a b@example.com")->Result(), std::optional<bool>(false));
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace engine

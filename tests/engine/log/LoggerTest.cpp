@@ -191,3 +191,46 @@ TEST(LoggerTest, NewLoggersAndTheProcessDefaultTakeTheDefaultRouting) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rich-text tags in a line (the A/B engine's coloured prefix) become terminal colours on a
+// terminal and vanish elsewhere; what is not a known tag is left alone.
+TEST(LoggerTest, RichTextTagsBecomeTerminalColoursOrAreDropped) {
+    struct Case {
+        const char* Line;
+        const char* Plain;
+        const char* Coloured;
+    };
+    const Case cases[] = {
+        {"<color=yellow>[KestroAb]</color> entered", "[KestroAb] entered",
+         "\x1b[33m[KestroAb]\x1b[0m entered"},
+        {"<color=#FF8000>hot</color>", "hot", "\x1b[38;2;255;128;0mhot\x1b[0m"},
+        {"<b>bold</b> <i>it</i>", "bold it", "\x1b[1mbold\x1b[0m \x1b[3mit\x1b[0m"},
+        {"<color=yellow>never closed\n", "never closed\n", "\x1b[33mnever closed\x1b[0m\n"},
+        {"a < b and <unknown> and <color=#GG0000>x", "a < b and <unknown> and <color=#GG0000>x",
+         "a < b and <unknown> and <color=#GG0000>x"},
+        {"plain", "plain", "plain"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Line);
+        EXPECT_EQ(engine::TerminalText(c.Line, false), c.Plain);
+        EXPECT_EQ(engine::TerminalText(c.Line, true), c.Coloured);
+    }
+}
+
+}  // namespace
+
+TEST_F(LoggerFileTest, StderrThatIsNoTerminalGetsNoTagsAndTheFileKeepsTheExactLine) {
+    const std::filesystem::path path = _folder / "tags";
+    std::string error;
+    std::shared_ptr<engine::LogFile> file =
+        engine::LogFile::Open(path, engine::LogFile::DefaultMaxBytes, error);
+    ASSERT_TRUE(file) << error;
+    engine::Logger logger;
+    logger.SetRouting({LogLevel::Info, file});
+    testing::internal::CaptureStderr();
+    logger.Info("<color=yellow>[KestroAb]</color> entered");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[KestroAb] entered\n");
+    EXPECT_EQ(ReadAll(path), "<color=yellow>[KestroAb]</color> entered\n");
+}

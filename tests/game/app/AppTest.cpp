@@ -14,6 +14,8 @@
 #include "engine/log/Logger.h"
 #include "engine/prefs/Preferences.h"
 #include "game/app/App.h"
+#include "game/board/ThemeManager.h"
+#include "game/collection/SkinManager.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelManager.h"
 #include "game/framework/native/KestroRatePopup.h"
@@ -179,6 +181,58 @@ TEST_F(AppTest, AStoredLevelAtTheLimitsPlaysOnWithoutWrapping) {
         after.Open(Data);
         EXPECT_EQ(after.GetInt(LevelManager::LevelKey), c.After);
         EXPECT_EQ(after.GetInt(GameManager::GemKey), 500);
+    }
+}
+
+// --level N starts at level N as the player counts, and stores it: the next run goes on from there.
+TEST_F(AppTest, TheLevelOptionStartsAtThatLevelAndStoresIt) {
+    ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
+    const RunResult run =
+        RunWith({"--headless", "--data-dir", Data.string(), "--level", "12", "--autoplay", "1"});
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Out.rfind("level 12: ", 0), 0u) << run.Out;
+    const RunResult next = RunWith({"--headless", "--data-dir", Data.string(), "--autoplay", "1"});
+    ASSERT_EQ(next.Code, 0) << next.Err;
+    EXPECT_EQ(next.Out.rfind("level 13: ", 0), 0u) << next.Out;
+    for (const char* bad : {"0", "-3", "twelve"}) {
+        const RunResult refused = RunWith({"--headless", "--data-dir", Data.string(), "--level", bad});
+        EXPECT_EQ(refused.Code, 2) << bad;
+        EXPECT_NE(refused.Err.find("--level"), std::string::npos) << refused.Err;
+    }
+}
+
+// --theme NAME also makes NAME the chosen skin of the skin screen when the player owns it; with a
+// skin they do not own, the board shows its theme, the chosen skin stays, and the run says so.
+TEST_F(AppTest, TheThemeOptionChoosesTheSkinOnlyWhenItIsOwned) {
+    struct Case {
+        const char* Name;
+        const char* Theme;
+        bool Owned;
+        const char* ChosenAfter;
+    };
+    const Case cases[] = {{"the default skin", "def", true, "def"},
+                          {"an owned skin", "Paper", true, "Paper"},
+                          {"a skin not owned", "Paper", false, "def"}};
+    ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all(Data);
+        {
+            engine::Preferences prefs;
+            prefs.Open(Data);
+            prefs.SetString(SkinManager::ActiveSkinKey, "def");
+            if (c.Owned) {
+                prefs.SetInt(std::string(SkinManager::UnlockPrefix) + c.Theme, 1);
+            }
+        }
+        const RunResult run =
+            RunWith({"--headless", "--data-dir", Data.string(), "--theme", c.Theme, "--frames", "5"});
+        ASSERT_EQ(run.Code, 0) << run.Err;
+        EXPECT_EQ(run.Err.find("not unlocked") != std::string::npos, !c.Owned) << run.Err;
+        engine::Preferences after;
+        after.Open(Data);
+        EXPECT_EQ(after.GetString(ThemeManager::ThemeKey, ""), c.Theme) << "the board's look";
+        EXPECT_EQ(after.GetString(SkinManager::ActiveSkinKey, ""), c.ChosenAfter);
     }
 }
 

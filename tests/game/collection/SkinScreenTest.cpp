@@ -12,6 +12,8 @@
 
 #include "engine/resources/Resources.h"
 #include "engine/tween/TweenManager.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "game/board/ThemeManager.h"
 #include "tests/game/collection/CollectionTestSupport.h"
 
@@ -126,6 +128,7 @@ TEST(SkinScreen, ClicksOnActiveAndLockedCellsDoNothingAndAnotherUnlockedCellActi
     const int other = IndexOn(screen, 0, "Denim");
     game.Tap(screen.Cell(0, active)->GetGameObject());
     game.Tap(screen.Cell(0, locked)->GetGameObject());
+    EXPECT_EQ(game.Ui().InfoText->GetText(), SkinScreen::LockedCellText) << "the \"?\" says what it is";
     EXPECT_EQ(game.Skins().CurrentHoopSkin()->SkinName, "def");
     EXPECT_EQ(game.Manager().LevelManager->CurrentLevel(), board) << "no rebuild";
     game.Tap(screen.Cell(0, other)->GetGameObject());
@@ -145,6 +148,35 @@ TEST(SkinScreen, ClicksOnActiveAndLockedCellsDoNothingAndAnotherUnlockedCellActi
     game.OpenSkins();
     EXPECT_EQ(screen.Scroll->CurrentPage(), 2);
     EXPECT_EQ(screen.Title->GetText(), "LEGENDARY");
+}
+
+// The three pages can be found: a tab a page in its rarity's colour, the current one standing out,
+// and a tap on a tab turns to its page, whichever page the screen opened on.
+TEST(SkinScreen, PageTabsShowThePagesAndTurnToTheOneTapped) {
+    CollectionGame game(CollectionOptions().Before(UnlockAllBut({})));
+    game.Skins().ActivateSkin(game.Skins().GetSkinWithName("Prism"));
+    game.OpenSkins();
+    SkinScreen& screen = game.SkinPage();
+    ASSERT_EQ(screen.Scroll->CurrentPage(), 2) << "opens on the active skin's page";
+    for (const int page : {0, 1, 2, 0}) {
+        SCOPED_TRACE(page);
+        const auto& tab = screen.PageTabs[static_cast<std::size_t>(page)];
+        ASSERT_TRUE(tab);
+        EXPECT_TRUE(tab->GetGameObject().ActiveInHierarchy());
+        game.Tap(tab->GetGameObject());
+        game.StepSeconds(0.6f);
+        EXPECT_EQ(screen.Scroll->CurrentPage(), page);
+        EXPECT_EQ(screen.Title->GetText(), screen.Titles[static_cast<std::size_t>(page)]);
+        for (int other = 0; other < SkinScreen::PageCount; ++other) {
+            const auto& each = screen.PageTabs[static_cast<std::size_t>(other)];
+            EXPECT_EQ(each->GetTransform().LocalScale().x,
+                      other == page ? 1.0f : SkinScreen::UnselectedTabScale);
+            const auto* face = dynamic_cast<const engine::ui::Image*>(each->TargetGraphic());
+            ASSERT_NE(face, nullptr);
+            EXPECT_EQ(face->GetColor(), screen.PageLooks[static_cast<std::size_t>(other)].ButtonBg)
+                << "in its rarity's colour";
+        }
+    }
 }
 
 TEST(SkinScreen, OneLockedSkinUnlocksAtOnceAndGemsEqualToThePriceAreEnough) {
@@ -242,6 +274,24 @@ TEST(SkinScreen, TheWatchButtonGrantsGemsOrSaysTheAdIsNotReady) {
         SkinScreen& screen = game.SkinPage();
         EXPECT_EQ(Active(screen.watchButtonLoading), !ready) << "the spinner veil while none is offered";
         EXPECT_EQ(screen.WatchPrizeText->GetText(), "250");
+        if (!ready) {
+            // The spinner turns in the play sign's place, never over the prize.
+            const engine::RectF prize =
+                engine::ui::RectOf(screen.WatchPrizeText->GetGameObject())->ScreenRect();
+            const engine::RectF veil =
+                engine::ui::RectOf(screen.watchButtonLoading->GetGameObject())->ScreenRect();
+            for (int frame = 0; frame < 60; ++frame) {
+                game.Step();
+                const auto* spinner = engine::ui::RectOf(
+                    screen.watchButtonLoading->GetTransform().GetChild(0)->GetGameObject());
+                const engine::RectF turn = spinner->ScreenRect();
+                // The spinner is round: it turns inside the circle of its rectangle.
+                const float radius = std::max(turn.Width, turn.Height) * 0.5f;
+                const float middleX = turn.X + turn.Width * 0.5f;
+                EXPECT_LT(middleX + radius, prize.X) << "frame " << frame;
+                EXPECT_GE(middleX - radius, veil.X - 0.5f) << "frame " << frame;
+            }
+        }
         game.Tap(screen.WatchButton);
         EXPECT_EQ(game.Manager().CollectedGemCount(), ready ? 250 : 0);
         if (!ready) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 
 #include "backends/headless/Headless.h"
 #include "backends/headless/Png.h"
+#include "engine/app/Random.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/PlatformEvents.h"
@@ -28,8 +30,13 @@
 #include "game/board/Tower.h"
 #include "game/board/TowerItem.h"
 #include "game/collection/GiftScreen.h"
+#include "game/collection/SkinScreen.h"
+#include "game/ui/RatePopup.h"
+#include "game/ui/ResolutionFixer.h"
 #include "game/ui/ScreenBuilder.h"
 #include "game/ui/Screens.h"
+#include "sdk/ads/AdMediation.h"
+#include "sdk/ads/AdOverlayPresenter.h"
 #include "tests/game/ui/ScreensTestSupport.h"
 
 namespace zolvane {
@@ -201,20 +208,24 @@ struct Display {
     float Banner = 0.0f;
 };
 
+// Every shape the game ships to, with and without a banner, and windows resized after the start.
+const Display Displays[] = {{1080, 1920},
+                            {540, 960},
+                            {1080, 2400},
+                            {1536, 2048},
+                            {1080, 700},
+                            {900, 600},
+                            {1080, 700, 540, 960},
+                            {540, 960, 900, 600},
+                            {540, 960, 0, 0, 50.0f},
+                            {1080, 2400, 0, 0, 50.0f},
+                            {1080, 700, 0, 0, 50.0f},
+                            {1080, 700, 540, 960, 50.0f},
+                            {540, 960, 0, 0, 90.0f},
+                            {1280, 720}};
+
 TEST(BoardLayout, TowersStayClearOfTheControlsAndOfEachOther) {
-    const Display displays[] = {{1080, 1920},
-                                {540, 960},
-                                {1080, 2400},
-                                {1536, 2048},
-                                {1080, 700},
-                                {900, 600},
-                                {1080, 700, 540, 960},
-                                {540, 960, 900, 600},
-                                {540, 960, 0, 0, 50.0f},
-                                {1080, 2400, 0, 0, 50.0f},
-                                {1080, 700, 0, 0, 50.0f},
-                                {1080, 700, 540, 960, 50.0f},
-                                {540, 960, 0, 0, 90.0f}};
+    const auto& displays = Displays;
     for (const Display& display : displays) {
         ScreensGameOptions options;
         options.StoredLevel = 2;
@@ -227,6 +238,8 @@ TEST(BoardLayout, TowersStayClearOfTheControlsAndOfEachOther) {
         }
         game.Session->SetScreenSize(display.Width, display.Height);
         game.Step();
+        // The controls glide clear of a banner that comes; measured once they are there.
+        game.StepSeconds(ResolutionFixer::BannerGlideSeconds);
         std::string size = std::to_string(display.Width) + "x" + std::to_string(display.Height);
         if (display.StartWidth > 0) {
             size += " resized from " + std::to_string(display.StartWidth) + "x" +
@@ -389,6 +402,190 @@ TEST(BoardLayout, FloorFillsWideWindows) {
         if (bare != 0) {
             backends::WritePngFile(std::string(ZOLVANE_TEST_OUTPUT) + "/floor_" + size + ".png", picture,
                                    error);
+        }
+    }
+}
+
+// A game at the display's size with its banner, settled.
+struct DisplayedGame {
+    std::unique_ptr<ScreensGame> Game;
+    std::string Size;
+    Box Banner;
+    float BannerPixels = 0.0f;
+};
+
+DisplayedGame ShowOn(const Display& display, int storedLevel) {
+    DisplayedGame shown;
+    ScreensGameOptions options;
+    options.StoredLevel = storedLevel;
+    options.Width = display.StartWidth > 0 ? display.StartWidth : display.Width;
+    options.Height = display.StartHeight > 0 ? display.StartHeight : display.Height;
+    shown.Game = std::make_unique<ScreensGame>(options);
+    ScreensGame& game = *shown.Game;
+    if (display.Banner > 0.0f) {
+        game.Manager().OnBannerShown(display.Banner);
+    }
+    game.Session->SetScreenSize(display.Width, display.Height);
+    game.Step();
+    game.StepSeconds(ResolutionFixer::BannerGlideSeconds);
+    shown.Size = std::to_string(display.Width) + "x" + std::to_string(display.Height);
+    if (display.StartWidth > 0) {
+        shown.Size +=
+            " resized from " + std::to_string(display.StartWidth) + "x" + std::to_string(display.StartHeight);
+    }
+    if (display.Banner > 0.0f) {
+        shown.Size += " with a banner of " + std::to_string(static_cast<int>(display.Banner)) + " points";
+    }
+    shown.BannerPixels = display.Banner * engine::Screen::Of(game.World()).Dpi() / engine::Screen::DefaultDpi;
+    shown.Banner = BoxOf({0.0f, static_cast<float>(display.Height) - shown.BannerPixels,
+                          static_cast<float>(display.Width), shown.BannerPixels});
+    return shown;
+}
+
+void AddPath(Controls& controls, const std::string& name, const engine::Transform& root, const char* path) {
+    const engine::Transform* found = root.Find(path);
+    ASSERT_NE(found, nullptr) << path;
+    AddControl(controls, name, found->GetGameObject());
+}
+
+// Every control inside the window, none under the banner, none over another.
+void ExpectApart(const Controls& controls, const DisplayedGame& shown, const Display& display,
+                 const std::string& what) {
+    constexpr float Slack = 0.5f;
+    for (const auto& [name, box] : controls) {
+        const float width = static_cast<float>(display.Width);
+        const float height = static_cast<float>(display.Height);
+        EXPECT_TRUE(box.Left >= -Slack && box.Top >= -Slack && box.Right <= width + Slack &&
+                    box.Bottom <= height + Slack)
+            << shown.Size << " " << what << ": " << name << " " << Describe(box) << " leaves the window";
+        if (display.Banner > 0.0f) {
+            EXPECT_FALSE(box.Overlaps(shown.Banner))
+                << shown.Size << " " << what << ": " << name << " " << Describe(box) << " under the banner";
+        }
+    }
+    for (auto a = controls.begin(); a != controls.end(); ++a) {
+        for (auto b = std::next(a); b != controls.end(); ++b) {
+            EXPECT_FALSE(a->second.Overlaps(b->second))
+                << shown.Size << " " << what << ": " << a->first << " " << Describe(a->second) << " and "
+                << b->first << " " << Describe(b->second) << " overlap";
+        }
+    }
+}
+
+// The screens over the board fit every display as the board does: the skin screen, the rating
+// prompt on both its pages, the open settings panel and the stand-in ad network's full-screen ad
+// keep every control inside the window, clear of the banner and of each other.
+TEST(BoardLayout, TheSkinScreenThePromptTheSettingsAndTheAdFitEveryDisplay) {
+    std::vector<Display> displays(std::begin(Displays), std::end(Displays));
+    displays.push_back({1280, 720, 0, 0, 50.0f});
+    for (const Display& display : displays) {
+        DisplayedGame shown = ShowOn(display, 3);
+        ScreensGame& game = *shown.Game;
+        UIManager& ui = game.Ui();
+        StartScreen& start = *ui.StartScreen;
+
+        {
+            start.SettingManager->ShowSettingContext(true);
+            game.Step(2);
+            Controls controls;
+            AddControl(controls, "Settings", start.Settings->GetGameObject());
+            const engine::Transform& card = start.SettingManager->ContextPivot->GetTransform();
+            AddPath(controls, "Vibration switch", card, "Card/VibrationRow/Vibration");
+            AddPath(controls, "Vibration label", card, "Card/VibrationRow/Label");
+            AddPath(controls, "Sound switch", card, "Card/SoundRow/Sound");
+            AddPath(controls, "Sound label", card, "Card/SoundRow/Label");
+            AddControl(controls, "Gems", *start.GemCountWrapper);
+            AddControl(controls, "Skins", start.HoopSkins->GetGameObject());
+            if (ui.GameScreen->LevelNoText->GetGameObject().ActiveInHierarchy()) {
+                AddControl(controls, "Level label", ui.GameScreen->LevelNoText->GetGameObject());
+            }
+            ExpectApart(controls, shown, display, "settings");
+            // The open panel itself keeps clear of the gem counter and the skins button.
+            Controls panel;
+            AddControl(panel, "Settings panel", *start.SettingManager->ContextPivot);
+            AddControl(panel, "Gems", *start.GemCountWrapper);
+            AddControl(panel, "Skins", start.HoopSkins->GetGameObject());
+            ExpectApart(panel, shown, display, "settings panel");
+            start.SettingManager->ShowSettingContext(false);
+        }
+
+        {
+            ui.ChangeScreen(UIScreens::Skins);
+            game.StepSeconds(1.0f);
+            SkinScreen& skins = *ui.SkinScreen;
+            Controls controls;
+            AddControl(controls, "Close", skins.CloseButton->GetGameObject());
+            AddControl(controls, "Title", skins.Title->GetGameObject());
+            AddControl(controls, "Hoops", skins.Hoops->GetGameObject());
+            AddControl(controls, "Preview", skins.SkinPreviewScreen->GetGameObject());
+            AddControl(controls, "Unlock", skins.UnlockRandomButton->GetGameObject());
+            AddControl(controls, "Video", skins.WatchButton->GetGameObject());
+            AddControl(controls, "Gems", skins.GemPanel->GetGameObject());
+            const int page = skins.Scroll->CurrentPage();
+            const engine::Transform& cells = skins.Pages[static_cast<std::size_t>(page)]->GetTransform();
+            for (int i = 0; i < cells.ChildCount(); ++i) {
+                AddControl(controls, "Cell " + std::to_string(i), cells.GetChild(i)->GetGameObject());
+            }
+            for (const auto& tab : skins.PageTabs) {
+                ASSERT_TRUE(tab) << "every page has its tab";
+                AddControl(controls, "Page tab " + tab->GetGameObject().Name(), tab->GetGameObject());
+            }
+            ExpectApart(controls, shown, display, "skin screen");
+            skins.OnCloseButtonClicked();
+            game.StepSeconds(1.0f);
+        }
+
+        {
+            ui.ShowRatePopup(true);
+            game.StepSeconds(0.6f);
+            RatePopup* popup = ui.OpenRatePopup();
+            ASSERT_NE(popup, nullptr) << shown.Size;
+            const engine::Transform& stars = popup->StarsPanel->GetTransform();
+            Controls controls;
+            AddControl(controls, "Close", popup->CloseButton->GetGameObject());
+            AddPath(controls, "Badge", stars, "Badge");
+            AddPath(controls, "Title", stars, "Title");
+            AddPath(controls, "Hint", stars, "Hint");
+            for (std::size_t i = 0; i < popup->StarButtons.size(); ++i) {
+                AddControl(controls, "Star " + std::to_string(i + 1), popup->StarButtons[i]->GetGameObject());
+            }
+            AddControl(controls, "Rate", popup->RateButton->GetGameObject());
+            ExpectApart(controls, shown, display, "rating prompt");
+
+            testing::Tap(game.World(), popup->StarButtons[1]->GetGameObject());
+            testing::Tap(game.World(), popup->RateButton->GetGameObject());
+            popup->MailProblemText->SetText(RatePopup::MailProblemMessage(testing::SupportAddress));
+            popup->MailProblemText->GetGameObject().SetActive(true);
+            game.Step(2);
+            ASSERT_TRUE(popup->CommentPanel->ActiveSelf()) << shown.Size;
+            const engine::Transform& comment = popup->CommentPanel->GetTransform();
+            Controls page;
+            AddControl(page, "Close", popup->CloseButton->GetGameObject());
+            AddPath(page, "Title", comment, "Title");
+            AddPath(page, "Comment box", comment, "CommentBox");
+            AddControl(page, "Send", popup->CommentSubmitButton->GetGameObject());
+            AddControl(page, "Mail notice", popup->MailProblemText->GetGameObject());
+            ExpectApart(page, shown, display, "comment page");
+            popup->Hide();
+            game.Step();
+        }
+
+        {
+            // The stand-in network's full-screen ad, laid out as its host draws it on this screen.
+            engine::Random random{3};
+            sdk::ads::AdMediation network(
+                {}, [] { return 0.0; }, random);
+            sdk::ads::AdOverlayPresenter overlay(network);
+            const engine::Screen& screen = engine::Screen::Of(game.World());
+            const glm::vec2 size{static_cast<float>(display.Width), static_cast<float>(display.Height)};
+            const float pointScale = screen.Dpi() / engine::Screen::DefaultDpi;
+            const sdk::ads::AdOverlayPresenter::Layout layout = overlay.LayoutFor(size, pointScale);
+            Controls controls;
+            controls["Close"] = BoxOf(layout.CloseButton);
+            ExpectApart(controls, shown, display, "full-screen ad");
+            const float phone = std::min(size.x / 360.0f, size.y / 640.0f);
+            EXPECT_GE(layout.CloseButton.Width, 48.0f * std::max(phone, pointScale) - 0.5f)
+                << shown.Size << ": the ad's close target is smaller than a finger";
         }
     }
 }

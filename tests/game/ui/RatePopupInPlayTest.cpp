@@ -101,6 +101,7 @@ TEST(RatePopupInPlay, ClosedAfterTheFourthWinItComesBackAfterTheTwentyFifthAndNo
             EXPECT_EQ(game.Manager().LevelManager->CurrentLevel(), board);
 
             engine::Handle<RatePopup> handle(popup);
+            testing::WaitOutPressGuard(game.World());
             testing::Tap(game.World(), popup->CloseButton->GetGameObject());
             EXPECT_FALSE(handle) << "the closed prompt is destroyed";
             EXPECT_EQ(PopupCount(game), 0u);
@@ -159,6 +160,7 @@ TEST(RatePopupInPlay, AnAnswerFromTheLivePromptIsRememberedAndThePromptNeverRetu
         RatePopup* popup = game.Ui().OpenRatePopup();
         ASSERT_NE(popup, nullptr);
         engine::Handle<RatePopup> handle(popup);
+        testing::WaitOutPressGuard(game.World());
         testing::Tap(game.World(), popup->StarButtons[static_cast<std::size_t>(c.Star)]->GetGameObject());
         testing::Tap(game.World(), popup->RateButton->GetGameObject());
         if (c.Comment) {
@@ -184,6 +186,67 @@ TEST(RatePopupInPlay, AnAnswerFromTheLivePromptIsRememberedAndThePromptNeverRetu
         game.Step();
         EXPECT_EQ(PopupCount(game), 0u);
         EXPECT_EQ(game.Ui().OpenRatePopup(), nullptr);
+    }
+}
+
+// The prompt opens with the win screen, its rate button where "Next level" was and five stars lit:
+// a reflex tap on it, or a press that was already down when it appeared, must not rate. Only a
+// press that begins once the prompt has been up a moment does.
+TEST(RatePopupInPlay, ATapMeantForTheScreenBelowNeverRates) {
+    struct Case {
+        const char* Name;
+        bool PressBeforeItAppears;
+        float SecondsBeforePress;  // after the prompt appears
+        float SecondsHeld;
+        bool Rates;
+    };
+    const Case cases[] = {
+        {"a reflex tap at once", false, 0.0f, 0.05f, false},
+        {"a tap just inside the first half second", false, 0.4f, 0.05f, false},
+        {"a press in the first half second released after it", false, 0.3f, 0.5f, false},
+        {"a press held from before it appeared", true, 0.0f, 1.0f, false},
+        {"a tap after the first half second", false, 0.6f, 0.05f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScreensGame game(Stored(3));
+        testing::Tap(game.World(), OpenSpace);
+        ASSERT_EQ(GameManager::GameState(), State::Playing);
+        game.Manager().OnLevelWin();
+        // The prompt comes 1.5 s after the win, with the win screen.
+        game.StepSeconds(1.3f);
+        ASSERT_EQ(game.Ui().OpenRatePopup(), nullptr);
+        engine::Input& input = engine::Input::Of(game.World());
+        if (c.PressBeforeItAppears) {
+            input.ScriptPress(0, {270.0f, 650.0f});
+            game.Step();
+        }
+        for (int frame = 0; frame < 60 && !game.Ui().OpenRatePopup(); ++frame) {
+            game.Step();
+        }
+        RatePopup* popup = game.Ui().OpenRatePopup();
+        ASSERT_NE(popup, nullptr);
+        engine::Handle<RatePopup> handle(popup);
+        const glm::vec2 rate = testing::CentreOf(popup->RateButton->GetGameObject());
+        if (c.PressBeforeItAppears) {
+            input.ScriptMove(0, rate);
+        } else {
+            game.StepSeconds(c.SecondsBeforePress);
+            input.ScriptPress(0, rate);
+        }
+        game.StepSeconds(c.SecondsHeld);
+        input.ScriptRelease(0, rate);
+        game.Step(3);
+        const std::vector<std::string>& urls = game.World().GetApplication().RecordedUrls();
+        EXPECT_EQ(std::count(urls.begin(), urls.end(), testing::StorePage), c.Rates ? 1 : 0);
+        EXPECT_EQ(RatedOnce(game), c.Rates ? std::optional<int>(1) : std::nullopt);
+        EXPECT_EQ(static_cast<bool>(handle), !c.Rates);
+        if (handle) {
+            // The prompt takes presses once its first moment is over and the old finger has lifted.
+            testing::WaitOutPressGuard(game.World());
+            testing::Tap(game.World(), popup->RateButton->GetGameObject());
+            EXPECT_EQ(RatedOnce(game), 1);
+        }
     }
 }
 

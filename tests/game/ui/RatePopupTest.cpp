@@ -1,3 +1,4 @@
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/app/Application.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/scene/World.h"
 #include "engine/tween/Shortcuts.h"
@@ -42,16 +44,31 @@ public:
         }
         return world.GetPreferences().GetInt(GameManager::RatedOnceKey);
     }
+    // A prompt takes no press in its first moment; every tap of a test comes after it.
+    void Ready() {
+        if (!_ready) {
+            _ready = true;
+            testing::WaitOutPressGuard(world);
+        }
+    }
     void TapStar(int index) {
+        Ready();
         testing::Tap(world, popup->StarButtons[static_cast<std::size_t>(index)]->GetGameObject());
     }
-    void TapRate() { testing::Tap(world, popup->RateButton->GetGameObject()); }
+    void TapRate() {
+        Ready();
+        testing::Tap(world, popup->RateButton->GetGameObject());
+    }
     void WriteComment(const std::string& text) {
         // The comment box is the label's parent; a tap focuses it for typing.
+        Ready();
         testing::Tap(world, popup->CommentText->GetTransform().Parent()->GetGameObject());
         testing::Type(world, text);
     }
-    void TapSend() { testing::Tap(world, popup->CommentSubmitButton->GetGameObject()); }
+    void TapSend() {
+        Ready();
+        testing::Tap(world, popup->CommentSubmitButton->GetGameObject());
+    }
     std::vector<sdk::android::JavaCall> Mails() const {
         return bridge->CallsOf(JavaCallKind::CallStatic, "sendMail");
     }
@@ -61,6 +78,9 @@ public:
     RatePopup* popup = nullptr;
     engine::Handle<RatePopup> handle;
     engine::GameObject* root = nullptr;
+
+private:
+    bool _ready = false;
 };
 
 TEST(RatePopup, IsMadeOnlyUntilThePlayerHasAnswered) {
@@ -145,6 +165,7 @@ TEST(RatePopup, ClosingAnswersNothingAndRemovesThePopup) {
             w.TapStar(1);
             w.TapRate();
         }
+        w.Ready();
         testing::Tap(w.world, w.popup->CloseButton->GetGameObject());
         EXPECT_FALSE(w.Alive());
         EXPECT_EQ(w.RatedOnce(), std::nullopt);
@@ -250,25 +271,43 @@ TEST(RatePopup, TheMailCarriesTheCommentAndTheSessionAndReachesTheLinkEncoded) {
     EXPECT_EQ(sent.rfind("Too hard & slow?\r\nbody=x&cc=evil@example.com %0A#100\r\n", 0), 0u) << sent;
 }
 
+// An opening the test answers when it likes, as a mail program that takes a while to give up.
+class LateOpening : public engine::UrlOpening {
+public:
+    std::optional<bool> Answer;
+    std::optional<bool> Result() override { return Answer; }
+};
+
 // When the mail cannot go out (the plugin fails on a phone; on a desktop nothing opens mailto:
-// links) the popup stays open with the comment, the answer is stored, and the player reads on the
-// screen where to write instead. A second try that goes through closes it.
+// links, at once or only when the mail program gives up a moment later) the popup stays open with
+// the comment, nothing is stored, and the player reads on the screen where to write instead. A
+// second try that goes through closes it and only then remembers the answer.
 TEST(RatePopup, AMailThatCannotGoOutSaysWhereToWriteAndKeepsThePopupOpen) {
-    enum class Failure { PluginFails, NothingOpensMailLinks };
-    for (const Failure failure : {Failure::PluginFails, Failure::NothingOpensMailLinks}) {
-        SCOPED_TRACE(failure == Failure::PluginFails ? "the plugin fails" : "nothing opens mailto: links");
+    enum class Failure { PluginFails, NothingOpensMailLinks, TheMailProgramGivesUpLater };
+    for (const Failure failure :
+         {Failure::PluginFails, Failure::NothingOpensMailLinks, Failure::TheMailProgramGivesUpLater}) {
+        SCOPED_TRACE(failure == Failure::PluginFails             ? "the plugin fails"
+                     : failure == Failure::NothingOpensMailLinks ? "nothing opens mailto: links"
+                                                                 : "the mail program gives up later");
         // Declared before the world whose URL opener refers to them.
         std::vector<std::string> offered;
         bool opens = true;
+        std::shared_ptr<LateOpening> late;
         PopupWorld w;
         if (failure == Failure::PluginFails) {
             w.bridge->FailNext(JavaCallKind::CallStatic,
                                std::string(sdk::android::DesktopJavaBridge::MailPluginClassName), "sendMail");
-        } else {
+        } else if (failure == Failure::NothingOpensMailLinks) {
             opens = false;
             w.world.GetApplication().SetUrlOpener([&](std::string_view url) {
                 offered.emplace_back(url);
                 return opens;
+            });
+        } else {
+            w.world.GetApplication().SetWatchedUrlOpener([&](std::string_view url) {
+                offered.emplace_back(url);
+                late = std::make_shared<LateOpening>();
+                return late;
             });
         }
         w.TapStar(2);
@@ -277,11 +316,23 @@ TEST(RatePopup, AMailThatCannotGoOutSaysWhereToWriteAndKeepsThePopupOpen) {
         EXPECT_FALSE(w.popup->MailProblemText->GetGameObject().ActiveInHierarchy()) << "hidden at first";
         w.WriteComment("No mail app here");
         w.TapSend();
+        if (failure == Failure::TheMailProgramGivesUpLater) {
+            // The frames go on while the mail program decides; the popup waits with them.
+            for (int frame = 0; frame < 30; ++frame) {
+                w.world.Step();
+            }
+            EXPECT_TRUE(w.Alive());
+            EXPECT_TRUE(w.popup->IsMailPending());
+            EXPECT_EQ(w.RatedOnce(), std::nullopt) << "not yet handed over";
+            ASSERT_TRUE(late);
+            late->Answer = false;
+            w.world.Step();
+        }
         EXPECT_TRUE(w.Alive());
         EXPECT_TRUE(w.root->ActiveSelf());
-        EXPECT_EQ(w.RatedOnce(), 1);
+        EXPECT_EQ(w.RatedOnce(), std::nullopt) << "nothing took the mail";
         EXPECT_TRUE(testing::LogHas(w.world, "could not be sent"));
-        if (failure == Failure::NothingOpensMailLinks) {
+        if (failure != Failure::PluginFails) {
             ASSERT_EQ(offered.size(), 1u) << "the desktop hands the link to the URL opener";
             EXPECT_EQ(offered[0].rfind("mailto:", 0), 0u);
         }
@@ -295,8 +346,19 @@ TEST(RatePopup, AMailThatCannotGoOutSaysWhereToWriteAndKeepsThePopupOpen) {
 
         opens = true;
         w.TapSend();
+        if (failure == Failure::TheMailProgramGivesUpLater) {
+            EXPECT_TRUE(w.Alive()) << "waits for the second answer";
+            late->Answer = true;
+            w.world.Step();
+            w.world.Step();
+        }
         EXPECT_FALSE(w.Alive());
-        EXPECT_EQ(w.Mails().size(), 2u);
+        EXPECT_EQ(w.RatedOnce(), 1);
+        if (failure == Failure::TheMailProgramGivesUpLater) {
+            EXPECT_EQ(offered.size(), 2u);
+        } else {
+            EXPECT_EQ(w.Mails().size(), 2u);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/scene/World.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/view/Camera.h"
 #include "game/board/Level.h"
@@ -38,6 +40,35 @@ bool Active(const engine::Component* screen) {
 
 std::string BoardName(ScreensGame& game) {
     return game.Manager().LevelManager->CurrentLevel()->GetGameObject().Name();
+}
+
+// Where an element comes in the interface's drawing order: its root canvas's sorting order, then
+// its place in a walk of the canvas's hierarchy (a canvas draws its elements in hierarchy order).
+std::pair<int, int> DrawOrder(const engine::GameObject& element) {
+    const engine::Transform* root = &element.GetTransform();
+    while (root->Parent()) {
+        root = root->Parent();
+    }
+    const auto* canvas = root->GetGameObject().GetComponent<engine::ui::Canvas>();
+    int index = 0;
+    int found = -1;
+    std::vector<const engine::Transform*> stack{root};
+    while (!stack.empty() && found < 0) {
+        const engine::Transform* t = stack.back();
+        stack.pop_back();
+        if (t == &element.GetTransform()) {
+            found = index;
+        }
+        ++index;
+        for (int i = t->ChildCount() - 1; i >= 0; --i) {
+            stack.push_back(t->GetChild(i));
+        }
+    }
+    return {canvas ? canvas->SortingOrder() : 0, found};
+}
+
+bool DrawnBefore(const engine::GameObject& a, const engine::GameObject& b) {
+    return DrawOrder(a) < DrawOrder(b);
 }
 
 TEST(Screens, TheFirstSwitchShowsTheStartScreenAgainAndTheTouchItselfStartsTheLevel) {
@@ -167,6 +198,11 @@ TEST(Screens, TheWinScreenOffersTheNextLevelForFourWinsThenTheGiftScreensContinu
         if (c.Gift) {
             EXPECT_FLOAT_EQ(gift.GetGameObject().GetComponent<engine::ui::CanvasGroup>()->Alpha(), 1.0f);
         }
+        // The confetti falls behind the screens' buttons and labels, not over them.
+        EXPECT_TRUE(DrawnBefore(*confetti, wayOn.GetGameObject())) << "confetti over the way on";
+        const engine::Transform* title = win.GetTransform().Find("Content/Title");
+        ASSERT_NE(title, nullptr);
+        EXPECT_TRUE(DrawnBefore(*confetti, title->GetGameObject())) << "confetti over the title";
         // Nothing lies over the button that leads on: a touch on it reaches it.
         engine::GameObject* hit =
             engine::ui::UiSystem::Of(game.World()).Raycast(testing::CentreOf(wayOn.GetGameObject()));
@@ -192,6 +228,82 @@ TEST(Screens, TheWinScreenOffersTheNextLevelForFourWinsThenTheGiftScreensContinu
     game.Ui().ChangeScreen(UIScreens::Start);
     game.Step();
     EXPECT_EQ(game.World().ObjectCount(), objects);
+}
+
+// The pulse of "Tap to start" and the moving hand, as a picture of where they are.
+struct Invitation {
+    float PromptScale;
+    glm::vec2 HandAt;
+    bool operator==(const Invitation&) const = default;
+};
+
+Invitation InvitationNow(ScreensGame& game) {
+    const StartScreen& start = *game.Ui().StartScreen;
+    return {start.TapToStartPrompt->LocalScale().x, start.Hand->AnchoredPosition()};
+}
+
+// How many of `frames` frames moved the prompt and how many moved the hand.
+std::pair<int, int> InvitationMoves(ScreensGame& game, int frames) {
+    int prompt = 0;
+    int hand = 0;
+    Invitation last = InvitationNow(game);
+    for (int i = 0; i < frames; ++i) {
+        game.Step();
+        const Invitation now = InvitationNow(game);
+        prompt += now.PromptScale != last.PromptScale ? 1 : 0;
+        hand += now.HandAt != last.HandAt ? 1 : 0;
+        last = now;
+    }
+    return {prompt, hand};
+}
+
+// A new board stops every animation; each return to the start screen (next level, retry) must set
+// the prompt pulsing and the hand moving again, not only the first start screen of a session.
+TEST(Screens, TheTapToStartPromptAndItsHandMoveOnEveryStartScreen) {
+    ScreensGame game(Stored(2));
+    const auto moving = [](std::pair<int, int> moves) { return moves.first > 60 && moves.second > 60; };
+    EXPECT_TRUE(moving(InvitationMoves(game, 120))) << "the first start screen";
+
+    TapToStart(game);
+    game.WinAndWait();
+    testing::Tap(game.World(), game.Ui().WinScreen->NextLevel->GetGameObject());
+    ASSERT_EQ(game.Ui().CurrentScreen(), UIScreens::Start);
+    EXPECT_TRUE(moving(InvitationMoves(game, 120))) << "after the next-level button";
+
+    TapToStart(game);
+    testing::Tap(game.World(), game.Ui().GameScreen->Retry->GetGameObject());
+    ASSERT_EQ(game.Ui().CurrentScreen(), UIScreens::Start);
+    EXPECT_TRUE(moving(InvitationMoves(game, 120))) << "after retry";
+}
+
+// A banner that comes a few seconds into the start screen moves the controls at the bottom up, out
+// of its way: they glide there over a moment, as the board does, instead of jumping in one frame.
+TEST(Screens, TheControlsGlideClearOfABannerThatComes) {
+    ScreensGame game(Stored(2));
+    game.StepSeconds(1.0f);
+    const StartScreen& start = *game.Ui().StartScreen;
+    const auto bottomOf = [&] {
+        return engine::ui::RectOf(start.HoopSkins->GetGameObject())->ScreenRect().Y;
+    };
+    const float before = bottomOf();
+    game.Manager().OnBannerShown(50.0f);
+    std::vector<float> path;
+    for (int frame = 0; frame < 40; ++frame) {
+        game.Step();
+        path.push_back(bottomOf());
+    }
+    const float total = before - path.back();
+    ASSERT_GT(total, 30.0f) << "the skins button makes room for the banner";
+    EXPECT_NEAR(path.back(), path[path.size() - 2], 0.01f) << "and comes to rest";
+    float last = before;
+    int steps = 0;
+    for (const float y : path) {
+        EXPECT_LE(last - y, 0.5f * total) << "no jump of half the way in one frame";
+        EXPECT_LE(y, last + 0.01f) << "always up, never back";
+        steps += last - y > 0.01f ? 1 : 0;
+        last = y;
+    }
+    EXPECT_GE(steps, 6) << "over several frames";
 }
 
 TEST(Screens, ASecondInformationTextStartsFromTransparentAndRunsItsOwnTwoSeconds) {

@@ -100,6 +100,7 @@ RatePopup* WriteLowRatingComment(ScreensGame& game) {
     game.Manager().OnLevelWin();
     game.StepSeconds(4.0f);
     RatePopup* popup = game.Ui().OpenRatePopup();
+    testing::WaitOutPressGuard(game.World());
     if (popup == nullptr) {
         return nullptr;
     }
@@ -179,6 +180,7 @@ TEST(ScreenPictures, EveryScreenAndThePromptLookAsTheyDid) {
              g.StepSeconds(4.0f);
              RatePopup* popup = g.Ui().OpenRatePopup();
              ASSERT_NE(popup, nullptr);
+             testing::WaitOutPressGuard(g.World());
              testing::Tap(g.World(), popup->StarButtons[2]->GetGameObject());
              g.StepSeconds(0.6f);
          }},
@@ -209,6 +211,54 @@ TEST(ScreenPictures, EveryScreenAndThePromptLookAsTheyDid) {
     };
     for (const Shot& shot : shots) {
         ExpectLooksLikeTheReference(shot);
+    }
+}
+
+// The skin screen, the rating prompt and the settings panel on a phone, a tall phone, a tablet and a
+// landscape window, each in a light and a dark skin: the screens that must fit every shape.
+TEST(ScreenPictures, TheSkinScreenThePromptAndTheSettingsFitEveryShape) {
+    struct Shape {
+        const char* Name;
+        int Width;
+        int Height;
+    };
+    const Shape shapes[] = {
+        {"phone", 540, 960}, {"tall", 1080, 2400}, {"tablet", 1536, 2048}, {"wide", 1280, 720}};
+    const std::pair<const char*, std::function<void(ScreensGame&)>> screens[] = {
+        {"skins",
+         [](ScreensGame& g) {
+             g.Ui().ChangeScreen(UIScreens::Skins);
+             g.StepSeconds(0.6f);
+         }},
+        {"rate",
+         [](ScreensGame& g) {
+             g.Ui().ShowRatePopup(true);
+             g.StepSeconds(0.6f);
+         }},
+        {"settings",
+         [](ScreensGame& g) {
+             g.Ui().StartScreen->SettingManager->ShowSettingContext(true);
+             g.StepSeconds(0.5f);
+         }},
+    };
+    for (const char* theme : {"def", "Nebula"}) {
+        for (const Shape& shape : shapes) {
+            for (const auto& [screen, setup] : screens) {
+                const std::string name = std::string(screen) + "_" + shape.Name + "_" + theme;
+                ScreensGameOptions options = Stored(2, shape.Width, shape.Height);
+                const std::string look = theme;
+                const auto open = setup;
+                Shot shot{
+                    name.c_str(), options, [look, open](ScreensGame& g) {
+                        g.World().GetPreferences().SetInt(std::string(SkinManager::UnlockPrefix) + look, 1);
+                        g.Manager().SkinManager->SetSkinStates();
+                        g.Manager().SkinManager->ActivateSkin(g.Manager().SkinManager->GetSkinWithName(look));
+                        InTheme(g, look);
+                        open(g);
+                    }};
+                ExpectLooksLikeTheReference(shot);
+            }
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,11 @@ TEST(StuckNotice, SaysSoAndPulsesRetryUntilTheBoardIsBuiltAgain) {
         game.StepSeconds(StuckWatcher::SettleSeconds + InfoFadeSeconds);
         EXPECT_EQ(ui.InfoText->GetText(), StuckWatcher::NoMovesText);
         EXPECT_GT(ui.InfoText->GetColor().A, 0.9f) << "the notice has faded in";
+        EXPECT_EQ(ui.InfoText->Lines(),
+                  (std::vector<std::string>{"No moves left.", "Tap retry to try again."}))
+            << "one phrase a line";
+        game.StepSeconds(4.0f);
+        EXPECT_GT(ui.InfoText->GetColor().A, 0.9f) << "the notice stays while the board is stuck";
         EXPECT_TRUE(screen.IsRetryPulsing());
         EXPECT_TRUE(retry.GetGameObject().ActiveSelf()) << "the way out is always on offer";
         float widest = 1.0f;
@@ -65,7 +71,45 @@ TEST(StuckNotice, SaysSoAndPulsesRetryUntilTheBoardIsBuiltAgain) {
         ASSERT_NE(rebuilt, nullptr);
         EXPECT_NE(rebuilt, &board);
         EXPECT_EQ(rebuilt->GetGameObject().GetComponent<StuckWatcher>()->Reason(), StuckReason::None);
+        game.StepSeconds(InfoFadeSeconds + 0.1f);
+        EXPECT_LT(ui.InfoText->GetColor().A, 0.05f) << "the notice goes with the board";
     }
+}
+
+// Tower 2's top hoop onto the empty tower 1 leaves moves (tower 0 or 3 onto tower 2) but no win.
+constexpr const char* NoWinLevels = R"([{"no":1,"data":[[1,2,3],[0,0,0],[1,3,1],[2,2,3]]},)"
+                                    R"({"no":2,"data":[[1,2,3],[0,0,0],[1,3,1],[2,2,3]]}])";
+
+// A board that can no longer be won but still has moves: the notice stays, on one line a phrase,
+// until the player makes a move, which takes it and the pulse of retry away.
+TEST(StuckNotice, StaysUntilThePlayerMovesAndKeepsOnePhraseALine) {
+    FlowGame game(FlowOptions().Levels(NoWinLevels).Stored(1));
+    game.Start();
+    UIManager& ui = *game.Manager().UIManager;
+    ui.StartScreen->OnTapToStartButtonClicked();
+    game.Step();
+    ASSERT_EQ(GameManager::GameState(), State::Playing);
+    Level& board = *game.Levels().CurrentLevel();
+    const StuckWatcher& watcher = *board.GetGameObject().GetComponent<StuckWatcher>();
+    board.TowerClicked(board.Towers()[2].Get());
+    board.TowerClicked(board.Towers()[1].Get());
+    for (int frame = 0; frame < 300 && watcher.Reason() == StuckReason::None; ++frame) {
+        game.Step();
+    }
+    ASSERT_EQ(watcher.Reason(), StuckReason::NoWin);
+    game.StepSeconds(InfoFadeSeconds + 4.0f);
+    EXPECT_EQ(ui.InfoText->GetText(), StuckWatcher::NoWinText);
+    EXPECT_GT(ui.InfoText->GetColor().A, 0.9f) << "still there seconds later";
+    EXPECT_EQ(ui.InfoText->Lines(),
+              (std::vector<std::string>{"This board can't be won any more.", "Tap retry to try again."}));
+    EXPECT_TRUE(ui.GameScreen->IsRetryPulsing());
+
+    board.TowerClicked(board.Towers()[0].Get());
+    board.TowerClicked(board.Towers()[2].Get());
+    game.StepSeconds(InfoFadeSeconds * 0.8f);
+    EXPECT_FALSE(ui.IsNoticeShown());
+    EXPECT_LT(ui.InfoText->GetColor().A, 0.3f) << "the move takes the notice away";
+    EXPECT_FALSE(ui.GameScreen->IsRetryPulsing());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/view/Screen.h"
 #include "game/framework/native/NativeServices.h"
+#include "game/ui/RatePopup.h"
 #include "game/ui/ScreenSettings.h"
 #include "sdk/android/DesktopJavaBridge.h"
 
@@ -92,6 +93,13 @@ inline void Tap(engine::World& world, glm::vec2 at) {
 
 inline void Tap(engine::World& world, const engine::GameObject& object) {
     Tap(world, CentreOf(object));
+}
+
+// Lets a rating prompt that just appeared start taking presses.
+inline void WaitOutPressGuard(engine::World& world) {
+    for (int frame = 0; frame <= static_cast<int>(RatePopup::PressGuardSeconds * 60.0f) + 1; ++frame) {
+        world.Step();
+    }
 }
 
 // Text typed on the keyboard in one frame.

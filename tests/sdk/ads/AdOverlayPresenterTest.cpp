@@ -162,7 +162,7 @@ TEST_F(AdOverlayPresenterTest, InterstitialClosesAtOnceAndTheBannerStripSitsAtTh
     _sdk.ShowBanner(Banner, true);
     const AdOverlayPresenter::Layout layout = _presenter.LayoutFor(Screen, 2.0f);
     EXPECT_EQ(layout.Banner, (engine::RectF{0, 860, 540, 100}));
-    EXPECT_EQ(layout.CloseButton, (engine::RectF{540 - 24 - 80, 24, 80, 80}));
+    EXPECT_EQ(layout.CloseButton, (engine::RectF{540 - 24 - 96, 24, 96, 96}));
     EXPECT_TRUE(_presenter.Press({100, 900}, Screen, 2.0f));
     EXPECT_FALSE(_presenter.Press({100, 850}, Screen, 2.0f));
     EXPECT_EQ(_counts.BannerClicks, 1);
@@ -174,6 +174,44 @@ TEST_F(AdOverlayPresenterTest, InterstitialClosesAtOnceAndTheBannerStripSitsAtTh
     EXPECT_EQ(_counts.Clicks, 1);
     EXPECT_TRUE(_presenter.Press({layout.CloseButton.X + 1, layout.CloseButton.Y + 1}, Screen, 2.0f));
     EXPECT_EQ(_counts.Closes, 1);
+}
+
+// The full-screen ad grows with the screen as the interface does: on a large screen of few dots
+// per inch its text is not tiny and its close button stays a finger's target, at least 48 points
+// of a phone of that width and never smaller than 48 of the screen's own points.
+TEST_F(AdOverlayPresenterTest, TheFullScreenAdScalesWithTheScreenAndKeepsAFingerSizedClose) {
+    struct Case {
+        glm::vec2 Size;
+        float PointScale;
+    };
+    const Case cases[] = {{{540, 960}, 1.0f},
+                          {{1080, 2400}, 1.0f},
+                          {{1080, 2400}, 2.75f},
+                          {{1536, 2048}, 1.0f},
+                          {{1280, 720}, 1.0f}};
+    Show(AdFormat::Interstitial);
+    _now = 5.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.Size.x)) + "x" +
+                     std::to_string(static_cast<int>(c.Size.y)) + " at " + std::to_string(c.PointScale));
+        const float phone = std::min(c.Size.x / 360.0f, c.Size.y / 640.0f);
+        const AdOverlayPresenter::Layout layout = _presenter.LayoutFor(c.Size, c.PointScale);
+        EXPECT_GE(layout.CloseButton.Width, 48.0f * phone);
+        EXPECT_GE(layout.CloseButton.Height, 48.0f * c.PointScale);
+        EXPECT_GE(layout.CloseButton.X, 0.0f);
+        EXPECT_LE(layout.CloseButton.X + layout.CloseButton.Width, c.Size.x);
+        _list.Reset(static_cast<int>(c.Size.x), static_cast<int>(c.Size.y));
+        engine::RenderPass& pass = _list.AddScreenPass(std::nullopt);
+        _presenter.Draw(pass, c.Size, c.PointScale);
+        float smallest = 1e9f;
+        for (const engine::DrawItem& item : pass.Items()) {
+            if (const auto* text = std::get_if<engine::TextItem>(&item.Content)) {
+                smallest = std::min(smallest, text->PixelSize);
+            }
+        }
+        // The smallest line is 18 points of a 360-point phone: 1/20 of the width across.
+        EXPECT_GE(smallest, 18.0f * std::max(phone, c.PointScale) - 0.01f);
+    }
 }
 
 // Counts the presses that reach the game's interface.
