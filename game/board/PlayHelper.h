@@ -1,0 +1,82 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
+#include "game/core/BackgroundSolver.h"
+#include "game/core/PlayHelp.h"
+
+namespace zolvane {
+
+class Level;
+
+// The solver searches that help the player on the board on screen, each on the background runner
+// the stuck notice uses, so that the frame never waits for one: the level's fewest moves (once,
+// when the board is built), a hint for the position on the board, and the rewind search for the
+// last winnable position of the board's move history. Answers come at the start of a frame.
+class PlayHelper : public engine::Behaviour {
+public:
+    // A hint is the first move of a shortest win; the largest shipped boards need well under this.
+    SearchBudget HintBudget{.MaxStates = 2'000'000, .MaxSeconds = 3.0f};
+    // Per position of the history: a winnable position is found in few states, and a lost one
+    // that needs more proves nothing, so a small budget keeps the whole rewind short.
+    SearchBudget RewindBudget{.MaxStates = 200'000, .MaxSeconds = 0.5f};
+    SearchBudget FewestMovesBudget{.MaxStates = 4'000'000, .MaxSeconds = 10.0f};
+
+    // The level's proven fewest moves from the position the board was built in, once known.
+    std::optional<int> FewestMoves() const { return _fewestMoves; }
+    bool IsFindingFewestMoves() const { return _fewest != nullptr; }
+
+    // The hint move (source, target) for the position on the board, nothing when the search found
+    // no win in its budget or the board moved while it ran.
+    using HintDone = std::function<void(std::optional<PlayMove>)>;
+    // Starts the hint search; a running one is dropped. False, and `done` never comes, when no
+    // search could start.
+    bool FindHint(HintDone done);
+    bool IsFindingHint() const { return _hint != nullptr; }
+    void CancelHint();
+
+    // The moves of the history to keep, nothing when no position was proven winnable.
+    using RewindDone = std::function<void(std::optional<int>)>;
+    // Starts the rewind search over the board's history as it stands, the newest position taken
+    // as lost; a running one is dropped. False, and `done` never comes, when none could start; a
+    // move or an undo while it runs drops it too.
+    bool FindRewindPoint(RewindDone done);
+    bool IsFindingRewindPoint() const { return _rewindSolve != nullptr; }
+    void CancelRewind();
+
+    // Time from the start of the last hint or rewind search to its answer, in real seconds.
+    float LastHintSeconds() const { return _lastHintSeconds; }
+    float LastRewindSeconds() const { return _lastRewindSeconds; }
+
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+    ~PlayHelper() override;
+
+private:
+    std::unique_ptr<BackgroundSolver> Run(const LevelData& position, const LevelSolverOptions& options,
+                                          BackgroundSolver::Done done);
+    void Retire(std::unique_ptr<BackgroundSolver>& solver);
+    bool SolveNextRewindPosition();
+    void StopAll();
+
+    engine::Handle<Level> _board;
+    std::optional<int> _fewestMoves;
+    std::unique_ptr<BackgroundSolver> _fewest;
+    std::unique_ptr<BackgroundSolver> _hint;
+    std::unique_ptr<BackgroundSolver> _rewindSolve;
+    std::optional<RewindSearch> _rewind;
+    RewindDone _rewindDone;
+    float _lastHintSeconds = 0.0f;
+    float _lastRewindSeconds = 0.0f;
+    double _rewindStartedAt = 0.0;
+    // Searches on their way out; kept until their threads end, so nothing waits for one.
+    std::vector<std::unique_ptr<BackgroundSolver>> _retired;
+};
+
+}  // namespace zolvane
