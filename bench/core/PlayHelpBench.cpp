@@ -3,11 +3,11 @@
 // rewind's search over a 50-move history, one bounded solve per position, newest first.
 //
 // Positions: the start of the two largest kinds of shipped board (level 51: fourteen towers of
-// four; level 1042: twelve towers of five), the large benchmark level, and the position of a seeded
-// walk of the last shipped level whose hint costs the search the most states among those walked
-// (the hardest found). The rewind's history is a seeded walk of 50 legal moves of a shipped board
-// chosen so that its newest winnable position lies as far back as a walk of those seeds gets: the
-// most solves.
+// four; level 1042: twelve towers of five), the large benchmark level, and the hardest position
+// found (below). Histories of 50 legal moves: "walk" is a seeded walk of a shipped board chosen so
+// that its newest winnable position lies as far back as a walk of those seeds gets (the most
+// solves); "crowded" is the slowest rewind found on walks of the large level
+// with fewer empty towers (below).
 #include <chrono>
 #include <random>
 #include <thread>
@@ -56,21 +56,23 @@ MoveHistory Walk(const LevelData& start, unsigned seed, int length) {
     return history;
 }
 
+// The start of shipped level 899: of every shipped level's start and three seeded walks from it
+// (4, 8 and 12 moves), the position whose hint costs the informed search the most states (35,762).
 const LevelData& HardestHintPosition() {
-    static const LevelData position = [] {
-        LevelData hardest = LastShippedLevel().Copy();
-        uint64_t most = 0;
-        for (unsigned seed = 0; seed < 40; ++seed) {
-            const LevelData walked =
-                Walk(LastShippedLevel(), seed, 5 + static_cast<int>(seed % 20)).Current();
-            const LevelSolveResult result = LevelSolver(HintBudget.Options(true)).Solve(walked);
-            if (result.IsWinnable() && result.StatesExplored > most) {
-                most = result.StatesExplored;
-                hardest = walked.Copy();
-            }
-        }
-        return hardest;
-    }();
+    static const LevelData position = LevelData::FromTowers({{3, 7, 3, 5},
+                                                             {6, 9, 2, 7},
+                                                             {10, 1, 6, 8},
+                                                             {4, 10, 4, 8},
+                                                             {3, 4, 9, 2},
+                                                             {11, 9, 5, 11},
+                                                             {6, 11, 1, 8},
+                                                             {2, 7, 10, 4},
+                                                             {1, 1, 5, 2},
+                                                             {8, 11, 10, 3},
+                                                             {6, 5, 9, 7},
+                                                             {0, 0, 0, 0},
+                                                             {0, 0, 0, 0},
+                                                             {0, 0, 0, 0}});
     return position;
 }
 
@@ -120,14 +122,44 @@ const MoveHistory& RewindHistory() {
     return history;
 }
 
-void BM_RewindSearch(benchmark::State& state) {
-    const MoveHistory& history = RewindHistory();
+// Of seeded 50-move walks of the large level with one or two of its three empty towers taken
+// away, the one whose rewind search takes longest.
+const MoveHistory& CrowdedHistory() {
+    static const MoveHistory history = [] {
+        MoveHistory slowest;
+        double longest = -1.0;
+        for (int removed = 1; removed <= 2; ++removed) {
+            LevelData crowded = LargeBenchLevel().Copy();
+            crowded.Towers.resize(crowded.Towers.size() - static_cast<std::size_t>(removed));
+            for (unsigned seed = 0; seed < 16; ++seed) {
+                MoveHistory walked = Walk(crowded, seed, 50);
+                if (walked.Size() < 50) {
+                    continue;
+                }
+                const auto start = std::chrono::steady_clock::now();
+                FindLastWinnable(walked, RewindBudget);
+                const double seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                if (seconds > longest) {
+                    longest = seconds;
+                    slowest = std::move(walked);
+                }
+            }
+        }
+        return slowest;
+    }();
+    return history;
+}
+
+void BM_RewindSearch(benchmark::State& state, const MoveHistory& (*historyOf)()) {
+    const MoveHistory& history = historyOf();
     std::optional<int> kept;
     for (auto _ : state) {
         kept = FindLastWinnable(history, RewindBudget);
         benchmark::DoNotOptimize(kept);
     }
     state.counters["moves"] = history.Size();
+    state.counters["solves"] = static_cast<double>(history.Size() - kept.value_or(0));
     state.counters["kept"] = kept.value_or(-1);
 }
 
@@ -149,4 +181,11 @@ BENCHMARK_CAPTURE(BM_HintToMarks, hardest_found, HardestHintPosition())
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
-BENCHMARK(BM_RewindSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_RewindSearch, walk, RewindHistory)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_RewindSearch, crowded, CrowdedHistory)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);

@@ -89,6 +89,9 @@ bool PlayHelper::FindRewindPoint(RewindDone done) {
 }
 
 bool PlayHelper::SolveNextRewindPosition() {
+    if (!_rewind->IsDone() && Now() - _rewindStartedAt >= RewindMaxSeconds) {
+        _rewind->GiveUp();
+    }
     if (_rewind->IsDone()) {
         _lastRewindSeconds = static_cast<float>(Now() - _rewindStartedAt);
         const std::optional<int> found = _rewind->Found();

@@ -25,6 +25,9 @@ public:
     // Per position of the history: a winnable position is found in few states, and a lost one
     // that needs more proves nothing, so a small budget keeps the whole rewind short.
     SearchBudget RewindBudget{.MaxStates = 200'000, .MaxSeconds = 0.5f};
+    // The whole rewind search: past it no further position is solved, and the search answers
+    // with what it has proven.
+    float RewindMaxSeconds = 4.0f;
     SearchBudget FewestMovesBudget{.MaxStates = 4'000'000, .MaxSeconds = 10.0f};
 
     // The level's proven fewest moves from the position the board was built in, once known.

@@ -100,11 +100,15 @@ void StuckWatcher::Awake() {
 void StuckWatcher::Update() {
     std::erase_if(_retired, [](const auto& proof) { return proof->IsFinished(); });
     Level* board = _board.Get();
-    if (!board || _reason != StuckReason::None || GameManager::GameState() != State::Playing) {
+    if (!board || GameManager::GameState() != State::Playing) {
         return;
     }
     LevelData position = ReadBoardPosition(*board);
     if (position != _position) {
+        // Only undo or a rewind changes a board that was declared stuck: it is judged afresh.
+        if (_reason != StuckReason::None) {
+            Withdraw();
+        }
         _position = std::move(position);
         _changedAt = engine::Time::TimeSinceStart();
         _judged = false;
@@ -113,6 +117,9 @@ void StuckWatcher::Update() {
             _retired.push_back(std::move(_proof));
             ++_droppedProofs;
         }
+    }
+    if (_reason != StuckReason::None) {
+        return;
     }
     if (!_judged && !board->SelectedTower() && engine::Time::TimeSinceStart() - _changedAt >= SettleSeconds) {
         _judged = true;
@@ -178,6 +185,13 @@ void StuckWatcher::Declare(StuckReason reason) {
     }
     if (GameScreen* screen = TheGameScreen()) {
         screen->SetRetryPulsing(true);
+    }
+}
+
+void StuckWatcher::Withdraw() {
+    _reason = StuckReason::None;
+    if (GameScreen* screen = TheGameScreen()) {
+        screen->SetRetryPulsing(false);
     }
 }
 

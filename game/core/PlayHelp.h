@@ -46,6 +46,8 @@ public:
     LevelData NextPosition() const { return _history.PositionAfter(std::max(_next, 0)); }
     // The answer for NextPosition.
     void Take(const LevelSolveResult& result);
+    // Ends the search where it stands, with nothing proven beyond what it found.
+    void GiveUp() { _done = true; }
 
     // The moves to keep: the newest position proven winnable. Nothing when the search is not over,
     // or no position was proven winnable.

@@ -244,6 +244,8 @@ TEST_F(UndoFixture, RewindLandsOnTheNewestWinnablePosition) {
     ASSERT_TRUE(Reference(Board().History().PositionAfter(1)).IsWinnable());
     ASSERT_FALSE(Reference(Board().History().PositionAfter(2)).IsWinnable());
     ASSERT_TRUE(TowerAt(0).IsLocked);
+    StuckWatcher& watcher = *Board().GetGameObject().GetComponent<StuckWatcher>();
+    ASSERT_TRUE(AwaitUntil([&] { return watcher.Reason() != StuckReason::None; }));
 
     std::optional<std::optional<int>> keep;
     ASSERT_TRUE(Helper().FindRewindPoint([&](std::optional<int> kept) { keep = kept; }));
@@ -258,6 +260,7 @@ TEST_F(UndoFixture, RewindLandsOnTheNewestWinnablePosition) {
     EXPECT_EQ(Board().History().Size(), 1);
     EXPECT_EQ(Board().History().MovesMade(), 4);
     EXPECT_FALSE(Board().RewindTo(1)) << "nothing after the position to take back";
+    EXPECT_EQ(watcher.Reason(), StuckReason::None) << "the notice goes with the lost position";
 
     // A move while the search runs drops it.
     TapMove(0, 3);
