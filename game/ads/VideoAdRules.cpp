@@ -47,14 +47,13 @@ float VideoAdRules::Now() const {
     return _clock ? _clock() : engine::Time::UnscaledTimeSinceStart();
 }
 
-void VideoAdRules::SetRules(int interstitialInterval, int rewardedInterval, int interstitialGameCount,
-                            int sessionFirstInterstitialDelay, int firstInterstitialDelay, int levelDelay) {
-    _delayBetweenInterstitials = static_cast<float>(interstitialInterval);
-    _delayAfterRewardedVideo = static_cast<float>(rewardedInterval);
-    _maxGamesBetweenInterstitials = static_cast<float>(interstitialGameCount);
-    _sessionFirstInterstitialDelay = static_cast<float>(sessionFirstInterstitialDelay);
-    _firstInterstitialDelay = static_cast<float>(firstInterstitialDelay);
-    _levelDelay = levelDelay;
+void VideoAdRules::SetRules(const PacingRules& rules) {
+    _delayBetweenInterstitials = static_cast<float>(rules.InterstitialInterval);
+    _delayAfterRewardedVideo = static_cast<float>(rules.RewardedInterval);
+    _maxGamesBetweenInterstitials = static_cast<float>(rules.InterstitialGameCount);
+    _sessionFirstInterstitialDelay = static_cast<float>(rules.SessionFirstInterstitialDelay);
+    _firstInterstitialDelay = static_cast<float>(rules.FirstInterstitialDelay);
+    _levelDelay = rules.LevelDelay;
 }
 
 bool VideoAdRules::ShouldShowInterstitial(int userLevel) const {

@@ -5,6 +5,21 @@
 
 namespace zolvane {
 
+// The pacing values as the A/B test gives them, set by name: six ints in a row are easily swapped.
+// Seconds of the unscaled clock unless said otherwise.
+struct PacingRules {
+    int InterstitialInterval = 0;
+    int RewardedInterval = 0;
+    // Games.
+    int InterstitialGameCount = 0;
+    // The start-up delay of every run after the first ("first_session_delay").
+    int SessionFirstInterstitialDelay = 0;
+    // The delay before the player's very first interstitial ("session_delay").
+    int FirstInterstitialDelay = 0;
+    // A level number.
+    int LevelDelay = 0;
+};
+
 // Interstitial pacing: whether an interstitial may be shown now. The player's very first
 // interstitial only waits for a start-up delay; every later one needs a minimum level, a start-up
 // delay per run, and then either enough games or enough time since the last interstitial and the
@@ -19,8 +34,7 @@ public:
     // the first run after installation starts in the first-interstitial phase.
     VideoAdRules();
 
-    void SetRules(int interstitialInterval, int rewardedInterval, int interstitialGameCount,
-                  int sessionFirstInterstitialDelay, int firstInterstitialDelay, int levelDelay);
+    void SetRules(const PacingRules& rules);
 
     bool ShouldShowInterstitial(int userLevel) const;
     void OnInterstitialWatched();

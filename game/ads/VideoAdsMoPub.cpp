@@ -5,6 +5,7 @@
 #include "engine/app/Application.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/scene/World.h"
+#include "engine/time/Time.h"
 #include "game/ads/Analytics.h"
 #include "game/flow/GameManager.h"
 #include "game/framework/DebugOptions.h"
@@ -68,6 +69,13 @@ std::string VideoAdsMoPub::UnitFor(RewardType type) const {
         }
     }
     return {};
+}
+
+std::optional<RewardType> VideoAdsMoPub::ShowAwaitingReward() const {
+    if (!_show) {
+        return std::nullopt;
+    }
+    return _show->Purpose;
 }
 
 IKestroGameHooks* VideoAdsMoPub::Hooks() const {
@@ -203,7 +211,14 @@ bool VideoAdsMoPub::ShowInterstitial() {
     if (_network && _network->IsInterstitialReady(_interstitialUnits[0])) {
         D("Interstitial loaded. Showing.");
         _awaitingInterstitial = true;
+        const int wait = ++_interstitialWait;
         _network->ShowInterstitialAd(_interstitialUnits[0]);
+        Kestro::KestroCoroutine::RunDelayedRealtime(this, InterstitialShowTimeout, [this, wait] {
+            if (_awaitingInterstitial && wait == _interstitialWait) {
+                D("Interstitial did not start in time; going on without it.");
+                HandBackInterstitial();
+            }
+        });
         return true;
     }
     D("Don't have interstitial video to show.");
@@ -221,11 +236,18 @@ void VideoAdsMoPub::OnInterstitialReady(const std::string&) {
     _isInterstitialRequested = false;
 }
 
-void VideoAdsMoPub::OnInterstitialShown(const std::string&) {
-    D("OnInterstitialShown");
+void VideoAdsMoPub::HandBackInterstitial() {
     _awaitingInterstitial = false;
     if (IKestroGameHooks* hooks = Hooks()) {
         hooks->OnInterstitialFinished();
+    }
+}
+
+void VideoAdsMoPub::OnInterstitialShown(const std::string&) {
+    D("OnInterstitialShown");
+    // One that comes after its wait timed out finds the level built already.
+    if (_awaitingInterstitial) {
+        HandBackInterstitial();
     }
 }
 
@@ -242,10 +264,7 @@ void VideoAdsMoPub::OnInterstitialFail(const std::string&, const std::string& er
     // The game waits for the interstitial it was promised before it builds the level; one that
     // failed to play must not leave it waiting for ever.
     if (_awaitingInterstitial) {
-        _awaitingInterstitial = false;
-        if (IKestroGameHooks* hooks = Hooks()) {
-            hooks->OnInterstitialFinished();
-        }
+        HandBackInterstitial();
     }
 }
 
@@ -291,8 +310,12 @@ bool VideoAdsMoPub::ShowRewarded(RewardType type) {
     }
     D("Showing rewarded of type " + GetTypeName(type) + " " + unit + ".");
     _lastRewardType = type;
-    // The purpose goes with the show: its reward pays this purpose, whatever is shown later.
-    _awaitingReward.push_back(type);
+    // A show closed without its reward is settled now: a reward that comes later cannot be told
+    // from this show's and must not pay the old purpose.
+    if (_show && _show->Closed) {
+        D("Rewarded " + GetTypeName(_show->Purpose) + " closed without a reward; settled unpaid.");
+    }
+    _show = RewardedShow{type};
     _network->ShowRewardedVideo(unit);
     return true;
 }
@@ -315,13 +338,18 @@ void VideoAdsMoPub::OnRewardedComplete(const std::string& adId, const std::strin
     (void)label;
     (void)amount;
     D("OnRewardedComplete " + adId);
-    if (_awaitingReward.empty()) {
+    if (!_show) {
         // A repeated reward event, or one for a show this run never made: paying it would pay twice.
         D("Reward with no show waiting for it, ignored. " + adId);
         return;
     }
-    const RewardType type = _awaitingReward.front();
-    _awaitingReward.pop_front();
+    if (_show->Closed && engine::Time::UnscaledTimeSinceStart() - _show->ClosedAt > LateRewardWindow) {
+        D("Reward long after its show closed, ignored. " + adId);
+        _show.reset();
+        return;
+    }
+    const RewardType type = _show->Purpose;
+    _show.reset();
     _rules.OnRewardedWatched();
     Analytics::OnRewardCompleted(GetTypeName(type));
     // The count of paid shows and the reward the hooks store are written in this frame, so the
@@ -339,8 +367,8 @@ void VideoAdsMoPub::OnRewardedComplete(const std::string& adId, const std::strin
 void VideoAdsMoPub::OnRewardedFailToShow(const std::string& adId, const std::string& error, bool playFailed) {
     D("OnRewardedFailToShow, will retry 10 sec later. " + adId + " " + error);
     // A video that never played will send no reward: its show waits no longer.
-    if (playFailed && !_awaitingReward.empty()) {
-        _awaitingReward.pop_back();
+    if (playFailed) {
+        _show.reset();
     }
     Kestro::KestroCoroutine::RunDelayed(this, RewardedRetryDelay, [this, adId] {
         D("Retrying to load previously failed rewarded. " + adId);
@@ -355,6 +383,10 @@ void VideoAdsMoPub::OnRewardedClicked(const std::string& adId) {
 
 void VideoAdsMoPub::OnRewardedClosed(const std::string& adId) {
     D("OnRewardedClosed " + adId);
+    if (_show && !_show->Closed) {
+        _show->Closed = true;
+        _show->ClosedAt = engine::Time::UnscaledTimeSinceStart();
+    }
     LoadRewardedVideo(adId);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <array>
-#include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +31,13 @@ public:
     static constexpr int MaxBannerTries = 3;
     static constexpr float BannerRetryDelay = 10.0f;
     static constexpr float RewardedRetryDelay = 10.0f;
+    // Real seconds after a rewarded video's close within which its reward still pays it: networks
+    // that confirm rewards from their servers do so within a second or two of the close.
+    static constexpr float LateRewardWindow = 5.0f;
+    // Real seconds the game waits for a started interstitial to report shown or failed. A loaded
+    // interstitial starts within a second or two; after this the player, who sees only the win
+    // screen, gets the next level as after a failure.
+    static constexpr float InterstitialShowTimeout = 4.0f;
 
     VideoAdRules& Rules() { return _rules; }
     const VideoAdRules& Rules() const { return _rules; }
@@ -65,8 +72,8 @@ public:
     const std::vector<std::string>& BannerUnits() const { return _bannerUnits; }
     const std::vector<std::string>& InterstitialUnits() const { return _interstitialUnits; }
     const std::vector<std::string>& RewardedUnits() const { return _rewardedUnits; }
-    // Rewarded shows whose reward has not come yet, oldest first.
-    const std::deque<RewardType>& ShowsAwaitingReward() const { return _awaitingReward; }
+    // The purpose of the rewarded show that its reward may still pay, if any.
+    std::optional<RewardType> ShowAwaitingReward() const;
 
 private:
     IKestroGameHooks* Hooks() const;
@@ -90,6 +97,7 @@ private:
     void OnInterstitialClicked(const std::string& adId);
     void OnInterstitialDismiss(const std::string& adId);
     void Unsubscribe();
+    void HandBackInterstitial();
 
     bool _isInterstitialRequested = false;
     RewardType _lastRewardType = RewardType::Unknown;
@@ -97,6 +105,8 @@ private:
     int _bannerTry = 0;
     // ShowInterstitial said yes and the network has not yet said whether the ad played.
     bool _awaitingInterstitial = false;
+    // Tells one wait for an interstitial from the next, so that a stale time-out does nothing.
+    int _interstitialWait = 0;
 
     sdk::ads::AdMediation* _network = nullptr;
     sdk::ads::AdUnitIds _units;
@@ -107,7 +117,14 @@ private:
     std::vector<std::string> _interstitialUnitsTest{""};
     std::vector<std::string> _rewardedUnitsTest{""};
     std::array<std::pair<RewardType, std::string>, 4> _rewardedTypeToAdId{};
-    std::deque<RewardType> _awaitingReward;
+    // The latest rewarded show until it is paid or settled unpaid. Each reward pays this show
+    // or nothing: the network's reward names only the unit, which every purpose shares.
+    struct RewardedShow {
+        RewardType Purpose = RewardType::Unknown;
+        bool Closed = false;
+        float ClosedAt = 0.0f;
+    };
+    std::optional<RewardedShow> _show;
     IKestroGameHooks* _hooks = nullptr;
     std::vector<std::function<void()>> _unsubscribe;
 };

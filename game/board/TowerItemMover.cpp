@@ -30,12 +30,6 @@ const engine::Touch* FirstTouch() {
     return input.TouchCount() > 0 ? &input.GetTouch(0) : nullptr;
 }
 
-// A touch the interface took (the tap that started the level, a press on a screen that has gone
-// since) is not the board's, for as long as it stays down.
-bool BoardsTouch(const engine::Touch* touch) {
-    return touch && !touch->Used;
-}
-
 // The interface is asked about the finger this controller reads, which on a phone need not be
 // finger 0 once an earlier finger has lifted.
 bool OverUI(const engine::Touch& touch) {
@@ -104,6 +98,7 @@ void TowerItemMover::Init(Level& level) {
     ControlType = zolvane::ControlType::Swipe;
     // Nothing of the previous board's gesture carries over.
     _dragging = false;
+    _adoptedFinger = -1;
     _switchControl = false;
     _startingTower.Reset();
     _towerBelowItem.Reset();
@@ -137,7 +132,11 @@ bool TowerItemMover::IsInputEnded() const {
 }
 
 void TowerItemMover::Update() {
-    if (NoInputExists() || GameManager::GameState() != State::Playing || !_level) {
+    const engine::Touch* touch = FirstTouch();
+    if (!touch || touch->FingerId != _adoptedFinger) {
+        _adoptedFinger = -1;
+    }
+    if (!touch || GameManager::GameState() != State::Playing || !_level) {
         return;
     }
     if (ControlType == zolvane::ControlType::Swipe) {
@@ -146,6 +145,15 @@ void TowerItemMover::Update() {
     if (ControlType == zolvane::ControlType::Tap) {
         TapControl();
     }
+    if (touch->Phase == engine::TouchPhase::Ended || touch->Phase == engine::TouchPhase::Canceled) {
+        _adoptedFinger = -1;
+    }
+}
+
+// A touch the interface took (a press on a screen that has gone since) is not the board's for as
+// long as it stays down, unless a forced start took it over.
+bool TowerItemMover::BoardsTouch(const engine::Touch* touch) const {
+    return touch && (!touch->Used || touch->FingerId == _adoptedFinger);
 }
 
 Tower* TowerItemMover::TowerUnder(glm::vec2 screenPoint) const {
@@ -187,10 +195,16 @@ void TowerItemMover::SwipeControl(bool forceUp) {
         }
     }
 
-    // A forced start takes a touch that began earlier, but never the one that started the level.
-    const bool forced = ForceStart && BoardsTouch(FirstTouch());
-    if (!NoInputExists()) {
+    // A forced start takes a touch that began earlier, even the one the start screen's button
+    // took: that touch is the board's from here on.
+    const engine::Touch* touch = FirstTouch();
+    const bool forced = ForceStart && touch && touch->Phase != engine::TouchPhase::Ended &&
+                        touch->Phase != engine::TouchPhase::Canceled;
+    if (touch) {
         ForceStart = false;
+    }
+    if (forced) {
+        _adoptedFinger = touch->FingerId;
     }
     if (IsInputStarted() || forced) {
         // A drag whose release fell on the interface stays open until this press; it ends first.

@@ -9,6 +9,7 @@
 #include "game/flow/GameTypes.h"
 
 namespace engine {
+struct Touch;
 class Camera;
 class GameObject;
 class MeshRenderer;
@@ -40,8 +41,8 @@ public:
     engine::LayerMask GroundLayer = engine::LayerMask::FromLayer(GameConstants::GroundLayer);
     bool IsTutorialActive = false;
     engine::Handle<zolvane::TutorialManager> TutorialManager;
-    // The next frame with a touch is taken as a press even if the touch began earlier, unless the
-    // interface took that touch (the tap that started the level is used up by it).
+    // The next frame with a touch is taken as a press even if the touch began earlier: the touch
+    // that started the level on the start screen lifts the hoop of the tower it went down on.
     bool ForceStart = false;
 
     // Readies the controller for the board just built: camera, board, a new preview hoop, swipe
@@ -50,7 +51,7 @@ public:
     void Init(Level& level);
 
     // The first touch; the Started, Hold and Ended phases count only for a touch the interface did
-    // not take.
+    // not take, or the one a forced start took over from it.
     bool NoInputExists() const;
     glm::vec2 RawInputPosition() const;
     bool IsInputStarted() const;
@@ -91,6 +92,7 @@ private:
     engine::Behaviour* PreviewRenderer();
     Tower* TowerUnder(glm::vec2 screenPoint) const;
     Tower* TutorialTower() const;
+    bool BoardsTouch(const engine::Touch* touch) const;
 
     engine::Handle<engine::Camera> _cam;
     engine::Handle<Level> _level;
@@ -108,6 +110,8 @@ private:
     bool _previewFadingOut = false;
     bool _switchControl = false;
     float _startInput = 0.0f;
+    // The finger of the touch a forced start took from the interface, until it lifts; -1 for none.
+    int _adoptedFinger = -1;
 };
 
 }  // namespace zolvane

@@ -117,6 +117,11 @@ void GiftManager::Init() {
 void GiftManager::ClaimGift() {
     SkinManager* skins = Skins();
     GameManager* manager = GameManager::Instance();
+    // The offer kept the progress full so that a game closed at the offer keeps its gift; the
+    // claim, written in the same frame as what it pays, spends it.
+    if (manager) {
+        manager->SetCurrentGiftProgress(0);
+    }
     if (CurrentGiftType == GiftType::Random) {
         std::vector<RandomGiftTypes> outcomes;
         const auto add = [&](RandomGiftTypes type, int count) {
@@ -139,7 +144,7 @@ void GiftManager::ClaimGift() {
         if (outcome == RandomGiftTypes::Gem500 || outcome == RandomGiftTypes::Gem1000) {
             const int amount = outcome == RandomGiftTypes::Gem500 ? 500 : 1000;
             if (manager) {
-                manager->SetCollectedGemCount(manager->CollectedGemCount() + amount);
+                manager->SetCollectedGemCount(engine::SaturatingAdd(manager->CollectedGemCount(), amount));
             }
             if (GiftScreen* screen = TheGiftScreen()) {
                 screen->OnGemGiftClaimed(amount);

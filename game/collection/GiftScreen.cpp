@@ -153,13 +153,14 @@ void GiftScreen::Show() {
         // The first gift comes at once, without a bar to fill.
         SetActive(progressBarPivot, false);
         progress = 100;
+        // Stored full, as every offer is, so that a game closed at this offer meets it again.
+        if (manager) {
+            manager->SetCurrentGiftProgress(progress);
+        }
     } else {
         SetActive(progressBarPivot, true);
     }
     if (progress >= 100) {
-        if (manager) {
-            manager->SetCurrentGiftProgress(0);
-        }
         ShowClaimUI();
     } else {
         UpdateProgressBar(gifts ? gifts->ProgressAmountForGift : 20,
@@ -216,7 +217,6 @@ void GiftScreen::UpdateProgressBar(int updateAmount, std::function<void()> onCom
 void GiftScreen::OnAddingNormalProgressCompleted() {
     GameManager* manager = Manager();
     if (manager && manager->CurrentGiftProgress() >= 100) {
-        manager->SetCurrentGiftProgress(0);
         ShowClaimUI();
         return;
     }
@@ -233,7 +233,6 @@ void GiftScreen::AddMoreProgressForGift() {
 void GiftScreen::OnAddingMoreProgressCompleted() {
     GameManager* manager = Manager();
     if (manager && manager->CurrentGiftProgress() >= 100) {
-        manager->SetCurrentGiftProgress(0);
         ShowClaimUI();
         return;
     }

@@ -61,8 +61,8 @@ private:
     engine::Coroutine _materialChanger;
 };
 
-// Turns a stage object about the world's up axis: a spin-in burst when enabled (if Burst), then a
-// slow endless turn of Speed degrees a second.
+// Turns a stage object about the world's up axis: without Burst, Speed degrees a second; with it,
+// a spin-in burst when enabled, then a slow endless turn of Speed degrees every five seconds.
 class RotateAnimation : public engine::Behaviour {
 public:
     static constexpr float BurstSeconds = 2.0f;

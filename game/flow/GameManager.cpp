@@ -1,6 +1,6 @@
 #include "game/flow/GameManager.h"
 
-#include <cstdint>
+#include <cassert>
 #include <limits>
 #include <string>
 
@@ -69,7 +69,6 @@ void GameManager::Awake() {
         engine::Object::Destroy(&GetGameObject());
     }
     engine::Time::SetTargetFrameRate(60);
-    _economy = EconomyConstants{250, 500, 1000, 2000};
 }
 
 int GameManager::CollectedGemCount() const {
@@ -105,16 +104,17 @@ void GameManager::OnGameSceneLoaded() {
     }
 
     if (Ab) {
-        // Read one by one: the order of reading is part of the contract, argument order is not.
-        const int interstitialInterval = Ab->GetInt("interstitial_delay");
-        const int rewardedInterval = Ab->GetInt("after_rewarded_delay");
-        const int interstitialGameCount = Ab->GetInt("game_count");
-        const int sessionFirstInterstitialDelay = Ab->GetInt("first_session_delay");
-        const int firstInterstitialDelay = Ab->GetInt("session_delay");
-        const int levelDelay = Ab->GetInt("session_level");
+        // The order of reading is part of the contract: a braced list is read in its written order.
+        const PacingRules pacing{
+            .InterstitialInterval = Ab->GetInt("interstitial_delay"),
+            .RewardedInterval = Ab->GetInt("after_rewarded_delay"),
+            .InterstitialGameCount = Ab->GetInt("game_count"),
+            .SessionFirstInterstitialDelay = Ab->GetInt("first_session_delay"),
+            .FirstInterstitialDelay = Ab->GetInt("session_delay"),
+            .LevelDelay = Ab->GetInt("session_level"),
+        };
         if (Ads) {
-            Ads->Rules().SetRules(interstitialInterval, rewardedInterval, interstitialGameCount,
-                                  sessionFirstInterstitialDelay, firstInterstitialDelay, levelDelay);
+            Ads->Rules().SetRules(pacing);
         }
         IsSortingWithTypeCheck = Ab->GetBool("sort_with_type_check");
     }
@@ -161,15 +161,11 @@ void GameManager::OnCreateLevel() {
 }
 
 void GameManager::CreateLevel() {
-    if (!LevelManager) {
-        return;
-    }
+    assert(LevelManager && "levels are built only once the game has started");
     LevelManager->CreateLevel();
     const int level = GetCurrentLevel();
-    if (UIManager && UIManager->GameScreen && UIManager->GameScreen->LevelNoText) {
-        // Widened: the number shown is one more than the stored one, which may be the int limit.
-        UIManager->GameScreen->LevelNoText->SetText("Level " +
-                                                    std::to_string(static_cast<std::int64_t>(level) + 1));
+    if (UIManager && UIManager->GameScreen) {
+        UIManager->GameScreen->ShowLevelNumber(level);
     }
     if (level != 0) {
         if (UIManager) {
@@ -191,13 +187,12 @@ void GameManager::StartLevel() {
     }
     Analytics::OnLevelStarted(GetCurrentLevel());
     RefreshRewardedAdButtons();
-    if (LevelManager) {
-        LevelManager->StartLevel();
-    }
+    LevelManager->StartLevel();
 }
 
 void GameManager::OnLevelWin() {
-    if (GameState() != State::Playing || !LevelManager) {
+    // Play, and so a level catalogue, begins only once the game has started.
+    if (GameState() != State::Playing) {
         return;
     }
     LevelManager->SetCurrentLevelNo(engine::SaturatingAdd(LevelManager->CurrentLevelNo(), 1));
@@ -252,8 +247,8 @@ void GameManager::RefreshRewardedAdButtons() {
         return;
     }
     const bool skipOffered = Ads && Ads->ShouldOfferRewardedVideo(RewardType::Skip);
-    if (UIManager->GameScreen && UIManager->GameScreen->Skip) {
-        UIManager->GameScreen->Skip->GetGameObject().SetActive(skipOffered && GetCurrentLevel() != 0);
+    if (UIManager->GameScreen) {
+        UIManager->GameScreen->SetSkipOffered(skipOffered && GetCurrentLevel() != 0);
     }
     const bool gemOffered = Ads && Ads->ShouldOfferRewardedVideo(RewardType::Gem);
     if (UIManager->SkinScreen) {
@@ -284,10 +279,7 @@ void GameManager::OnRatedOnce() {
 int GameManager::GetCurrentLevel() {
     // Before the game scene is in (the boot steps ask), the catalogue is not found yet; the stored
     // level is the same number it would give.
-    if (!LevelManager) {
-        return Prefs().GetIntInRange(zolvane::LevelManager::LevelKey, 0, 0, std::numeric_limits<int>::max());
-    }
-    return LevelManager->CurrentLevelNo();
+    return LevelManager ? LevelManager->CurrentLevelNo() : zolvane::LevelManager::StoredLevelNo();
 }
 
 void GameManager::OnAdsLoadingFinished() {}
@@ -303,8 +295,8 @@ void GameManager::OnRewardedFinished(RewardType type) {
             break;
         case RewardType::Gem: {
             SetCollectedGemCount(engine::SaturatingAdd(CollectedGemCount(), _economy.VideoWatchGemPrize));
-            if (UIManager && UIManager->StartScreen && UIManager->StartScreen->GemCountText) {
-                UIManager->StartScreen->GemCountText->SetText(std::to_string(CollectedGemCount()));
+            if (UIManager && UIManager->StartScreen) {
+                UIManager->StartScreen->ShowGems(CollectedGemCount());
             }
             if (UIManager && UIManager->SkinScreen) {
                 UIManager->SkinScreen->UpdateUnlockButtonState();
@@ -317,7 +309,7 @@ void GameManager::OnRewardedFinished(RewardType type) {
                 GiftManager->ClaimGift();
             }
             break;
-        default:
+        case RewardType::Unknown:
             break;
     }
 }

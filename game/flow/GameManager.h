@@ -39,7 +39,11 @@ public:
     // A copy of the instance's economy values (the defaults when there is no instance).
     static EconomyConstants Economy();
 
+    // The one member the game refuses to start without (OnGameSceneLoaded reports a start-up error
+    // instead): once the game scene is in, every level flow may count on it.
     engine::Handle<zolvane::LevelManager> LevelManager;
+    // The others may be missing, as in the tests and tools that build only part of the game;
+    // each use checks.
     engine::Handle<zolvane::VideoAdsMoPub> Ads;
     engine::Handle<zolvane::UIManager> UIManager;
     engine::Handle<zolvane::Analytics> Analytics;

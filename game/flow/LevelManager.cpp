@@ -73,8 +73,12 @@ bool LevelManager::InitFromText(std::string_view text, std::string_view fileName
     return true;
 }
 
-int LevelManager::CurrentLevelNo() const {
+int LevelManager::StoredLevelNo() {
     return Prefs().GetIntInRange(LevelKey, 0, 0, std::numeric_limits<int>::max());
+}
+
+int LevelManager::CurrentLevelNo() const {
+    return StoredLevelNo();
 }
 
 void LevelManager::SetCurrentLevelNo(int levelNo) {

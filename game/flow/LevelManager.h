@@ -39,6 +39,8 @@ public:
 
     // The player's level number, 0-based: the levels won so far.
     int CurrentLevelNo() const;
+    // The stored level number, readable before the catalogue exists (the boot steps ask for it).
+    static int StoredLevelNo();
     void SetCurrentLevelNo(int levelNo);
 
     // Which catalogue index a player level number plays.

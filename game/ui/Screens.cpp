@@ -1,5 +1,6 @@
 #include "game/ui/Screens.h"
 
+#include <cstdint>
 #include <string>
 
 #include "engine/tween/Shortcuts.h"
@@ -131,6 +132,25 @@ void StartScreen::OnTapToStartButtonClicked() {
 }
 
 // ---- game screen ---------------------------------------------------------------------------------
+
+void StartScreen::ShowGems(int count) {
+    if (GemCountText) {
+        GemCountText->SetText(std::to_string(count));
+    }
+}
+
+void GameScreen::ShowLevelNumber(int storedLevel) {
+    if (LevelNoText) {
+        // Widened: the stored number may be the int limit.
+        LevelNoText->SetText("Level " + std::to_string(static_cast<std::int64_t>(storedLevel) + 1));
+    }
+}
+
+void GameScreen::SetSkipOffered(bool offered) {
+    if (Skip) {
+        Skip->GetGameObject().SetActive(offered);
+    }
+}
 
 void GameScreen::Init() {
     if (Retry) {

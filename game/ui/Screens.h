@@ -34,6 +34,8 @@ public:
     void OnHoopSkinsButtonClicked();
     void OnSettingsButtonClicked();
     void OnTapToStartButtonClicked();
+    // The gem count in the corner.
+    void ShowGems(int count);
 };
 
 // Over the board during play: the level label, retry (from the second level on) and skip (while
@@ -49,6 +51,9 @@ public:
     void Hide() override;
     void OnRetryButtonClicked();
     void OnSkipButtonClicked();
+    // The label shows the stored level number as the player counts it, from 1.
+    void ShowLevelNumber(int storedLevel);
+    void SetSkipOffered(bool offered);
     // The board can no longer be won: retry, the way out, shows (also on the first level) and
     // pulses until this is called with false or the screen shows again.
     void SetRetryPulsing(bool pulsing);

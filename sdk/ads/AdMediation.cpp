@@ -11,6 +11,8 @@ namespace {
 constexpr double DuplicateRewardGap = 0.25;
 constexpr const char* RewardLabel = "Reward";
 constexpr float RewardAmount = 1.0f;
+// Where in its countdown a player who gives up a rewarded video closes it.
+constexpr double EarlyCloseFraction = 0.5;
 
 struct RevenueRange {
     double Min;
@@ -274,6 +276,10 @@ void AdMediation::Show(const std::string& adUnitId, AdFormat format) {
             0.0, [this, adUnitId, format] { RaiseShowFailed(adUnitId, format, errors::PlaybackError); });
         return;
     }
+    if (format == AdFormat::Interstitial && Chance(_settings.InterstitialHangRate)) {
+        unit->State = UnitState::Idle;
+        return;
+    }
     unit->State = UnitState::Showing;
     _showPending = true;
     _timeline.After(0.0, [this, adUnitId, format] {
@@ -285,6 +291,9 @@ void AdMediation::Show(const std::string& adUnitId, AdFormat format) {
         _lateReward = format == AdFormat::Rewarded && Chance(_settings.LateRewardRate);
         _duplicateReward = format == AdFormat::Rewarded && Chance(_settings.DuplicateRewardRate);
         _timeline.After(duration, [this, serial] { CountdownEnded(serial); });
+        if (format == AdFormat::Rewarded && Chance(_settings.EarlyCloseRate)) {
+            _timeline.After(duration * EarlyCloseFraction, [this, serial] { CloseEarlyIfStill(serial); });
+        }
         const ImpressionData impression = _showing->Impression;
         if (format == AdFormat::Rewarded) {
             _events.OnRewardedVideoShown.Raise(adUnitId);
@@ -349,6 +358,23 @@ bool AdMediation::CloseShowingAd() {
         FinishShow();
     }
     return true;
+}
+
+bool AdMediation::CloseShowingAdEarly() {
+    if (!_showing || _showing->Format != AdFormat::Rewarded || SecondsLeft() <= 0.0) {
+        return false;
+    }
+    // A video given up pays nothing, not even late.
+    _lateReward = false;
+    _duplicateReward = false;
+    FinishShow();
+    return true;
+}
+
+void AdMediation::CloseEarlyIfStill(std::uint64_t serial) {
+    if (_showing && serial == _showSerial) {
+        CloseShowingAdEarly();
+    }
 }
 
 void AdMediation::FinishShow() {

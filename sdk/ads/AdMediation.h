@@ -101,7 +101,8 @@ public:
     void RequestInterstitialAd(const std::string& adUnitId, const std::string& keywords = {},
                                const std::string& userDataKeywords = {});
     bool IsInterstitialReady(const std::string& adUnitId) const;
-    // Shown (OnInterstitialShown plus an impression) or failed (OnInterstitialFailed) at the next Tick.
+    // Shown (OnInterstitialShown plus an impression) or failed (OnInterstitialFailed) at the next
+    // Tick; or, at the hang rate, spent without a word, as a stuck network leaves it.
     void ShowInterstitialAd(const std::string& adUnitId);
 
     // Per-network extras of a rewarded request; the local network reads none.
@@ -133,6 +134,9 @@ public:
     bool CanClose() const;
     // The player's close: false (and nothing happens) while the close is held back.
     bool CloseShowingAd();
+    // The player's close of a rewarded video before its end: it closes with no reward. False (and
+    // nothing happens) when no rewarded video is still counting down.
+    bool CloseShowingAdEarly();
     // The player's tap on the ad itself.
     void ClickShowingAd();
     bool IsBannerVisible() const { return !_bannerShown.empty(); }
@@ -166,6 +170,7 @@ private:
     void PayReward(const std::string& adUnitId);
     void FinishShow();
     void CountdownEnded(std::uint64_t serial);
+    void CloseEarlyIfStill(std::uint64_t serial);
     bool Chance(double probability);
 
     AdNetworkSettings _settings;

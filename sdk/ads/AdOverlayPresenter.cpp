@@ -23,6 +23,10 @@ AdOverlayPresenter::Layout AdOverlayPresenter::LayoutFor(glm::vec2 screenSize, f
     const float button = CloseButtonPoints * pointScale;
     const float margin = MarginPoints * pointScale;
     layout.CloseButton = {screenSize.x - margin - button, margin, button, button};
+    const auto& showing = _sdk.Showing();
+    if (showing && showing->Format == AdFormat::Rewarded && _sdk.SecondsLeft() > 0.0) {
+        layout.EarlyCloseButton = {margin, margin, button * 2.0f, button};
+    }
     if (_sdk.IsBannerVisible()) {
         const AdSize size = _sdk.VisibleBannerSize();
         const float height = size.Height * pointScale;
@@ -111,6 +115,17 @@ void AdOverlayPresenter::Draw(engine::RenderPass& pass, glm::vec2 screenSize, fl
         mark.Text = countdown;
     }
     pass.AddText(mark);
+
+    if (!layout.EarlyCloseButton.Empty()) {
+        pass.AddQuad(layout.EarlyCloseButton, CloseFill);
+        engine::TextItem giveUp = mark;
+        giveUp.Text = "Close";
+        giveUp.Bold = false;
+        giveUp.PixelSize = 16.0f * pointScale;
+        giveUp.Position = {layout.EarlyCloseButton.X + layout.EarlyCloseButton.Width / 2,
+                           layout.EarlyCloseButton.Y + layout.EarlyCloseButton.Height / 2};
+        pass.AddText(giveUp);
+    }
 }
 
 bool AdOverlayPresenter::Press(glm::vec2 point, glm::vec2 screenSize, float pointScale) {
@@ -118,6 +133,8 @@ bool AdOverlayPresenter::Press(glm::vec2 point, glm::vec2 screenSize, float poin
     if (_sdk.IsShowingFullScreenAd()) {
         if (layout.CloseButton.Contains(point)) {
             _sdk.CloseShowingAd();
+        } else if (!layout.EarlyCloseButton.Empty() && layout.EarlyCloseButton.Contains(point)) {
+            _sdk.CloseShowingAdEarly();
         } else {
             _sdk.ClickShowingAd();
         }

@@ -25,6 +25,8 @@ public:
     struct Layout {
         engine::RectF Screen;
         engine::RectF CloseButton;
+        // The rewarded video's own close, which gives up the reward; empty unless it is offered.
+        engine::RectF EarlyCloseButton;
         engine::RectF Banner;  // empty while no banner is shown
     };
 
@@ -36,7 +38,8 @@ public:
     void Draw(engine::RenderPass& pass, glm::vec2 screenSize, float pointScale) const;
     // A press at a screen point. A full-screen ad takes every press: the close button closes it
     // once the SDK lets it, anywhere else is a click on the ad. On the banner a press is a banner
-    // click. Returns whether the overlay took the press (the game must then ignore it).
+    // click. While a rewarded video counts down, a button in the other corner closes it without
+    // its reward. Returns whether the overlay took the press (the game must then ignore it).
     bool Press(glm::vec2 point, glm::vec2 screenSize, float pointScale);
 
 private:

@@ -24,6 +24,8 @@ AdSettings ReadAdSettings(const engine::BuildSettings& settings, std::string_vie
     n.DuplicateRewardRate = values.Rate(keys::DuplicateRewardRate, n.DuplicateRewardRate);
     n.LateRewardRate = values.Rate(keys::LateRewardRate, n.LateRewardRate);
     n.LateRewardDelay = values.Number(keys::LateRewardDelay, n.LateRewardDelay, 0.0, 600.0);
+    n.EarlyCloseRate = values.Rate(keys::EarlyCloseRate, n.EarlyCloseRate);
+    n.InterstitialHangRate = values.Rate(keys::InterstitialHangRate, n.InterstitialHangRate);
     n.ImpressionDataRate = values.Rate(keys::ImpressionDataRate, n.ImpressionDataRate);
     n.InterstitialSeconds = values.Number(keys::InterstitialSeconds, n.InterstitialSeconds, 0.0, 600.0);
     n.RewardedSeconds = values.Number(keys::RewardedSeconds, n.RewardedSeconds, 0.0, 600.0);

@@ -21,6 +21,10 @@ struct AdNetworkSettings {
     double DuplicateRewardRate = 0.0;  // chance that a rewarded video reports its reward twice
     double LateRewardRate = 0.0;       // chance that the reward comes only after the close
     double LateRewardDelay = 2.0;      // how long after the close a late reward comes
+    // Chance that the player closes a rewarded video halfway, giving up its reward.
+    double EarlyCloseRate = 0.0;
+    // Chance that an interstitial asked to show never reports shown or failed.
+    double InterstitialHangRate = 0.0;
     double ImpressionDataRate = 0.9;   // chance that an impression carries revenue and network data
     double InterstitialSeconds = 5.0;  // countdown of an interstitial; it can be closed at any time
     double RewardedSeconds = 15.0;     // a rewarded video can be closed, and rewards, at its end
@@ -64,6 +68,8 @@ inline constexpr std::string_view Expiry = "AdNetworkExpiry";
 inline constexpr std::string_view DuplicateRewardRate = "AdNetworkDuplicateRewardRate";
 inline constexpr std::string_view LateRewardRate = "AdNetworkLateRewardRate";
 inline constexpr std::string_view LateRewardDelay = "AdNetworkLateRewardDelay";
+inline constexpr std::string_view EarlyCloseRate = "AdNetworkEarlyCloseRate";
+inline constexpr std::string_view InterstitialHangRate = "AdNetworkInterstitialHangRate";
 inline constexpr std::string_view ImpressionDataRate = "AdNetworkImpressionDataRate";
 inline constexpr std::string_view InterstitialSeconds = "AdInterstitialSeconds";
 inline constexpr std::string_view RewardedSeconds = "AdRewardedSeconds";

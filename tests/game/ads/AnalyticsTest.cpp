@@ -14,6 +14,8 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "game/ads/Analytics.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/LevelManager.h"
 #include "game/framework/KestroFirebase.h"
 #include "game/framework/KestroServices.h"
 #include "sdk/analytics/AnalyticsSdkHost.h"
@@ -73,6 +75,12 @@ public:
         hub->SetServices({social.get(), gameAnalytics.get()});
         world.Step();
         hub->Init();
+    }
+    // A game manager whose stored level is `level`: the level the hub reports with its events,
+    // rather than its fallback of 0 with no manager.
+    void ManagerAtLevel(int level) {
+        world.GetPreferences().SetInt(zolvane::LevelManager::LevelKey, level);
+        (void)engine::GameObject::Create("GameManager")->AddComponent<zolvane::GameManager>();
     }
     void Run(float seconds) {
         const double until = world.GetClock().RealTime() + seconds;
@@ -176,6 +184,7 @@ TEST(AnalyticsTest, AMilestoneRaisedBeforeTheServicesAreReadyIsSentOnceWithItsLe
 
 TEST(AnalyticsTest, LevelMilestonesAndTheFifthStartGoOutWithTheLevel) {
     Hub run;
+    run.ManagerAtLevel(12);
     run.Start();
     run.Run(2.0f);
     for (int level = 0; level < 10; ++level) {
@@ -183,7 +192,7 @@ TEST(AnalyticsTest, LevelMilestonesAndTheFifthStartGoOutWithTheLevel) {
         Analytics::OnLevelPassed(level);
     }
     run.Run(0.2f);
-    EXPECT_EQ(run.OnlyParameters("analytics", "LevelStartCount5"), nlohmann::json({{"level", 0}}));
+    EXPECT_EQ(run.OnlyParameters("analytics", "LevelStartCount5"), nlohmann::json({{"level", 12}}));
     EXPECT_EQ(
         run.Rows("analytics", "LevelStartCount4").size() + run.Rows("analytics", "LevelStartCount6").size(),
         0u);
@@ -199,6 +208,7 @@ TEST(AnalyticsTest, LevelMilestonesAndTheFifthStartGoOutWithTheLevel) {
 
 TEST(AnalyticsTest, ImpressionsReportMissingRevenueAndNamesAndCountRewardedOnes) {
     Hub run;
+    run.ManagerAtLevel(12);
     run.Start();
     run.Run(2.0f);
     Analytics::OnInterstitialShown({});
@@ -209,13 +219,13 @@ TEST(AnalyticsTest, ImpressionsReportMissingRevenueAndNamesAndCountRewardedOnes)
     EXPECT_EQ(
         run.OnlyParameters("analytics", "interstitial_impression"),
         nlohmann::json::parse(
-            R"({"revenue":-1.0,"network_name":"empty","precision":"empty","ad_group_name":"empty","level":0})"));
+            R"({"revenue":-1.0,"network_name":"empty","precision":"empty","ad_group_name":"empty","level":12})"));
     const std::vector<OutboxRow> rewarded = run.Rows("analytics", "reward_type_impression");
     ASSERT_EQ(rewarded.size(), 4u);
     EXPECT_EQ(
         nlohmann::json::parse(rewarded[0].Parameters),
         nlohmann::json::parse(
-            R"({"reward_name":"250Gem","revenue":0.0125,"network_name":"net","precision":"exact","ad_group_name":"empty","level":0})"));
+            R"({"reward_name":"250Gem","revenue":0.0125,"network_name":"net","precision":"exact","ad_group_name":"empty","level":12})"));
     EXPECT_EQ(run.Rows("analytics", "RewardedCount1").size(), 1u);
     EXPECT_EQ(run.Rows("analytics", "RewardedCount3").size(), 1u);
     EXPECT_TRUE(run.Rows("analytics", "RewardedCount4").empty());

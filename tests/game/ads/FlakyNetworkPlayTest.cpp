@@ -31,10 +31,11 @@ int CountLines(const engine::Logger& logger, const std::string& text) {
     return n;
 }
 
-// Thirty levels on a network that seldom fills, often fails and sometimes reports a reward twice
-// or only after the close, played through the real buttons: skips, gem videos on the skin screen
-// and gift claims. Afterwards the outbox and the purse must tell the same story as the videos that
-// came on screen: each paid once, for the button that asked for it.
+// Thirty levels on a network that seldom fills, often fails, sometimes reports a reward twice or
+// only after the close, whose player sometimes gives a video up halfway, and whose interstitials
+// sometimes never start; played through the real buttons: skips, gem videos on the skin screen and
+// gift claims. Afterwards the outbox and the purse must tell the same story as the videos that
+// came on screen: each paid at most once, for the button that asked for it, and none given up paid.
 TEST(FlakyNetworkPlay, ThirtyLevelsWithSkipsAndGemVideosPayEachShownVideoOnceForItsPurpose) {
     const fs::path folder =
         fs::temp_directory_path() / ("zolvane-flaky-network-" + std::to_string(::getpid()));
@@ -45,6 +46,8 @@ TEST(FlakyNetworkPlay, ThirtyLevelsWithSkipsAndGemVideosPayEachShownVideoOnceFor
     int paidShows = 0;
     int ignoredRewards = 0;
     int failedLoads = 0;
+    int hungInterstitials = 0;
+    int givenUp = 0;
     int levelBefore = 0;
     int levelAfter = 0;
     {
@@ -56,6 +59,8 @@ TEST(FlakyNetworkPlay, ThirtyLevelsWithSkipsAndGemVideosPayEachShownVideoOnceFor
                                     {"AdNetworkFailureRate", "0.2"},
                                     {"AdNetworkDuplicateRewardRate", "0.1"},
                                     {"AdNetworkLateRewardRate", "0.1"},
+                                    {"AdNetworkEarlyCloseRate", "0.25"},
+                                    {"AdNetworkInterstitialHangRate", "0.5"},
                                     {"AdNetworkLoadLatencyMin", "0.2"},
                                     {"AdNetworkLoadLatencyMax", "1"},
                                     {"AdRewardedSeconds", "2"},
@@ -89,6 +94,9 @@ TEST(FlakyNetworkPlay, ThirtyLevelsWithSkipsAndGemVideosPayEachShownVideoOnceFor
         ignoredRewards =
             CountLines(session.World().GetLogger(), "Reward with no show waiting for it, ignored.");
         failedLoads = CountLines(session.World().GetLogger(), "OnRewardedFailToShow");
+        givenUp = CountLines(session.World().GetLogger(), "closed without a reward; settled unpaid.");
+        hungInterstitials = CountLines(session.World().GetLogger(),
+                                       "Interstitial did not start in time; going on without it.");
     }
     EXPECT_EQ(levelAfter - levelBefore, 30);
 
@@ -100,13 +108,22 @@ TEST(FlakyNetworkPlay, ThirtyLevelsWithSkipsAndGemVideosPayEachShownVideoOnceFor
     int completions = 0;
     int claims = 0;
     int giftGems = 0;
+    // A reward pays the video on screen last, once: each completion names the purpose of the
+    // impression before it, and no two completions follow one impression.
+    std::string lastShown;
+    int paidForLastShown = 0;
+    int strayCompletions = 0;
     for (const sdk::analytics::OutboxRow& row : reader->Last(1'000'000, "social")) {
         const nlohmann::json parameters = nlohmann::json::parse(row.Parameters);
         if (row.Name == "reward_type_impression") {
             ++impressions;
+            lastShown = parameters.at("reward_name").get<std::string>();
+            paidForLastShown = 0;
         } else if (row.Name == "reward_type_complete") {
             ++completions;
-            ++completed[parameters.at("reward_name").get<std::string>()];
+            const std::string name = parameters.at("reward_name").get<std::string>();
+            ++completed[name];
+            strayCompletions += name != lastShown || ++paidForLastShown > 1 ? 1 : 0;
         } else if (row.Name == "WinRewardClaim") {
             ++claims;
             const std::string reward = parameters.at("reward").get<std::string>();
@@ -123,17 +140,20 @@ TEST(FlakyNetworkPlay, ThirtyLevelsWithSkipsAndGemVideosPayEachShownVideoOnceFor
     EXPECT_GT(failedLoads, 0);
     EXPECT_GT(played.SkipVideos, 0);
     EXPECT_GT(played.GemVideos, 0);
+    EXPECT_GT(hungInterstitials, 0);
+    EXPECT_GT(givenUp, 0);
+    EXPECT_LT(completions, impressions) << "some videos were given up";
 
-    // Every video on screen was paid exactly once: none twice for a repeated reward, none lost
-    // to a late one; the paid count went to the preferences with the rewards.
-    EXPECT_EQ(completions, impressions);
+    // Every video on screen was paid at most once: none twice for a repeated reward, none for a
+    // video given up; the paid count went to the preferences with the rewards.
     EXPECT_EQ(paidShows, completions);
-    // Each for its own purpose.
-    EXPECT_EQ(completed["Skip"], played.SkipVideos);
+    // Each for its own purpose, and never one that was not shown.
     EXPECT_EQ(completed["Skip"], skipped);
-    EXPECT_EQ(completed["250Gem"], played.GemVideos);
+    EXPECT_LE(completed["Skip"], played.SkipVideos);
+    EXPECT_LE(completed["250Gem"], played.GemVideos);
     EXPECT_EQ(completed["WinReward_Gift"] + completed["WinReward_Skin"], claims);
     EXPECT_EQ(completed["unknown"], 0);
+    EXPECT_EQ(strayCompletions, 0);
     // The bot spends nothing: the purse holds the gem videos and the gem gifts.
     EXPECT_EQ(gems, 250 * completed["250Gem"] + giftGems);
 

@@ -56,7 +56,14 @@ TEST(VideoAdRulesTest, FirstRunWaitsForTheStartupDelayOnly) {
     VideoAdRules rules = run.Make(false);
     EXPECT_FALSE(rules.IsEverInterstitialDisplayed());
     EXPECT_TRUE(run.world.GetPreferences().HasKey(VideoAdRules::FirstLaunchKey));
-    rules.SetRules(30, 30, 1000, 30, 30, 5);
+    // Every value apart, so that a rule reading another's value shows: the very first interstitial
+    // waits for the first delay (25), not the later runs' start-up delay (60) nor the intervals.
+    rules.SetRules({.InterstitialInterval = 40,
+                    .RewardedInterval = 35,
+                    .InterstitialGameCount = 1000,
+                    .SessionFirstInterstitialDelay = 60,
+                    .FirstInterstitialDelay = 25,
+                    .LevelDelay = 5});
     rules.OnRewardedWatched();
 
     run.now = 20.0f;
@@ -65,10 +72,10 @@ TEST(VideoAdRulesTest, FirstRunWaitsForTheStartupDelayOnly) {
               std::vector<std::string>{"Interstitial rejected. Time: 20s before first interstitial)."});
 
     // Level 0 is below the level delay and a rewarded video just ended: neither applies yet.
-    run.now = 31.0f;
+    run.now = 26.0f;
     rules.OnRewardedWatched();
     EXPECT_TRUE(rules.ShouldShowInterstitial(0));
-    EXPECT_EQ(run.Lines(), std::vector<std::string>{"Interstitial allowed. Time: 31s"});
+    EXPECT_EQ(run.Lines(), std::vector<std::string>{"Interstitial allowed. Time: 26s"});
 }
 
 TEST(VideoAdRulesTest, ALaterRunStartsPacedWithoutAnyInterstitialShown) {
@@ -113,7 +120,13 @@ TEST_P(PacedRulesTest, DecidesWithTheExactLines) {
     const PacedCase& c = GetParam();
     Pacing run;
     VideoAdRules rules = run.Make(true);
-    rules.SetRules(c.Interval, c.RewardedGap, c.GameCount, c.SessionDelay, 30, c.LevelDelay);
+    // The first-interstitial delay is far from every case's values: a later run must not read it.
+    rules.SetRules({.InterstitialInterval = c.Interval,
+                    .RewardedInterval = c.RewardedGap,
+                    .InterstitialGameCount = c.GameCount,
+                    .SessionFirstInterstitialDelay = c.SessionDelay,
+                    .FirstInterstitialDelay = 999,
+                    .LevelDelay = c.LevelDelay});
     if (c.InterstitialAt) {
         run.now = *c.InterstitialAt;
         rules.OnInterstitialWatched();
@@ -232,7 +245,12 @@ TEST(VideoAdRulesTest, TextFormShowsIntervalRewardedGapGameCountAndSessionDelay)
     Pacing run;
     VideoAdRules rules = run.Make(true);
     EXPECT_EQ(rules.ToString(), "30 30 1000 0");
-    rules.SetRules(45, 20, 3, 60, 25, 2);
+    rules.SetRules({.InterstitialInterval = 45,
+                    .RewardedInterval = 20,
+                    .InterstitialGameCount = 3,
+                    .SessionFirstInterstitialDelay = 60,
+                    .FirstInterstitialDelay = 25,
+                    .LevelDelay = 2});
     EXPECT_EQ(rules.ToString(), "45 20 3 60");
 }
 

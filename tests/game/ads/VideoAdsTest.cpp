@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -59,7 +60,7 @@ public:
         ads = engine::GameObject::Create("Ads")->AddComponent<VideoAdsMoPub>();
         ads->SetHooks(&hooks);
         ads->Connect(network.get(), Units());
-        ads->Rules().SetRules(0, 0, 1000, 0, 0, 0);
+        ads->Rules().SetRules({.InterstitialGameCount = 1000});
     }
     void Start() { network->InitializeSdk(Units().Interstitial); }
     // Runs frames of 0.05 s, ticking the network as its scene component does.
@@ -192,46 +193,129 @@ TEST(VideoAdsTest, ASkinVideoIsPaidAsASkinReward) {
     EXPECT_EQ(run.Lines("Showing rewarded of type WinReward_Skin").size(), 1u);
 }
 
-struct RewardCase {
-    const char* Name;
-    double DuplicateRate;
-    double LateRate;
-};
-
-class RewardPaymentTest : public ::testing::TestWithParam<RewardCase> {};
-
-void PrintTo(const RewardCase& c, std::ostream* out) {
-    *out << c.Name;
-}
-
-// A repeated reward event pays nothing more, and a late one pays the purpose of its own show even
-// when another video was started before it came.
-TEST_P(RewardPaymentTest, EachShowIsPaidOnceForItsOwnPurpose) {
-    sdk::ads::AdNetworkSettings s = Reliable();
-    s.DuplicateRewardRate = GetParam().DuplicateRate;
-    s.LateRewardRate = GetParam().LateRate;
-    s.LateRewardDelay = 3.0;
-    Ads run(s);
-    run.Start();
-    run.Run(1.0f);
-    ASSERT_TRUE(run.ads->ShowRewarded(RewardType::Skip));
-    run.Run(1.5f);  // closed; a late reward has not come yet
-    ASSERT_TRUE(run.ads->ShowRewarded(RewardType::Gem));
-    run.Run(10.0f);
-    EXPECT_EQ(run.hooks.Paid, (std::vector<RewardType>{RewardType::Skip, RewardType::Gem}));
-    EXPECT_EQ(run.world.GetPreferences().GetInt(VideoAdsMoPub::PaidRewardsKey), 2);
-    EXPECT_TRUE(run.ads->ShowsAwaitingReward().empty());
-    if (GetParam().DuplicateRate > 0.0) {
-        EXPECT_EQ(run.Lines("Reward with no show waiting for it, ignored.").size(), 2u);
+// Each rewarded show is paid at most once, for its own purpose, and never for another show: the
+// reward with its video, a late one soon after the close, none for a video given up (whose purpose
+// the next video's reward must not pay), a repeat, a reward that no show asked for, and one that
+// comes long after its video closed.
+TEST(VideoAdsTest, EachRewardedShowIsPaidAtMostOnceForItsOwnPurpose) {
+    struct Case {
+        const char* Name;
+        double DuplicateRate;
+        double LateRate;
+        double LateDelay;
+        std::function<void(Ads&)> Play;
+        std::vector<RewardType> Paid;
+        const char* IgnoredLine;  // logged once for the reward that paid nothing; null for none
+    };
+    const auto watch = [](RewardType type) {
+        return [type](Ads& run) {
+            ASSERT_TRUE(run.ads->ShowRewarded(type));
+            run.Run(4.0f);
+        };
+    };
+    const auto giveUpThenWatch = [](Ads& run) {
+        ASSERT_TRUE(run.ads->ShowRewarded(RewardType::Skip));
+        run.Run(0.3f);
+        ASSERT_TRUE(run.network->CloseShowingAdEarly());
+        run.Run(1.0f);
+        ASSERT_TRUE(run.ads->ShowRewarded(RewardType::Gem));
+        run.Run(4.0f);
+    };
+    const Case cases[] = {
+        {"reward then close", 0.0, 0.0, 0.0, watch(RewardType::Gem), {RewardType::Gem}, nullptr},
+        {"close then a late reward", 0.0, 1.0, 2.0, watch(RewardType::Skip), {RewardType::Skip}, nullptr},
+        {"given up, then the next video", 0.0, 0.0, 0.0, giveUpThenWatch, {RewardType::Gem}, nullptr},
+        {"a repeated reward",
+         1.0,
+         0.0,
+         0.0,
+         watch(RewardType::Gem),
+         {RewardType::Gem},
+         "Reward with no show waiting for it, ignored."},
+        {"a reward with no show",
+         0.0,
+         0.0,
+         0.0,
+         [](Ads& run) {
+             run.network->Events().OnRewardedVideoReceivedReward.Raise(Units().Rewarded, "Reward", 1.0f);
+             run.Run(1.0f);
+         },
+         {},
+         "Reward with no show waiting for it, ignored."},
+        {"a reward long after the close",
+         0.0,
+         1.0,
+         VideoAdsMoPub::LateRewardWindow + 2.0,
+         [](Ads& run) {
+             ASSERT_TRUE(run.ads->ShowRewarded(RewardType::Skip));
+             run.Run(VideoAdsMoPub::LateRewardWindow + 5.0f);
+         },
+         {},
+         "Reward long after its show closed, ignored."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        sdk::ads::AdNetworkSettings s = Reliable();
+        s.DuplicateRewardRate = c.DuplicateRate;
+        s.LateRewardRate = c.LateRate;
+        s.LateRewardDelay = c.LateDelay;
+        Ads run(s);
+        run.Start();
+        run.Run(1.0f);
+        c.Play(run);
+        EXPECT_EQ(run.hooks.Paid, c.Paid);
+        EXPECT_EQ(run.world.GetPreferences().GetInt(VideoAdsMoPub::PaidRewardsKey, 0),
+                  static_cast<int>(c.Paid.size()));
+        EXPECT_FALSE(run.ads->ShowAwaitingReward().has_value());
+        EXPECT_EQ(run.Lines("Reward ").size(), c.IgnoredLine ? 1u : 0u);
+        if (c.IgnoredLine) {
+            EXPECT_EQ(run.Lines(c.IgnoredLine).size(), 1u);
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Network, RewardPaymentTest,
-                         ::testing::Values(RewardCase{"Repeated", 1.0, 0.0}, RewardCase{"Late", 0.0, 1.0},
-                                           RewardCase{"LateAndRepeated", 1.0, 1.0}),
-                         [](const ::testing::TestParamInfo<RewardCase>& param) {
-                             return std::string(param.param.Name);
-                         });
+// A video given up is settled unpaid when the next one starts, and says so; its late reward, had
+// one come, could not be told from the next video's own.
+TEST(VideoAdsTest, AVideoClosedEarlyIsSettledUnpaidWhenTheNextOneStarts) {
+    Ads run(Reliable());
+    run.Start();
+    run.Run(1.0f);
+    ASSERT_TRUE(run.ads->ShowRewarded(RewardType::Skip));
+    run.Run(0.3f);
+    ASSERT_TRUE(run.network->CloseShowingAdEarly());
+    run.Run(0.5f);
+    EXPECT_EQ(run.ads->ShowAwaitingReward(), RewardType::Skip) << "a late reward may still pay it";
+    ASSERT_TRUE(run.ads->ShowRewarded(RewardType::Gem));
+    EXPECT_EQ(run.ads->ShowAwaitingReward(), RewardType::Gem);
+    EXPECT_EQ(run.Lines("Rewarded Skip closed without a reward; settled unpaid.").size(), 1u);
+    run.Run(4.0f);
+    EXPECT_EQ(run.hooks.Paid, std::vector<RewardType>{RewardType::Gem});
+}
+
+// A network that never says whether a started interstitial played does not keep the game waiting:
+// after the time-out the level is handed back once, as after a failure, and the next
+// interstitial's wait is its own.
+TEST(VideoAdsTest, AHungInterstitialHandsTheLevelBackAfterTheTimeOut) {
+    sdk::ads::AdNetworkSettings hanging = Reliable();
+    hanging.InterstitialHangRate = 1.0;
+    Ads run(hanging);
+    run.Start();
+    run.Run(1.0f);
+    ASSERT_TRUE(run.ads->ShowInterstitial());
+    run.Run(VideoAdsMoPub::InterstitialShowTimeout - 0.5f);
+    EXPECT_EQ(run.hooks.InterstitialsFinished, 0) << "a slow start is still waited for";
+    run.Run(1.0f);
+    EXPECT_EQ(run.hooks.InterstitialsFinished, 1);
+    EXPECT_EQ(run.Lines("Interstitial did not start in time; going on without it.").size(), 1u);
+
+    run.network->SetSettings(Reliable());
+    EXPECT_FALSE(run.ads->ShowInterstitial()) << "the hung ad is spent; a new one is requested";
+    run.Run(1.0f);
+    ASSERT_TRUE(run.ads->ShowInterstitial());
+    run.Run(VideoAdsMoPub::InterstitialShowTimeout + 1.0f);
+    EXPECT_EQ(run.hooks.InterstitialsFinished, 2);
+    EXPECT_EQ(run.Lines("Interstitial did not start in time").size(), 1u) << "only the hung one";
+}
 
 TEST(VideoAdsTest, AnInterstitialShownTellsTheGameAndItsDismissalResetsThePacing) {
     Ads run(Reliable());

@@ -69,6 +69,53 @@ TEST_F(BoardRulesTest, TowersStandInOneRowUpToFourAndInTwoRowsFromFive) {
     }
 }
 
+// In the solid look a tower's collider covers its whole stick, whatever the height; in either
+// look each hoop is named by its slot.
+TEST_F(BoardRulesTest, SolidCollidersCoverTheStickAndHoopsAreNamedBySlot) {
+    struct Case {
+        std::string Theme;
+        Towers Level;
+    };
+    const Case cases[] = {{"def", {{1, 2, 0}, {0, 0, 0}}},
+                          {"def", {{1, 2, 1, 2, 0}, {2, 1, 0, 0, 0}}},
+                          {"Paper", {{1, 2, 0}, {0, 0, 0}}}};
+    for (const Case& c : cases) {
+        const int height = static_cast<int>(c.Level[0].size());
+        const float stick = static_cast<float>(height);
+        SCOPED_TRACE(c.Theme + ", height " + std::to_string(height));
+        Build(c.Level, c.Theme);
+        for (int t = 0; t < static_cast<int>(c.Level.size()); ++t) {
+            Tower& tower = TowerAt(t);
+            ASSERT_NE(tower.Collider(), nullptr);
+            if (c.Theme == "def") {
+                const float pitch = tower.SlotPitch();
+                EXPECT_LT(glm::distance(tower.Collider()->Size(), glm::vec3(1.1f, pitch * stick, 1.1f)), 1e-4f);
+                EXPECT_LT(glm::distance(tower.Collider()->Center(), glm::vec3(0.0f, pitch * stick * 0.5f, 0.0f)),
+                          1e-4f);
+            }
+            for (int slot = 0; slot < tower.ItemStack.Count(); ++slot) {
+                EXPECT_EQ(tower.ItemStack.AtSlot(slot)->GetGameObject().Name(),
+                          "TowerItem #" + std::to_string(slot));
+            }
+        }
+    }
+}
+
+// A tap on an empty tower with nothing selected selects nothing and moves nothing; the next tap
+// on a tower with hoops selects it.
+TEST_F(BoardRulesTest, ATapOnAnEmptyTowerWithNothingSelectedDoesNothing) {
+    Build({{1, 2, 0}, {0, 0, 0}, {2, 1, 0}});
+    const glm::vec3 top = TopOf(0)->GetTransform().Position();
+    Board().TowerClicked(&TowerAt(1), false);
+    RunFor(0.5f);
+    EXPECT_EQ(Board().SelectedTower(), nullptr);
+    EXPECT_EQ(TowerAt(1).ItemStack.Count(), 0);
+    EXPECT_EQ(TowerAt(0).ItemStack.Count(), 2);
+    EXPECT_EQ(TopOf(0)->GetTransform().Position(), top) << "no hoop lifted";
+    Board().TowerClicked(&TowerAt(2), false);
+    EXPECT_EQ(Board().SelectedTower(), &TowerAt(2));
+}
+
 TEST_F(BoardRulesTest, PlacementRule) {
     // Tower 0 holds the moving hoop (type 1) on top of a type-2 hoop.
     Build({{2, 1, 0}, {0, 0, 0}, {2, 0, 0}, {1, 0, 0}, {1, 1, 1}});

@@ -1,6 +1,8 @@
 // The first-level hand, the theme manager, the content records and their errors.
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,13 +14,16 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Template.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
 #include "engine/view/Camera.h"
+#include "engine/view/SpriteRenderer.h"
 #include "game/board/BoardContent.h"
 #include "game/board/Level.h"
 #include "game/board/ThemeManager.h"
 #include "game/board/Tower.h"
 #include "game/board/TowerItem.h"
 #include "game/board/TowerItemMover.h"
+#include "game/board/TutorialHand.h"
 #include "game/board/TutorialManager.h"
 #include "game/flow/LevelManager.h"
 #include "tests/game/board/BoardFixture.h"
@@ -122,6 +127,52 @@ TEST_F(TutorialTest, OnlyLevelZeroHasATutorial) {
     EXPECT_TRUE(TowerAt(1).Collider()->Enabled());
 }
 
+// The hand image sits off the pointer by half its sprite's pixel size plus the global offset, and
+// shows the pressed sprite while the button is down, the released one after.
+TEST_F(TutorialTest, TheHandFollowsThePointerWithItsSpriteOffsetAndShowsThePress) {
+    const auto sprite = [](float width, float height) {
+        engine::Sprite s;
+        s.Rect = {0.0f, 0.0f, width, height};
+        s.PixelsPerUnit = 100.0f;
+        return s;
+    };
+    engine::GameObject* object = engine::GameObject::Create("Hand");
+    object->SetActive(false);
+    auto* hand = object->AddComponent<TutorialHand>();
+    hand->Hand = object->AddComponent<engine::ui::Image>();
+    hand->GlobalOffset = {10.0f, -4.0f};
+    hand->HandDefault = sprite(80.0f, 120.0f);
+    hand->HandClicked = sprite(60.0f, 100.0f);
+    object->SetActive(true);
+    struct Case {
+        const char* Name;
+        std::optional<bool> Down;  // press, release, or neither in this frame
+        float Width, Height;
+    };
+    const Case cases[] = {{"released at first", std::nullopt, 80.0f, 120.0f},
+                          {"pressed", true, 60.0f, 100.0f},
+                          {"held", std::nullopt, 60.0f, 100.0f},
+                          {"released", false, 80.0f, 120.0f}};
+    const glm::vec2 pointer{200.0f, 300.0f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Down == true) {
+            Press(pointer);
+        } else if (c.Down == false) {
+            Release();
+        }
+        Step();
+        const glm::vec2 offset = glm::vec2(c.Width, c.Height) * 0.5f + hand->GlobalOffset;
+        EXPECT_LT(glm::distance(hand->Offset(), offset), 1e-4f);
+        ASSERT_TRUE(hand->Hand->GetSprite().has_value());
+        EXPECT_EQ(hand->Hand->GetSprite()->Rect.Width, c.Width);
+        if (c.Down.has_value() || std::string(c.Name) == "held") {
+            const glm::vec3 at = object->GetTransform().Position();
+            EXPECT_LT(glm::distance(glm::vec2(at.x, at.y), pointer + offset), 1e-3f);
+        }
+    }
+}
+
 class ThemeTest : public BoardFixture {};
 
 TEST_F(ThemeTest, UnknownStoredThemeFallsBackWithoutLosingItsName) {
@@ -154,6 +205,25 @@ TEST_F(ThemeTest, SelectingAThemeRebuildsTheLevelInTheNewLook) {
     EXPECT_EQ(_mover->CurrentLevel(), &Board()) << "input follows the new board";
     EXPECT_TRUE(engine::Camera::Main()->Orthographic());
     EXPECT_EQ(engine::Object::FindObjectsOfType<Level>().size(), 1u);
+}
+
+// The scene settings show a theme's background picture on their fourth child.
+TEST_F(ThemeTest, TheSceneSettingsShowTheThemesBackgroundPicture) {
+    auto pictured = std::make_shared<ThemeData>(*_themes->GetThemeData("def"));
+    pictured->name = "pictured";
+    pictured->BackgroundSprite = std::make_shared<engine::Sprite>();
+    _themes->ThemeDatas.push_back(pictured);
+    _themes->SetTheme("pictured");
+    _themes->SetSceneSettings();
+    const auto* settings = engine::GameObject::Find(std::string(SceneSettings3DTemplate) + "(Clone)");
+    ASSERT_NE(settings, nullptr);
+    ASSERT_GT(settings->GetTransform().ChildCount(), 3);
+    for (int child = 0; child < settings->GetTransform().ChildCount(); ++child) {
+        SCOPED_TRACE(child);
+        const auto* renderer =
+            settings->GetTransform().GetChild(child)->GetGameObject().GetComponent<engine::SpriteRenderer>();
+        ASSERT_EQ(renderer != nullptr && renderer->GetSprite() == pictured->BackgroundSprite, child == 3);
+    }
 }
 
 TEST_F(ThemeTest, SceneSettingsAreMadeOnce) {

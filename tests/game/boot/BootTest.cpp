@@ -17,9 +17,9 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "game/boot/FirebaseRemoteConfigABLoader.h"
+#include "game/boot/KestroLoader.h"
 #include "game/framework/KestroAB.h"
 #include "game/framework/KestroFirebase.h"
-#include "game/boot/KestroLoader.h"
 #include "game/framework/KestroServices.h"
 #include "game/framework/KestroTenjin.h"
 #include "sdk/analytics/AnalyticsService.h"
@@ -326,17 +326,21 @@ void PrintTo(const RemoteCase& c, std::ostream* out) {
 class RemoteAbStepTest : public ::testing::TestWithParam<RemoteCase> {};
 
 // Without a game manager the player's level is unknown (-1): the step says so and still applies the
-// document; a fetch that fails is logged and applies nothing, with the stored values kept.
+// document, whose one group moves the interstitial interval off its default; a fetch that fails is
+// logged and applies nothing, with the stored values kept.
 TEST_P(RemoteAbStepTest, AppliesTheFetchedDocumentOrKeepsTheStoredState) {
     const RemoteCase& c = GetParam();
     ServiceWorld run;
     std::string source = c.Source;
     if (source.empty()) {
         source = (run.folder / "doc.json").string();
-        std::ofstream(source) << R"({"ab": "[]"})";
+        std::ofstream(source) << R"({"ab": "[{\"type\": \"ad_freq\", \"name\": \"freq_boot\", )"
+                                 R"(\"groups\": [{\"group\": \"A\", \"percent\": 1.0, )"
+                                 R"(\"values\": {\"interstitial_delay\": 45}}]}]"})";
     }
     run.UseRemote(source);
-    const std::vector<std::string> before = {std::to_string(Kestro::KestroAB().GetInt("interstitial_delay"))};
+    const int before = Kestro::KestroAB().GetInt("interstitial_delay");
+    ASSERT_NE(before, 45);
     engine::Task<void> step = Kestro::FirebaseRemoteConfigABLoader().Run();
     run.Await(step);
     ASSERT_TRUE(step.IsSucceeded()) << "the step never fails";
@@ -344,7 +348,7 @@ TEST_P(RemoteAbStepTest, AppliesTheFetchedDocumentOrKeepsTheStoredState) {
     ASSERT_NE(ab, nullptr);
     EXPECT_EQ(ab->GetGameObject().Name(), "KestroAB");
     EXPECT_TRUE(ab->QueueEvent) << "the engine's events go to the hub's queue";
-    EXPECT_EQ(std::vector<std::string>{std::to_string(ab->GetInt("interstitial_delay"))}, before);
+    EXPECT_EQ(ab->GetInt("interstitial_delay"), c.Applied ? 45 : before);
     const std::vector<std::string> lines = run.Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "E SET USER LEVEL"), c.Applied ? 1 : 0);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "I Finished getting remote config."), c.Applied ? 1 : 0);

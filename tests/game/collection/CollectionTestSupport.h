@@ -97,7 +97,7 @@ public:
         session.DataFolder = options.DataFolder;
         Session = std::make_unique<GameSession>(session);
         engine::World& world = Session->World();
-        InstallTestServices(world, TestSettings());
+        Bridge = &InstallTestServices(world, TestSettings());
         world.GetPreferences().SetInt(LevelManager::LevelKey, options.StoredLevel);
         if (options.Prepare) {
             options.Prepare(world.GetPreferences());
@@ -113,6 +113,14 @@ public:
     }
 
     engine::World& World() const { return Session->World(); }
+    // Light haptics (vibrations of strength 1) so far.
+    int LightHaptics() const {
+        int count = 0;
+        for (const auto& call : Bridge->CallsOf(sdk::android::JavaCallKind::CallMethod, "vibrate")) {
+            count += std::get<int>(call.Args.at(0)) == 1 ? 1 : 0;
+        }
+        return count;
+    }
     engine::Preferences& Prefs() const { return World().GetPreferences(); }
     GameManager& Manager() const { return *GameManager::Instance(); }
     UIManager& Ui() const { return *Manager().UIManager; }
@@ -153,6 +161,7 @@ public:
 
     std::unique_ptr<GameSession> Session;
     engine::Handle<CompletingAds> Ads;
+    sdk::android::DesktopJavaBridge* Bridge = nullptr;
 };
 
 inline bool Active(const engine::Behaviour* component) {

@@ -1,5 +1,9 @@
 // Gift progression and the gift screen, and the collection played end to end.
 
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -153,7 +157,7 @@ TEST(GiftScreen, TheFifthWinOffersTheGiftAtOnceAndTheFaintGiveUpAMomentLater) {
     EXPECT_FALSE(Active(gift.progressBarPivot)) << "no bar the first time";
     EXPECT_TRUE(Active(gift.Claim));
     EXPECT_FALSE(Active(gift.LoseGift));
-    EXPECT_EQ(game.Manager().CurrentGiftProgress(), 0);
+    EXPECT_EQ(game.Manager().CurrentGiftProgress(), 100) << "kept full until claimed or given up";
     game.StepSeconds(1.2f);
     EXPECT_FALSE(Active(gift.LoseGift));
     game.StepSeconds(0.4f);
@@ -192,7 +196,7 @@ TEST(GiftScreen, AFullBarOffersTheClaimAndAnotherStepShowsTheContinue) {
         EXPECT_EQ(gift.ShownProgress(), c.Shown);
         EXPECT_EQ(Active(gift.Claim), c.Offered);
         EXPECT_EQ(Active(gift.TapToContinue), !c.Offered);
-        EXPECT_EQ(game.Manager().CurrentGiftProgress(), c.Offered ? 0 : c.Shown);
+        EXPECT_EQ(game.Manager().CurrentGiftProgress(), c.Shown);
         if (!c.Offered) {
             const engine::ui::Text* label =
                 gift.TapToContinue->GetGameObject().GetComponentInChildren<engine::ui::Text>(true);
@@ -206,39 +210,139 @@ TEST(GiftScreen, AFullBarOffersTheClaimAndAnotherStepShowsTheContinue) {
     }
 }
 
-TEST(GiftScreen, AThousandGemRewardCountsUpAndBuildsTheNextLevelAfterwards) {
-    CollectionGame game(CollectionOptions().Level(6).Before(
-        Progress(80, [](engine::Preferences& prefs) { prefs.SetInt(GameManager::GemKey, 300); })));
+// With every skin unlocked a random gift pays gems: the claim, through the video, pays them,
+// spends the gift progress, and the gift screen counts the gem counter up before the next level.
+TEST(GiftScreen, AGemGiftClaimedCountsUpAndBuildsTheNextLevelAfterwards) {
+    // With nothing locked a win is worth 10: 90 fills the bar.
+    CollectionGame game(CollectionOptions().Level(6).Before(Progress(90, [](engine::Preferences& prefs) {
+        UnlockAllBut({})(prefs);
+        prefs.SetInt(GameManager::GemKey, 300);
+    })));
     game.WinAndWait();
     game.StepSeconds(1.6f);
     GiftScreen& gift = game.Gift();
     ASSERT_TRUE(Active(gift.Claim));
     ASSERT_EQ(game.Gifts().CurrentGiftType, GiftType::Random);
-    game.Ui().GiftScreen = nullptr;
-    game.Ui().GiftScreen = &gift;
-    game.Manager().SetCollectedGemCount(1300);
-    gift.OnGemGiftClaimed(1000);
-    EXPECT_TRUE(Active(gift.GiftGem1000Wrapper));
-    EXPECT_FALSE(Active(gift.GiftGem500Wrapper));
+    game.Tap(gift.Claim);
+    game.Step();
+    ASSERT_EQ(game.Ads->Shown, std::vector<RewardType>{RewardType::RewardGift});
+    const int amount = game.Manager().CollectedGemCount() - 300;
+    ASSERT_TRUE(amount == 500 || amount == 1000) << amount;
+    EXPECT_EQ(game.Manager().CurrentGiftProgress(), 0) << "the claim spends the progress";
+    EXPECT_EQ(Active(gift.GiftGem1000Wrapper), amount == 1000);
+    EXPECT_EQ(Active(gift.GiftGem500Wrapper), amount == 500);
     EXPECT_FALSE(Active(gift.Claim));
     EXPECT_TRUE(Active(game.Ui().StartScreen->GemCountWrapper)) << "the gem counter is borrowed";
     engine::ui::Text& count = *game.Ui().StartScreen->GemCountText;
     game.StepSeconds(1.02f);
     const int early = std::stoi(count.GetText());
     EXPECT_GE(early, 300);
-    EXPECT_LT(early, 600);
+    EXPECT_LT(early, 300 + amount / 2);
     game.StepSeconds(0.5f);
     const int middle = std::stoi(count.GetText());
-    EXPECT_GT(middle, 600);
-    EXPECT_LT(middle, 1100);
+    EXPECT_GT(middle, 300 + amount / 4);
+    EXPECT_LT(middle, 300 + amount);
     game.StepSeconds(0.55f);
-    EXPECT_EQ(count.GetText(), "1300");
+    EXPECT_EQ(count.GetText(), std::to_string(300 + amount));
     EXPECT_EQ(game.Ui().CurrentScreen(), UIScreens::Win);
-    game.StepSeconds(1.1f);
+    game.StepSeconds(1.0f);
     EXPECT_EQ(game.Ui().CurrentScreen(), UIScreens::Win) << "not before 1.2 s";
-    game.StepSeconds(0.2f);
+    game.StepSeconds(0.3f);
     EXPECT_EQ(game.Ui().CurrentScreen(), UIScreens::Start);
     EXPECT_EQ(game.Manager().LevelManager->CurrentLevelNo(), 7);
+}
+
+// The gem burst: a second after the gem reward the floating gems pop up one by one within the
+// next second, each with a light haptic as it has grown, then fly to the counter for a second and
+// go; the counter counts meanwhile.
+TEST(GiftScreen, TheGemBurstPopsEachGemWithAHapticAndFliesThemToTheCounter) {
+    CollectionGame game(CollectionOptions().Level(6).Before(Progress(80)));
+    game.WinAndWait();
+    GiftScreen& gift = game.Gift();
+    const int gems = static_cast<int>(gift.FloatingGems.size());
+    ASSERT_GT(gems, 0);
+    const int before = game.LightHaptics();
+    const auto active = [&] {
+        int n = 0;
+        for (const auto& gem : gift.FloatingGems) {
+            n += gem && gem->ActiveSelf() ? 1 : 0;
+        }
+        return n;
+    };
+    gift.OnGemGiftClaimed(500);
+    struct Moment {
+        float At;  // seconds after the reward
+        int Haptics;
+        int Active;
+    };
+    // Until the burst and the first pop (0.3 s of growth) nothing; every gem popped by 2.3 s;
+    // every gem home by 3.3 s.
+    const Moment moments[] = {{GiftScreen::GemBurstDelay - 0.05f, 0, 0},
+                              {GiftScreen::GemBurstDelay + 0.28f, 0, gems},
+                              {GiftScreen::GemBurstDelay + 1.32f, gems, -1},
+                              {GiftScreen::GemBurstDelay + 2.35f, gems, 0}};
+    float now = 0.0f;
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.At);
+        game.StepSeconds(m.At - now);
+        now = m.At;
+        EXPECT_EQ(game.LightHaptics() - before, m.Haptics);
+        if (m.Active >= 0) {
+            EXPECT_EQ(active(), m.Active);
+        }
+    }
+}
+
+// The gem count stops at the largest int, as every counter does, instead of wrapping.
+TEST(Gifts, AGemGiftNearTheLargestCountSaturates) {
+    CollectionGame game(CollectionOptions().Level(6).Before([](engine::Preferences& prefs) {
+        UnlockAllBut({})(prefs);
+        prefs.SetInt(GameManager::GemKey, std::numeric_limits<int>::max() - 100);
+    }));
+    ASSERT_EQ(game.Gifts().CurrentGiftType, GiftType::Random);
+    game.Gifts().ClaimGift();
+    EXPECT_EQ(game.Manager().CollectedGemCount(), std::numeric_limits<int>::max());
+}
+
+// A game killed at the claim offer keeps its gift: the stored progress stays full until the
+// player claims or gives up, and the next win offers the claim again.
+TEST(GiftScreenDeathTest, AKillAtTheClaimOfferKeepsTheGift) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* Name;
+        int Level;
+        int Progress;
+    };
+    // The first gift, offered without a bar, and one whose bar has just filled.
+    const Case cases[] = {{"first gift", 4, 0}, {"bar filled", 6, 80}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::filesystem::path folder =
+            // The same folder in the child, which runs this test again up to the statement below.
+            std::filesystem::temp_directory_path() /
+            ("zolvane-kill-at-gift-offer-" + std::to_string(c.Level));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        EXPECT_EXIT(
+            {
+                CollectionGame game(
+                    CollectionOptions().Level(c.Level).Before(Progress(c.Progress)).In(folder));
+                game.WinAndWait();
+                game.StepSeconds(1.6f);
+                if (!Active(game.Gift().Claim)) {
+                    std::exit(3);
+                }
+                std::raise(SIGKILL);
+            },
+            ::testing::KilledBySignal(SIGKILL), "");
+
+        CollectionGame game(CollectionOptions().Level(c.Level + 1).In(folder));
+        EXPECT_EQ(game.Manager().CurrentGiftProgress(), GameManager::MaxGiftProgress);
+        game.WinAndWait();
+        game.StepSeconds(1.6f);
+        EXPECT_TRUE(Active(game.Gift().Claim)) << "the offer comes again";
+        std::filesystem::remove_all(folder);
+    }
 }
 
 // Wins levels until the gift screen offers its claim, pressing the way on after each win.

@@ -1,9 +1,12 @@
 // The skin preview: one object per skin, the colour cycle through the skin's theme, the turn.
 
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/trigonometric.hpp>
 
 #include "engine/scene/GameObject.h"
 #include "engine/view/Camera.h"
@@ -76,6 +79,18 @@ TEST(SkinPreview, OneKindKeepsOneColourAndASkinWithoutItsThemeWearsTheDefaultCol
     EXPECT_EQ(preview.CurrentlyActivePreviewObject(), nullptr);
 }
 
+// Degrees about the up axis that the local forward axis points to.
+float Heading(const engine::Transform& transform) {
+    const glm::vec3 forward = transform.LocalRotation() * glm::vec3(0.0f, 0.0f, 1.0f);
+    return glm::degrees(std::atan2(forward.x, forward.z));
+}
+
+// The turn from one heading to another, in (-180, 180].
+float Turned(float from, float to) {
+    const float d = std::fmod(to - from + 540.0f, 360.0f) - 180.0f;
+    return d == -180.0f ? 180.0f : d;
+}
+
 TEST(SkinPreview, ABurstHandsOverToTheSlowTurnAtItsSlowRotatePercent) {
     struct Case {
         float Percent;
@@ -102,9 +117,13 @@ TEST(SkinPreview, ABurstHandsOverToTheSlowTurnAtItsSlowRotatePercent) {
             game.Step();
         }
         EXPECT_FALSE(rotate->IsBursting());
-        const glm::vec3 before = object->GetTransform().LocalEulerAngles();
-        game.StepSeconds(0.5f);
-        EXPECT_NE(object->GetTransform().LocalEulerAngles(), before) << "the slow turn goes on";
+        // The slow turn: Speed degrees every five seconds, the positive way about the up axis, and on
+        // at the same pace past the end of its first loop.
+        const float before = Heading(object->GetTransform());
+        game.StepSeconds(1.0f);
+        EXPECT_NEAR(Turned(before, Heading(object->GetTransform())), rotate->Speed / 5.0f, 0.3f);
+        game.StepSeconds(5.0f);
+        EXPECT_NEAR(Turned(before, Heading(object->GetTransform())), rotate->Speed * 6.0f / 5.0f, 0.5f);
     }
 }
 

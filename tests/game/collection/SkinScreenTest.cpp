@@ -216,6 +216,36 @@ TEST(SkinScreen, TheWatchButtonGrantsGemsOrSaysTheAdIsNotReady) {
     EXPECT_EQ(engine::Tweens().TweensOf(&spinner), 1);
 }
 
+// The panel waits below the screen, slides up in 0.3 s, and then the close button drops to 27;
+// closing lifts the button to -49 and slides the panel back down in 0.25 s, and the screen goes
+// 0.25 s after that.
+TEST(SkinScreen, ThePanelSlidesInAndOutWithTheCloseButtonAfterIt) {
+    CollectionGame game;
+    SkinScreen& screen = game.SkinPage();
+    engine::ui::RectTransform& panel = *screen.Panel;
+    auto* close = engine::ui::RectOf(screen.CloseButton->GetGameObject());
+    ASSERT_NE(close, nullptr);
+    const glm::vec2 parked = panel.AnchoredPosition();
+    EXPECT_FLOAT_EQ(parked.y, -panel.SizeDelta().y) << "parked below the screen";
+
+    game.Tap(game.Ui().StartScreen->HoopSkins);
+    game.StepSeconds(SkinScreen::PanelInSeconds + 0.05f);
+    const glm::vec2 open = panel.AnchoredPosition();
+    EXPECT_FLOAT_EQ(open.x, parked.x);
+    EXPECT_GT(open.y, parked.y);
+    game.StepSeconds(0.25f);
+    EXPECT_EQ(panel.AnchoredPosition(), open) << "the slide has ended";
+    EXPECT_FLOAT_EQ(close->AnchoredPosition().y, 27.0f);
+
+    game.Tap(screen.CloseButton);
+    game.StepSeconds(0.22f);
+    EXPECT_FLOAT_EQ(close->AnchoredPosition().y, -49.0f);
+    game.StepSeconds(SkinScreen::PanelOutSeconds + 0.02f - 0.22f + 0.05f);
+    EXPECT_EQ(panel.AnchoredPosition(), parked);
+    game.StepSeconds(0.25f);
+    EXPECT_FALSE(screen.GetGameObject().ActiveSelf());
+}
+
 // A game killed between the click and the end of the reveal keeps both the price and the skin.
 TEST(SkinScreenDeathTest, AKillDuringARandomUnlockKeepsThePriceAndTheSkin) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

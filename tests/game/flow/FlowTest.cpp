@@ -7,6 +7,7 @@
 
 #include "engine/input/Input.h"
 #include "engine/prefs/Preferences.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "game/board/Level.h"
 #include "game/board/Tower.h"
@@ -101,6 +102,23 @@ TEST(LevelCatalogue, FixedLevelOverrideBuildsThatLevelWhileTheStoredNumberRulesT
 }
 
 // ---- the first launch and the start of a level ---------------------------------------------------
+
+// The first game manager of a world is the one instance; a second one, as a scene loaded again
+// would bring, destroys its own object at the end of the frame and leaves the first in charge.
+TEST(GameFlow, ASecondGameManagerDestroysItsOwnObject) {
+    engine::World world;
+    world.MakeCurrent();
+    engine::GameObject* first = engine::GameObject::Create("GameManager");
+    GameManager* kept = first->AddComponent<GameManager>();
+    engine::GameObject* second = engine::GameObject::Create("GameManager again");
+    engine::Handle<engine::GameObject> duplicate(second);
+    second->AddComponent<GameManager>();
+    EXPECT_EQ(GameManager::Instance(), kept);
+    world.Step(1.0f / 60.0f);
+    EXPECT_FALSE(duplicate) << "the duplicate's object is gone";
+    EXPECT_EQ(GameManager::Instance(), kept);
+    EXPECT_FALSE(first->IsDestroyPending());
+}
 
 TEST(GameFlow, FirstLaunchStartsLevelZeroAtOnceWithTheTutorialAndNoSkip) {
     FlowGame game(FlowOptions().Rewarded());

@@ -22,8 +22,13 @@ namespace fs = std::filesystem;
 // What the game manager took from the A/B values when the game scene loaded.
 struct InForce {
     float InterstitialDelay = 0;
+    float RewardedDelay = 0;
     float GameCount = 0;
-    float SessionDelay = 0;
+    // The start-up delay of later runs ("first_session_delay") and the delay before the very
+    // first interstitial ("session_delay"): the names cross, the rules must not.
+    float SessionFirstDelay = 0;
+    float FirstDelay = 0;
+    int LevelDelay = 0;
     bool SortWithTypeCheck = true;
     int AdFreqGroup = 0;
 };
@@ -46,8 +51,11 @@ InForce StartWith(const fs::path& folder, const std::string& source) {
     }
     const zolvane::VideoAdRules& rules = manager->Ads->Rules();
     seen.InterstitialDelay = rules.DelayBetweenInterstitials();
+    seen.RewardedDelay = rules.DelayAfterRewardedVideo();
     seen.GameCount = rules.MaxGamesBetweenInterstitials();
-    seen.SessionDelay = rules.FirstInterstitialDelay();
+    seen.SessionFirstDelay = rules.SessionFirstInterstitialDelay();
+    seen.FirstDelay = rules.FirstInterstitialDelay();
+    seen.LevelDelay = rules.LevelDelay();
     seen.SortWithTypeCheck = manager->IsSortingWithTypeCheck;
     seen.AdFreqGroup = session.World().GetPreferences().GetInt("ad_freq", -2);
     // The services get the queued events before the run ends.
@@ -80,11 +88,18 @@ TEST(RemoteAbInPlay, TheFetchedDocumentDecidesThePacingAndSortingRulesAcrossStar
     const fs::path folder = fs::temp_directory_path() / ("zolvane-remote-ab-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder / "remote");
-    const nlohmann::json adFreq = {
-        {"type", "ad_freq"},
-        {"name", "freq_winter"},
-        {"groups",
-         {{{"group", "B"}, {"percent", 1.0}, {"values", {{"interstitial_delay", 45}, {"game_count", 3}}}}}}};
+    const nlohmann::json adFreq = {{"type", "ad_freq"},
+                                   {"name", "freq_winter"},
+                                   {"groups",
+                                    {{{"group", "B"},
+                                      {"percent", 1.0},
+                                      {"values",
+                                       {{"interstitial_delay", 45},
+                                        {"after_rewarded_delay", 35},
+                                        {"game_count", 3},
+                                        {"first_session_delay", 50},
+                                        {"session_delay", 20},
+                                        {"session_level", 4}}}}}}};
     const nlohmann::json sorting = {
         {"type", "sorting_type"},
         {"name", "sort_free"},
@@ -96,8 +111,11 @@ TEST(RemoteAbInPlay, TheFetchedDocumentDecidesThePacingAndSortingRulesAcrossStar
 
     const InForce first = StartWith(folder, (folder / "remote" / "first.json").string());
     EXPECT_EQ(first.InterstitialDelay, 45);
+    EXPECT_EQ(first.RewardedDelay, 35);
     EXPECT_EQ(first.GameCount, 3);
-    EXPECT_EQ(first.SessionDelay, 30);
+    EXPECT_EQ(first.SessionFirstDelay, 50);
+    EXPECT_EQ(first.FirstDelay, 20);
+    EXPECT_EQ(first.LevelDelay, 4);
     EXPECT_FALSE(first.SortWithTypeCheck);
     EXPECT_EQ(first.AdFreqGroup, 0);
 

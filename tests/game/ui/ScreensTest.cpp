@@ -326,41 +326,56 @@ std::pair<Tower*, glm::vec2> TopRowTower(ScreensGame& game) {
     return best;
 }
 
-// The start screen covers the board, so a tap on a tower there starts the level and is used up
-// by it: it neither lifts the hoop under it nor, held and dragged, moves one. The next press is
-// the board's.
-TEST(Screens, TheTapThatStartsALevelDoesNotLandOnTheBoard) {
-    ScreensGame game(Stored(8));
-    ASSERT_EQ(game.Ui().GameScreen->LevelNoText->GetText(), "Level 9");
-    Level& board = *game.Manager().LevelManager->CurrentLevel();
-    TowerItemMover& mover = *game.Manager().LevelManager->TowerItemMover;
-    const auto [tower, pixel] = TopRowTower(game);
-    ASSERT_NE(tower, nullptr);
-    const std::vector<std::vector<int>> before = Stacks(board);
-    engine::Input& input = engine::Input::Of(game.World());
+// The touch on the start screen starts the level and is at once the board's: down on a tower it
+// lifts that tower's hoop and drags it; anywhere else it only starts the level. Either way the
+// next press is the board's.
+TEST(Screens, TheTouchThatStartsALevelLiftsTheHoopOfTheTowerItWentDownOn) {
+    struct Case {
+        const char* Name;
+        bool OnTower;
+    };
+    const Case cases[] = {{"down on a tower", true}, {"down beside the board", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScreensGame game(Stored(8));
+        ASSERT_EQ(game.Ui().GameScreen->LevelNoText->GetText(), "Level 9");
+        Level& board = *game.Manager().LevelManager->CurrentLevel();
+        TowerItemMover& mover = *game.Manager().LevelManager->TowerItemMover;
+        const auto [tower, pixel] = TopRowTower(game);
+        ASSERT_NE(tower, nullptr);
+        const std::vector<std::vector<int>> before = Stacks(board);
+        const TowerItem* hoop = tower->ItemStack.Peek();
+        ASSERT_NE(hoop, nullptr);
+        const glm::vec3 resting = hoop->GetTransform().Position();
+        engine::Input& input = engine::Input::Of(game.World());
+        const glm::vec2 at = c.OnTower ? pixel : OpenSpace;
 
-    input.ScriptPress(0, pixel);
-    game.Step();
-    EXPECT_EQ(GameManager::GameState(), State::Playing);
-    EXPECT_FALSE(mover.IsDragging());
-    EXPECT_EQ(board.SelectedTower(), nullptr) << "no hoop lifted";
-    // Held, then dragged over to the next tower and let go there.
-    game.Step(40);
-    input.ScriptMove(0, pixel + glm::vec2(150.0f, 0.0f));
-    game.Step(5);
-    input.ScriptRelease(0, pixel + glm::vec2(150.0f, 0.0f));
-    game.StepSeconds(1.0f);
-    EXPECT_FALSE(mover.IsDragging());
-    EXPECT_EQ(board.SelectedTower(), nullptr);
-    EXPECT_EQ(Stacks(board), before);
-    EXPECT_EQ(mover.ControlType, ControlType::Swipe);
+        input.ScriptPress(0, at);
+        game.Step();
+        EXPECT_EQ(GameManager::GameState(), State::Playing);
+        EXPECT_EQ(mover.IsDragging(), c.OnTower);
+        EXPECT_EQ(board.SelectedTower(), c.OnTower ? tower : nullptr);
+        // Held, then dragged sideways: a lifted hoop follows the finger.
+        game.Step(40);
+        input.ScriptMove(0, at + glm::vec2(60.0f, 0.0f));
+        game.Step(5);
+        EXPECT_EQ(hoop->GetTransform().Position().x != resting.x, c.OnTower);
+        // Back over its own tower and let go: the hoop goes home.
+        input.ScriptMove(0, at);
+        game.Step(5);
+        input.ScriptRelease(0, at);
+        game.StepSeconds(1.0f);
+        EXPECT_FALSE(mover.IsDragging());
+        EXPECT_EQ(Stacks(board), before);
+        EXPECT_EQ(mover.ControlType, ControlType::Swipe);
 
-    input.ScriptPress(0, pixel);
-    game.Step();
-    EXPECT_TRUE(mover.IsDragging()) << "a press during play lifts the hoop";
-    EXPECT_EQ(board.SelectedTower(), tower);
-    input.ScriptRelease(0, pixel);
-    game.Step(2);
+        input.ScriptPress(0, pixel);
+        game.Step();
+        EXPECT_TRUE(mover.IsDragging()) << "a press during play lifts the hoop";
+        EXPECT_EQ(board.SelectedTower(), tower);
+        input.ScriptRelease(0, pixel);
+        game.Step(2);
+    }
 }
 
 // A press belongs to the screen that was showing when it went down: the second click of a

@@ -15,6 +15,7 @@
 #include "backends/headless/Png.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/PlatformEvents.h"
+#include "engine/ui/UiSystem.h"
 #include "game/board/ThemeManager.h"
 #include "game/collection/SkinManager.h"
 #include "game/ui/RatePopup.h"
@@ -81,10 +82,14 @@ void ExpectLooksLikeTheReference(const Shot& shot) {
     EXPECT_TRUE(same) << report << "; pictures in " << outDir;
 }
 
+// Low in the middle of the screen, clear of the board at every size: a touch on a tower would
+// lift its hoop into the picture.
 void TapStart(ScreensGame& game) {
-    engine::Input::Of(game.World()).ScriptPress(0, {270.0f, 930.0f});
+    const glm::vec2 size = engine::ui::UiSystem::Of(game.World()).ScreenSize();
+    const glm::vec2 open{size.x * 0.5f, size.y * 0.97f};
+    engine::Input::Of(game.World()).ScriptPress(0, open);
     game.Step();
-    engine::Input::Of(game.World()).ScriptRelease(0, {270.0f, 930.0f});
+    engine::Input::Of(game.World()).ScriptRelease(0, open);
     game.Step();
 }
 

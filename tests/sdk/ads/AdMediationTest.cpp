@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -300,6 +301,56 @@ TEST_F(AdMediationTest, ALateRewardCanArriveWhileTheNextVideoIsOnScreen) {
                                               "2.125 rewarded loaded R", "2.25 rewarded shown R",
                                               "2.25 impression R", "3.25 reward R", "4.625 reward R"}));
     EXPECT_TRUE(_sdk->IsShowingFullScreenAd());
+}
+
+// A rewarded video given up before its end closes without a reward, even one that would have come
+// late; the setting does it halfway by itself. Only a rewarded video still counting down closes so.
+TEST_F(AdMediationTest, ARewardedVideoClosedEarlyPaysNothing) {
+    struct Case {
+        const char* Name;
+        bool ByTheSetting;
+    };
+    for (const Case c : {Case{"the player's close", false}, Case{"the setting", true}}) {
+        SCOPED_TRACE(c.Name);
+        AdNetworkSettings settings = SteadyNetwork();
+        settings.LateRewardRate = 1.0;
+        settings.RewardedSeconds = 1.0;
+        settings.LoadLatencyMin = settings.LoadLatencyMax = 0.5;
+        settings.EarlyCloseRate = c.ByTheSetting ? 1.0 : 0.0;
+        MakeReady(settings);
+        _sdk->RequestRewardedVideo(Rewarded);
+        Advance(0.5);
+        _sdk->ShowRewardedVideo(Rewarded);
+        Advance(0.25);
+        if (!c.ByTheSetting) {
+            ASSERT_TRUE(_sdk->CloseShowingAdEarly());
+        }
+        Advance(5.0);
+        EXPECT_FALSE(_sdk->IsShowingFullScreenAd());
+        EXPECT_EQ(std::count(_log.begin(), _log.end(),
+                             std::string(c.ByTheSetting ? "1.125" : "0.75") + " rewarded closed R"),
+                  1);
+        EXPECT_TRUE(std::none_of(_log.begin(), _log.end(),
+                                 [](const std::string& line) { return line.ends_with(" reward R"); }));
+        EXPECT_FALSE(_sdk->CloseShowingAdEarly()) << "nothing on screen";
+    }
+}
+
+// An interstitial that hangs is spent and says nothing: neither shown nor failed.
+TEST_F(AdMediationTest, AHangingInterstitialReportsNothing) {
+    AdNetworkSettings settings = SteadyNetwork();
+    settings.InterstitialHangRate = 1.0;
+    settings.LoadLatencyMin = settings.LoadLatencyMax = 0.5;
+    MakeReady(settings);
+    _sdk->RequestInterstitialAd(Interstitial);
+    Advance(0.5);
+    ASSERT_TRUE(_sdk->IsInterstitialReady(Interstitial));
+    _log.clear();
+    _sdk->ShowInterstitialAd(Interstitial);
+    Advance(10.0);
+    EXPECT_TRUE(_log.empty()) << _log.front();
+    EXPECT_FALSE(_sdk->IsShowingFullScreenAd());
+    EXPECT_FALSE(_sdk->IsInterstitialReady(Interstitial));
 }
 
 TEST_F(AdMediationTest, ShowsThatCannotPlayReportWhy) {

@@ -132,6 +132,30 @@ TEST_F(AdOverlayPresenterTest, RewardedVideoShowsItsCountdownInPlaceOfTheCloseBu
     EXPECT_FALSE(_presenter.Press({270, 480}, Screen, 1.0f)) << "nothing on screen takes no press";
 }
 
+// While a rewarded video counts down, its "Close" in the other corner gives it up: it closes at
+// once and pays nothing. Once the reward is earned the button is gone.
+TEST_F(AdOverlayPresenterTest, ARewardedVideoCanBeGivenUpWhileItCountsDown) {
+    for (const double at : {1.0, 3.0}) {
+        SCOPED_TRACE(at);
+        const double start = _now;
+        Show(AdFormat::Rewarded);
+        _now = start + at;
+        const AdOverlayPresenter::Layout layout = _presenter.LayoutFor(Screen, 1.0f);
+        const bool counting = at < 3.0;
+        EXPECT_EQ(!layout.EarlyCloseButton.Empty(), counting);
+        EXPECT_EQ(Has(Drawn(), "Close"), counting);
+        if (counting) {
+            const int clicks = _counts.Clicks;
+            EXPECT_TRUE(_presenter.Press({layout.EarlyCloseButton.X + 5, layout.EarlyCloseButton.Y + 5},
+                                         Screen, 1.0f));
+            EXPECT_FALSE(_sdk.IsShowingFullScreenAd());
+            EXPECT_EQ(_counts.Clicks, clicks) << "not a click on the ad";
+        } else {
+            ASSERT_TRUE(_sdk.CloseShowingAd());
+        }
+    }
+}
+
 TEST_F(AdOverlayPresenterTest, InterstitialClosesAtOnceAndTheBannerStripSitsAtTheBottom) {
     _sdk.RequestBanner(Banner, BannerPosition::BottomCenter, {320, 50});
     _sdk.Tick();

@@ -51,9 +51,13 @@ TEST_F(AdSettingsTest, ValuesAndOverridesAreReadAndBadOnesNamedWithoutTheirValue
                                    "test.json"));
     _settings.SetOverride("AdNetworkLateRewardRate", "0.25");
     _settings.SetOverride("AdNetworkFillRate", "0.7");
+    _settings.SetOverride("AdNetworkEarlyCloseRate", "0.125");
+    _settings.SetOverride("AdNetworkInterstitialHangRate", "0.375");
     const AdSettings ad = ReadAdSettings(_settings, "test.json");
     EXPECT_DOUBLE_EQ(ad.Network.FillRate, 0.7);
     EXPECT_DOUBLE_EQ(ad.Network.LateRewardRate, 0.25);
+    EXPECT_DOUBLE_EQ(ad.Network.EarlyCloseRate, 0.125);
+    EXPECT_DOUBLE_EQ(ad.Network.InterstitialHangRate, 0.375);
     const AdNetworkSettings defaults;
     EXPECT_DOUBLE_EQ(ad.Network.FailureRate, defaults.FailureRate);
     EXPECT_DOUBLE_EQ(ad.Network.Expiry, defaults.Expiry);
