@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Object.h"
 #include "game/core/BackgroundSolver.h"
 #include "game/core/PlayHelp.h"
@@ -52,6 +53,30 @@ public:
     bool IsFindingRewindPoint() const { return _rewindSolve != nullptr; }
     void CancelRewind();
 
+    // ---- the hint as the player buys it ----
+    // Where a hint stands: its search runs, its video is asked for, or its marks show.
+    enum class HintStage { None, Searching, AwaitingVideo, Shown };
+    static constexpr const char* NoHintText = "No hint for this board.";
+    static constexpr const char* NoVideoText = "No video ready. Try again in a moment.";
+
+    // The hint button: searches the position, then asks the ad controller for a "Hint" video.
+    // Ignored while a search runs or the marks show.
+    void RequestHint();
+    // The "Hint" video paid: the marks show, once per video asked for; a reward for no open
+    // request does nothing.
+    void OnHintPaid();
+    HintStage Stage() const { return _stage; }
+    // The move the marks show.
+    std::optional<PlayMove> ShownHint() const { return _stage == HintStage::Shown ? _move : std::nullopt; }
+    // The hand that shows the hint's move, while it shows.
+    engine::GameObject* HintHand() const { return _hand.Get(); }
+
+    // ---- the rewind as the stuck notice offers it ----
+    // Searches the history and takes back the moves after the last winnable position at once
+    // (back to the start when the search proves none winnable, as the level tool proves every
+    // shipped start). Ignored while a rewind search runs.
+    void RequestRewind();
+
     // Time from the start of the last hint or rewind search to its answer, in real seconds.
     float LastHintSeconds() const { return _lastHintSeconds; }
     float LastRewindSeconds() const { return _lastRewindSeconds; }
@@ -67,6 +92,8 @@ private:
     void Retire(std::unique_ptr<BackgroundSolver>& solver);
     bool SolveNextRewindPosition();
     void StopAll();
+    void ShowHint(const PlayMove& move);
+    void ClearHint();
 
     engine::Handle<Level> _board;
     std::optional<int> _fewestMoves;
@@ -78,6 +105,14 @@ private:
     float _lastHintSeconds = 0.0f;
     float _lastRewindSeconds = 0.0f;
     double _rewindStartedAt = 0.0;
+    HintStage _stage = HintStage::None;
+    std::optional<PlayMove> _move;
+    // The position the hint's move was found for.
+    LevelData _hintPosition;
+    // The history when the marks went up: a move or an undo since takes them down.
+    int _shownMovesMade = 0;
+    int _shownHistorySize = 0;
+    engine::Handle<engine::GameObject> _hand;
     // Searches on their way out; kept until their threads end, so nothing waits for one.
     std::vector<std::unique_ptr<BackgroundSolver>> _retired;
 };

@@ -185,6 +185,8 @@ void StuckWatcher::Declare(StuckReason reason) {
     }
     if (GameScreen* screen = TheGameScreen()) {
         screen->SetRetryPulsing(true);
+        // The way back to the last winnable position, when there are moves to take back.
+        screen->SetRewindOffered(_board && !_board->History().IsEmpty());
     }
 }
 
@@ -192,6 +194,7 @@ void StuckWatcher::Withdraw() {
     _reason = StuckReason::None;
     if (GameScreen* screen = TheGameScreen()) {
         screen->SetRetryPulsing(false);
+        screen->SetRewindOffered(false);
     }
 }
 
@@ -206,6 +209,7 @@ void StuckWatcher::OnDestroy() {
     if (_reason != StuckReason::None) {
         if (GameScreen* screen = TheGameScreen()) {
             screen->SetRetryPulsing(false);
+            screen->SetRewindOffered(false);
         }
     }
 }
