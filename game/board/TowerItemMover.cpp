@@ -101,8 +101,7 @@ void TowerItemMover::Init(Level& level) {
     _adoptedFinger = -1;
     _switchControl = false;
     _startingTower.Reset();
-    _towerBelowItem.Reset();
-    _closestTowerInThreshold.Reset();
+    _target = {};
 }
 
 bool TowerItemMover::NoInputExists() const {
@@ -177,6 +176,26 @@ Tower* TowerItemMover::TutorialTower() const {
     return level->Towers()[1].Get();
 }
 
+std::optional<glm::vec3> TowerItemMover::GroundUnder(glm::vec2 screenPoint) const {
+    const engine::Camera* camera = _cam.Get();
+    if (!camera) {
+        return std::nullopt;
+    }
+    const auto hit = engine::Physics::Raycast(camera->ScreenPointToRay(screenPoint),
+                                              engine::Physics::Infinity, GroundLayer);
+    if (!hit) {
+        return std::nullopt;
+    }
+    return hit->Point;
+}
+
+TowerItemMover::DropTarget TowerItemMover::FindDropTarget(const TowerItem* item) const {
+    if (Tower* snapped = GetClosestTowerInThreshold(item)) {
+        return {snapped, true};
+    }
+    return {GetTowerBelowItem(item), false};
+}
+
 void TowerItemMover::SwipeControl(bool forceUp) {
     Level* level = _level.Get();
     if (!level) {
@@ -184,6 +203,7 @@ void TowerItemMover::SwipeControl(bool forceUp) {
     }
     const glm::vec2 p = RawInputPosition();
 
+    // Release: the finger lifted, or the app let go for it.
     if (forceUp || IsInputEnded()) {
         if (!_dragging) {
             return;
@@ -206,60 +226,49 @@ void TowerItemMover::SwipeControl(bool forceUp) {
     if (forced) {
         _adoptedFinger = touch->FingerId;
     }
-    if (IsInputStarted() || forced) {
-        // A drag whose release fell on the interface stays open until this press; it ends first.
-        if (_dragging) {
-            Release(false);
-        }
-        // A new gesture: targets remembered from a short press that turned into a tap are stale.
-        _towerBelowItem.Reset();
-        _closestTowerInThreshold.Reset();
-        const engine::Camera* camera = _cam.Get();
-        Tower* tower = TowerUnder(p);
-        if (!camera || !tower) {
-            return;
-        }
-        const auto ground =
-            engine::Physics::Raycast(camera->ScreenPointToRay(p), engine::Physics::Infinity, GroundLayer);
-        const glm::vec3 groundPoint = ground ? ground->Point : glm::vec3(0.0f);
-        _startInput = engine::Time::TimeSinceStart();
-        _startingTower = tower;
-        _dragging = level->OnDragStart(tower, groundPoint);
-        if (const TowerItem* top = tower->ItemStack.Peek()) {
-            SetPreviewMaterialOfItem(*top);
-        }
-        if (!TutorialManager) {
-            IsTutorialActive = false;
-        } else if (IsTutorialActive) {
-            // While pressed, the tutorial's target tower can take the hoop; a locked tower stays shut.
-            Tower* tutorialTower = TutorialTower();
-            if (tutorialTower && !tutorialTower->IsLocked) {
-                tutorialTower->SetColliderEnabled(true);
-            }
-        }
-    }
+    const bool pressing = IsInputStarted() || forced;
+    const bool holding = IsInputHold();
+    const std::optional<glm::vec3> ground = pressing || holding ? GroundUnder(p) : std::nullopt;
 
-    if (IsInputHold() && _dragging) {
-        const engine::Camera* camera = _cam.Get();
-        if (!camera) {
-            return;
-        }
-        const auto ground =
-            engine::Physics::Raycast(camera->ScreenPointToRay(p), engine::Physics::Infinity, GroundLayer);
-        if (!ground) {
-            return;
-        }
-        TowerItem* item = level->OnDrag(ground->Point);
-        if (!item) {
-            _dragging = false;
-            return;
-        }
-        _closestTowerInThreshold = GetClosestTowerInThreshold(item);
-        if (!_closestTowerInThreshold) {
-            _towerBelowItem = GetTowerBelowItem(item);
-        }
-        DrawPreviewItemFor(item);
+    if (pressing) {
+        Press(*level, p, ground);
     }
+    if (holding && _dragging) {
+        Drag(*level, ground);
+    }
+}
+
+void TowerItemMover::Press(Level& level, glm::vec2 screenPoint, const std::optional<glm::vec3>& ground) {
+    // A drag whose release fell on the interface stays open until this press; it ends first.
+    if (_dragging) {
+        Release(false);
+    }
+    // A new gesture: a target remembered from a short press that turned into a tap is stale.
+    _target = {};
+    Tower* tower = TowerUnder(screenPoint);
+    if (!tower) {
+        return;
+    }
+    _startInput = engine::Time::TimeSinceStart();
+    _startingTower = tower;
+    _dragging = level.OnDragStart(tower, ground.value_or(glm::vec3(0.0f)));
+    if (const TowerItem* top = tower->ItemStack.Peek()) {
+        SetPreviewMaterialOfItem(*top);
+    }
+    TutorialOnPress();
+}
+
+void TowerItemMover::Drag(Level& level, const std::optional<glm::vec3>& ground) {
+    if (!ground) {
+        return;
+    }
+    TowerItem* item = level.OnDrag(*ground);
+    if (!item) {
+        _dragging = false;
+        return;
+    }
+    _target = FindDropTarget(item);
+    DrawPreviewItemFor(item);
 }
 
 void TowerItemMover::Release(bool allowTapSwitch) {
@@ -270,17 +279,14 @@ void TowerItemMover::Release(bool allowTapSwitch) {
     }
     // A press released before any drag frame (down and up in consecutive frames) has not searched
     // for a target yet; the hoop still sits where the press found it.
-    if (!_closestTowerInThreshold && !_towerBelowItem) {
+    if (!_target.Onto) {
         if (Tower* selected = level->SelectedTower()) {
             if (const TowerItem* hoop = selected->ItemStack.Peek()) {
-                _closestTowerInThreshold = GetClosestTowerInThreshold(hoop);
-                if (!_closestTowerInThreshold) {
-                    _towerBelowItem = GetTowerBelowItem(hoop);
-                }
+                _target = FindDropTarget(hoop);
             }
         }
     }
-    Tower* target = _closestTowerInThreshold ? _closestTowerInThreshold.Get() : _towerBelowItem.Get();
+    Tower* target = _target.Onto.Get();
 
     if (allowTapSwitch && target && target == _startingTower.Get() &&
         engine::Time::TimeSinceStart() - _startInput < GameConstants::ControlSwitchDuration) {
@@ -290,21 +296,9 @@ void TowerItemMover::Release(bool allowTapSwitch) {
         return;
     }
 
-    if (IsTutorialActive) {
-        if (Tower* tutorialTower = TutorialTower()) {
-            tutorialTower->SetColliderEnabled(false);
-        }
-    }
-    if (!TutorialManager) {
-        IsTutorialActive = false;
-    } else if (target && target != _startingTower.Get()) {
-        IsTutorialActive = false;
-        TutorialManager->Disable();
-    }
-
+    TutorialAfterMove(target);
     level->OnDragEnded(target, false);
-    _towerBelowItem.Reset();
-    _closestTowerInThreshold.Reset();
+    _target = {};
     _startingTower.Reset();
     SetEnablePreviewItem(false);
 }
@@ -323,12 +317,30 @@ void TowerItemMover::TapControl() {
         ControlType = zolvane::ControlType::Swipe;
     }
     level->TowerClicked(tower, false);
+    TutorialAfterMove(tower);
+}
+
+void TowerItemMover::TutorialOnPress() {
+    if (!TutorialManager) {
+        IsTutorialActive = false;
+    } else if (IsTutorialActive) {
+        // While pressed, the tutorial's target tower can take the hoop; a locked tower stays shut.
+        Tower* tutorialTower = TutorialTower();
+        if (tutorialTower && !tutorialTower->IsLocked) {
+            tutorialTower->SetColliderEnabled(true);
+        }
+    }
+}
+
+void TowerItemMover::TutorialAfterMove(const Tower* target) {
     if (IsTutorialActive) {
         if (Tower* tutorialTower = TutorialTower()) {
             tutorialTower->SetColliderEnabled(false);
         }
     }
-    if (tower != _startingTower.Get() && TutorialManager) {
+    if (!TutorialManager) {
+        IsTutorialActive = false;
+    } else if (target && target != _startingTower.Get()) {
         IsTutorialActive = false;
         TutorialManager->Disable();
     }
@@ -371,7 +383,7 @@ Tower* TowerItemMover::GetTowerBelowItem(const TowerItem* item) const {
 }
 
 void TowerItemMover::DrawPreviewItemFor(const TowerItem* towerItem) {
-    Tower* candidate = _closestTowerInThreshold ? _closestTowerInThreshold.Get() : _towerBelowItem.Get();
+    Tower* candidate = _target.Onto.Get();
     if (candidate && candidate == _startingTower.Get()) {
         candidate = nullptr;
     }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 #include "engine/physics/LayerMask.h"
 #include "engine/render/Color.h"
@@ -73,8 +76,9 @@ public:
     bool IsDragging() const { return _dragging; }
     engine::GameObject* PreviewItem() const { return _previewItem.Get(); }
     Tower* StartingTower() const { return _startingTower.Get(); }
-    Tower* TowerBelowItem() const { return _towerBelowItem.Get(); }
-    Tower* ClosestTowerInThreshold() const { return _closestTowerInThreshold.Get(); }
+    // The drop target found last, by how it was found.
+    Tower* TowerBelowItem() const { return _target.Snapped ? nullptr : _target.Onto.Get(); }
+    Tower* ClosestTowerInThreshold() const { return _target.Snapped ? _target.Onto.Get() : nullptr; }
     Level* CurrentLevel() const { return _level.Get(); }
     // The colour the preview is drawn with (its material or sprite tint), for the look and tests.
     engine::Color PreviewColor() const;
@@ -85,8 +89,27 @@ public:
     void OnDestroy() override;
 
 private:
-    // The release: the target is the snapped tower, else the tower under the hoop.
+    // Where a dragged hoop would go: the tower whose hover point it is within reach of (snapped),
+    // else the tower under it; none over neither.
+    struct DropTarget {
+        engine::Handle<zolvane::Tower> Onto;
+        bool Snapped = false;
+    };
+    DropTarget FindDropTarget(const TowerItem* item) const;
+
+    // The stages of one frame of swipe control. `ground` is the ground under the finger, cast at
+    // most once a frame.
+    void Press(Level& level, glm::vec2 screenPoint, const std::optional<glm::vec3>& ground);
+    void Drag(Level& level, const std::optional<glm::vec3>& ground);
+    // The release: the hoop goes to the drop target, or, for a short press on its own tower, the
+    // tower is selected and control switches to tapping.
     void Release(bool allowTapSwitch);
+    // A press while the tutorial runs opens its drop target for the length of the press.
+    void TutorialOnPress();
+    // After a drop or a tap onto `target` (none for nothing): the tutorial's drop target closes
+    // again, and a move onto a tower other than the pressed one ends the tutorial.
+    void TutorialAfterMove(const Tower* target);
+    std::optional<glm::vec3> GroundUnder(glm::vec2 screenPoint) const;
     // The material the preview fades; null without a preview.
     engine::Material* PreviewMaterial();
     engine::Behaviour* PreviewRenderer();
@@ -98,8 +121,7 @@ private:
     engine::Handle<Level> _level;
     bool _dragging = false;
     engine::Handle<Tower> _startingTower;
-    engine::Handle<Tower> _towerBelowItem;
-    engine::Handle<Tower> _closestTowerInThreshold;
+    DropTarget _target;
     engine::Handle<engine::GameObject> _previewItem;
     // The preview's own material when it is a mesh (valid while its renderer lives); else its
     // sprite renderer's material is faded.

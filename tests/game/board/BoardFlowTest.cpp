@@ -277,6 +277,34 @@ TEST_F(MoverTest, ShortPressSwitchesToTapControlForOneTap) {
 
 // Within 1.0 of a hover point the hoop snaps to that tower, even over another tower; farther away
 // the tower under the hoop, as the camera sees it, is the target.
+// A tutorial flag left on without a tutorial is cleared by the next move, whether the move is a
+// drop or a tap: both go through the same bookkeeping.
+TEST_F(MoverTest, AMoveWithoutATutorialClearsAStrayTutorialFlagOnEitherPath) {
+    for (const bool byTap : {false, true}) {
+        SCOPED_TRACE(byTap ? "tap" : "drag");
+        Build({{1, 0, 0}, {0, 0, 0}, {2, 0, 0}});
+        ASSERT_FALSE(_mover->TutorialManager);
+        TowerItem* hoop = TopOf(0);
+        if (byTap) {
+            Tap(0);
+            ASSERT_EQ(_mover->ControlType, ControlType::Tap);
+            _mover->IsTutorialActive = true;
+            Tap(1);
+        } else {
+            const glm::vec2 press = PixelOnTower(0);
+            Press(press);
+            Step();
+            _mover->IsTutorialActive = true;
+            MoveTo(FingerFor(press, 0, TowerAt(1).TopPosition()));
+            Step(30);
+            Release();
+        }
+        RunFor(1.0f);
+        EXPECT_EQ(TowerAt(1).ItemStack.Peek(), hoop);
+        EXPECT_FALSE(_mover->IsTutorialActive);
+    }
+}
+
 TEST_F(MoverTest, SnapToAHoverPointBeatsTheTowerUnderTheHoop) {
     // Flat look, two rows: 0 1 2 on top, 3 4 below; the lower towers' hover points reach up to the
     // upper towers' bodies.

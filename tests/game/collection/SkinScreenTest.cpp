@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/resources/Resources.h"
 #include "engine/tween/TweenManager.h"
 #include "game/board/ThemeManager.h"
 #include "tests/game/collection/CollectionTestSupport.h"
@@ -64,6 +66,54 @@ TEST(SkinScreen, PagesShowTheirSkinsLockedAndUnlockedAndTheActiveOneSelected) {
     EXPECT_EQ(screen.UnlockCostText->GetText(), "2000");
     EXPECT_EQ(screen.CurrentRarity(), SkinRarity::Legendary);
     EXPECT_EQ(screen.GetCurrentPageUnlockCost(), 2000);
+}
+
+// The shipped assets with a smaller skin catalogue: three common skins, every rare one and no
+// legendary one; everything else is the shipped content itself.
+std::filesystem::path SmallCatalogue() {
+    const std::filesystem::path shipped = engine::Resources::DefaultRoot();
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / "zolvane-small-catalogue";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "SkinData" / "Hoops");
+    for (const auto& entry : std::filesystem::directory_iterator(shipped)) {
+        if (entry.path().filename() != "SkinData") {
+            std::filesystem::create_symlink(entry.path(), root / entry.path().filename());
+        }
+    }
+    for (const char* name :
+         {"def", "Paper", "Chalk", "Citrus", "Coral", "Ember", "Glacier", "Origami", "Velvet"}) {
+        const std::string file = std::string(name) + ".json";
+        std::filesystem::copy_file(shipped / "SkinData" / "Hoops" / file, root / "SkinData" / "Hoops" / file);
+    }
+    return root;
+}
+
+// A page with fewer than six skins shows only that many cells; a page with none shows no cell and
+// its unlock button cannot be pressed.
+TEST(SkinScreen, APageShowsOnlyTheCellsOfItsSkins) {
+    const std::filesystem::path root = SmallCatalogue();
+    ::setenv("ZOLVANE_ASSETS", root.c_str(), 1);
+    CollectionGame game(CollectionOptions().Before(With(nullptr, 5000)));
+    ::unsetenv("ZOLVANE_ASSETS");
+    game.OpenSkins();
+    SkinScreen& screen = game.SkinPage();
+    struct Case {
+        int Page;
+        int Skins;
+        bool Unlockable;
+    };
+    for (const Case c : {Case{0, 3, true}, Case{1, 6, true}, Case{2, 0, false}}) {
+        SCOPED_TRACE(c.Page);
+        EXPECT_EQ(static_cast<int>(screen.SkinsOfPage(c.Page).size()), c.Skins);
+        for (int i = 0; i < SkinScreen::SkinPerPage; ++i) {
+            ASSERT_NE(screen.Cell(c.Page, i), nullptr);
+            EXPECT_EQ(screen.Cell(c.Page, i)->GetGameObject().ActiveSelf(), i < c.Skins) << "cell " << i;
+        }
+        screen.Scroll->GoToPage(c.Page, false);
+        game.Step();
+        EXPECT_EQ(screen.UnlockRandomButton->Interactable(), c.Unlockable);
+    }
+    std::filesystem::remove_all(root);
 }
 
 TEST(SkinScreen, ClicksOnActiveAndLockedCellsDoNothingAndAnotherUnlockedCellActivatesIt) {
