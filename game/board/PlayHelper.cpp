@@ -166,6 +166,10 @@ void PlayHelper::RequestRewind() {
         if (!_board) {
             return;
         }
+        // A hoop lifted meanwhile goes back onto its tower first, as a tap on it would put it.
+        if (Tower* lifted = _board->SelectedTower()) {
+            _board->TowerClicked(lifted);
+        }
         const int size = _board->History().Size();
         const int kept = keep.value_or(0);
         if (_board->RewindTo(kept)) {
