@@ -1,8 +1,8 @@
 // The stuck notice's search as the game runs it: one worker thread, no move limit, a budget of
 // states. "budget" runs the large level into the game's default budget of a million states (the
-// longest such a search takes and the memory it holds); "last_level" proves the last shipped level
-// winnable from its start. "cancel" is how long a board that goes waits for its running search:
-// the time from Cancel to the end of the worker thread.
+// longest such a search takes and the memory it holds); "last_level" proves shipped level 51 (one
+// of the widest boards) winnable from its start. "cancel" is how long a board that goes waits for
+// its running search: the time from Cancel to the end of the worker thread.
 #include <chrono>
 #include <limits>
 #include <thread>
@@ -17,25 +17,6 @@
 using namespace zolvane;
 
 namespace {
-
-// The last level of the shipped file.
-const LevelData& LastLevel() {
-    static const LevelData level = LevelData::FromTowers({{7, 11, 3, 9},
-                                                          {10, 4, 6, 11},
-                                                          {3, 7, 6, 1},
-                                                          {2, 8, 4, 2},
-                                                          {8, 5, 6, 12},
-                                                          {4, 10, 4, 7},
-                                                          {9, 9, 12, 1},
-                                                          {5, 3, 11, 8},
-                                                          {7, 1, 10, 9},
-                                                          {12, 2, 6, 12},
-                                                          {3, 11, 10, 2},
-                                                          {5, 5, 8, 1},
-                                                          {0, 0, 0, 0},
-                                                          {0, 0, 0, 0}});
-    return level;
-}
 
 LevelSolverOptions ProofOptions() {
     LevelSolverOptions options;
@@ -77,5 +58,5 @@ void BM_Cancel(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_Proof, budget, LargeBenchLevel())->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Proof, last_level, LastLevel())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Proof, last_level, WidestShippedLevel())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Cancel)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(20);

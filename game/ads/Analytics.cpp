@@ -512,4 +512,29 @@ void Analytics::OnSkinUnlock(const std::string& src, const std::string& skinName
     SendDesign(SkinUnlock, &map);
 }
 
+void Analytics::ReportHelp(const char* name, ParamMap map) {
+    map.Set("level", CurrentLevel());
+    engine::Log().Info(std::string("Sending Analytics: ") + name + ", " + JoinEntries(map));
+    if (ServiceReady()) {
+        Hub().Firebase->LogEvent(name, ToServiceParameters(map));
+    }
+    SendDesign(name, &map);
+}
+
+void Analytics::OnUndo(int moves) {
+    ReportHelp(Undo, ParamMap{{"moves", moves}});
+}
+
+void Analytics::OnHintPurchased() {
+    ReportHelp(HintPurchased, ParamMap{});
+}
+
+void Analytics::OnHintShown(int source, int target) {
+    ReportHelp(HintShown, ParamMap{{"source", source}, {"target", target}});
+}
+
+void Analytics::OnRewind(int movesTakenBack) {
+    ReportHelp(Rewind, ParamMap{{"moves", movesTakenBack}});
+}
+
 }  // namespace zolvane

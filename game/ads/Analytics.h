@@ -80,6 +80,10 @@ public:
     static constexpr const char* WinRewardClaim = "WinRewardClaim";
     static constexpr const char* SkinUnlock = "SkinUnlock";
     static constexpr const char* RetentionDiffKey = "RetentionDDiff";
+    static constexpr const char* Undo = "Undo";
+    static constexpr const char* HintShown = "HintShown";
+    static constexpr const char* HintPurchased = "HintPurchased";
+    static constexpr const char* Rewind = "Rewind";
 
     // The local date and time, for the retention days; tests fix it. Empty: the system clock.
     using LocalClock = std::function<std::tm()>;
@@ -119,6 +123,13 @@ public:
     static void OnWinRewardClaim(const std::string& src, const std::string& gift, int level);
     static void OnSkinUnlock(const std::string& src, const std::string& skinName, int level);
 
+    // The player's help on the board, to the analytics service and as design events; each carries
+    // the level. `moves`: the moves made so far on the board, the ones taken back included.
+    static void OnUndo(int moves);
+    static void OnHintPurchased();
+    static void OnHintShown(int source, int target);
+    static void OnRewind(int movesTakenBack);
+
     // Events waiting for the services.
     static std::size_t QueuedCount();
 
@@ -136,6 +147,7 @@ private:
     static void SendImpression(const char* event, const std::string* rewardName, const ImpressionInfo& data);
     static void RaiseCounter(const char* key, std::initializer_list<int> milestones);
     static void SendDesign(const std::string& name, const ParamMap* map);
+    static void ReportHelp(const char* name, ParamMap map);
     static void SendProgression(int status, int level);
     void ConvertRetention();
     void OnSocialReady();

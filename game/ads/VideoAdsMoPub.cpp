@@ -17,11 +17,12 @@ namespace zolvane {
 
 namespace {
 
-constexpr std::array<std::pair<RewardType, const char*>, 4> RewardedTypeToName = {{
+constexpr std::array<std::pair<RewardType, const char*>, 5> RewardedTypeToName = {{
     {RewardType::Skip, "Skip"},
     {RewardType::Gem, "250Gem"},
     {RewardType::RewardSkin, "WinReward_Skin"},
     {RewardType::RewardGift, "WinReward_Gift"},
+    {RewardType::Hint, "Hint"},
 }};
 
 void D(const std::string& message) {
@@ -95,7 +96,8 @@ void VideoAdsMoPub::Connect(sdk::ads::AdMediation* network, const sdk::ads::AdUn
     _rewardedTypeToAdId = {{{RewardType::Skip, _rewardedUnits[0]},
                             {RewardType::Gem, _rewardedUnits[0]},
                             {RewardType::RewardSkin, _rewardedUnits[0]},
-                            {RewardType::RewardGift, _rewardedUnits[0]}}};
+                            {RewardType::RewardGift, _rewardedUnits[0]},
+                            {RewardType::Hint, _rewardedUnits[0]}}};
     if (_network) {
         Bind(_network->Events().OnSdkInitialized, _unsubscribe,
              [this](const std::string& adId) { OnSdkInitialized(adId); });

@@ -116,7 +116,7 @@ private:
     std::vector<std::string> _bannerUnitsTest{""};
     std::vector<std::string> _interstitialUnitsTest{""};
     std::vector<std::string> _rewardedUnitsTest{""};
-    std::array<std::pair<RewardType, std::string>, 4> _rewardedTypeToAdId{};
+    std::array<std::pair<RewardType, std::string>, 5> _rewardedTypeToAdId{};
     // The latest rewarded show until it is paid or settled unpaid. Each reward pays this show
     // or nothing: the network's reward names only the unit, which every purpose shares.
     struct RewardedShow {

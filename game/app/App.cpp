@@ -185,6 +185,9 @@ int RunHeadless(const AppOptions& options, SessionOptions sessionOptions, std::o
 
     if (options.Autoplay > 0) {
         Autoplay bot(session);
+        // Undo and the rewind get their share of the bot's play too.
+        bot.HelpShare = 0.2f;
+        bot.HelpSeed = static_cast<unsigned>(options.Seed.value_or(0));
         const AutoplayResult result = bot.Play(options.Autoplay, [&](const AutoplayLevelReport& level) {
             // Widened: the stored number may be the int limit.
             out << "level " << static_cast<std::int64_t>(level.LevelNo) + 1 << ": " << level.Moves

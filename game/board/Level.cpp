@@ -10,6 +10,7 @@
 #include "engine/tween/Shortcuts.h"
 #include "game/audio/GameSounds.h"
 #include "game/board/SmoothDamp.h"
+#include "game/board/StuckWatcher.h"
 #include "game/board/ThemeManager.h"
 #include "game/board/Tower.h"
 #include "game/board/TowerItem.h"
@@ -109,6 +110,7 @@ void Level::Init(const LevelData& levelData, ThemeDataPtr theme) {
                     _theme->IsTowerPiecesColorDistinct ? _theme->DistinctColorBaseSprite : nullptr);
         _towers[static_cast<std::size_t>(i)] = tower;
     }
+    _history = MoveHistory(ReadBoardPosition(*this));
 }
 
 glm::vec3 Level::CalculatePosition(int towerAmount, int index) const {
@@ -155,9 +157,7 @@ void Level::TowerClicked(Tower* tower, bool fromSwipeControl) {
         // A new move of this hoop replaces whatever it was still doing (its lift, say).
         engine::DOKill(hoop);
         if (tower && tower != selected && tower->IsItemPlacebleOn(*h)) {
-            selected->ItemStack.Pop();
-            tower->ItemStack.Push(h);
-            tower->TryToLockTower();
+            CarryOver(*h, *selected, *tower);
             LandOn(*h, *tower, TapSuccessAlligningSpeed, TapSuccessFallingSpeed, "tap succ allignment",
                    "tap succ falling");
         } else {
@@ -300,9 +300,7 @@ void Level::OnDragEnded(Tower* endedOn, bool canceled) {
     if (h) {
         engine::DOKill(h->GetTransform());
         if (endedOn && endedOn != selected && endedOn->IsItemPlacebleOn(*h)) {
-            selected->ItemStack.Pop();
-            endedOn->ItemStack.Push(h);
-            endedOn->TryToLockTower();
+            CarryOver(*h, *selected, *endedOn);
             LandOn(*h, *endedOn, DragSuccessAllignmentSpeed, DragSuccessFallingSpeed, "drag succ allignment",
                    "drag succ falling");
         } else if (endedOn) {
@@ -319,6 +317,146 @@ void Level::OnDragEnded(Tower* endedOn, bool canceled) {
     _firstHitDelta = glm::vec3(0.0f);
     _selectedTower.Reset();
     _vel = glm::vec3(0.0f);
+}
+
+void Level::CarryOver(TowerItem& h, Tower& source, Tower& target) {
+    source.ItemStack.Pop();
+    target.ItemStack.Push(&h);
+    target.TryToLockTower();
+    const auto indexOf = [this](const Tower& tower) {
+        for (std::size_t i = 0; i < _towers.size(); ++i) {
+            if (_towers[i].Get() == &tower) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
+    _history.Record({.Source = indexOf(source), .Target = indexOf(target), .LockedTarget = target.IsLocked});
+}
+
+bool Level::IsAnimating() const {
+    for (const auto& handle : _towers) {
+        const Tower* tower = handle.Get();
+        if (!tower) {
+            continue;
+        }
+        if (tower->IsAnimating) {
+            return true;
+        }
+        for (const TowerItem* item : tower->ItemStack.ToArray()) {
+            if (item && engine::Tweens().IsTweening(&item->GetTransform())) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool Level::CanUndo() const {
+    return !_history.IsEmpty() && !_selectedTower && !IsAnimating() && !IsSolved() &&
+           GameManager::GameState() == State::Playing;
+}
+
+TowerItem* Level::TakeBackOnStacks(const PlayedMove& move) {
+    const auto at = [this](int index) -> Tower* {
+        return index >= 0 && static_cast<std::size_t>(index) < _towers.size()
+                   ? _towers[static_cast<std::size_t>(index)].Get()
+                   : nullptr;
+    };
+    Tower* source = at(move.Source);
+    Tower* target = at(move.Target);
+    TowerItem* h = target ? target->ItemStack.Pop() : nullptr;
+    if (!h) {
+        return nullptr;
+    }
+    source->ItemStack.Push(h);
+    if (move.LockedTarget) {
+        target->Unlock();
+    }
+    return h;
+}
+
+bool Level::UndoLastMove() {
+    if (!CanUndo()) {
+        return false;
+    }
+    const PlayedMove move = *_history.TakeBack();
+    Tower& target = *_towers[static_cast<std::size_t>(move.Target)];
+    Tower& source = *_towers[static_cast<std::size_t>(move.Source)];
+    TowerItem* h = TakeBackOnStacks(move);
+    if (!h) {
+        return false;
+    }
+    // The move's own flight backwards: up off the target to its hover point, across to the
+    // source's, and down onto the source's top slot.
+    const glm::vec3 targetPosition = target.GetTransform().Position();
+    glm::vec3 leave{targetPosition.x, target.TopPosition().y, targetPosition.z};
+    glm::vec3 arrive = source.TopPosition();
+    if (!_isLevel3D) {
+        leave.z = FlatDragDepth;
+        arrive.z = FlatDragDepth;
+    }
+    const glm::vec3 slot = source.EmptyPosition();
+    engine::Transform& hoop = h->GetTransform();
+    engine::DOKill(hoop);
+    GameSounds::Play(Sound::PickUp);
+    LogLine("undo rise");
+    engine::Handle<Level> self(this);
+    engine::Handle<TowerItem> item(h);
+    const float across = TapSuccessAlligningSpeed;
+    const float fall = TapSuccessFallingSpeed;
+    engine::DOMove(hoop, leave, fall)
+        .SetEase(engine::Ease::OutQuad)
+        .OnComplete([self, item, arrive, slot, across, fall] {
+            if (!self || !item) {
+                return;
+            }
+            engine::DOMove(item->GetTransform(), arrive, across)
+                .SetEase(engine::Ease::Linear)
+                .OnComplete([self, item, slot, fall] {
+                    if (!self || !item) {
+                        return;
+                    }
+                    engine::Transform& t = item->GetTransform();
+                    glm::vec3 p = t.Position();
+                    p.z = slot.z;
+                    t.SetPosition(p);
+                    LogLine("undo falling");
+                    self->ScheduleDropHaptic(fall);
+                    engine::DOMove(t, slot, fall).SetEase(engine::Ease::OutBounce);
+                });
+        });
+    return true;
+}
+
+bool Level::RewindTo(int keep) {
+    if (keep < 0 || keep >= _history.Size() || _selectedTower) {
+        return false;
+    }
+    while (_history.Size() > keep) {
+        TakeBackOnStacks(*_history.TakeBack());
+    }
+    // One quick glide of every hoop that is not where the position puts it.
+    bool moved = false;
+    for (const auto& handle : _towers) {
+        Tower* tower = handle.Get();
+        for (int s = 0; tower && s < tower->ItemStack.Count(); ++s) {
+            TowerItem* item = tower->ItemStack.AtSlot(s);
+            const glm::vec3 slot = tower->SlotPosition(s);
+            if (!item || item->GetTransform().Position() == slot) {
+                continue;
+            }
+            engine::DOKill(item->GetTransform());
+            engine::DOMove(item->GetTransform(), slot, RewindSeconds).SetEase(engine::Ease::InOutQuad);
+            moved = true;
+        }
+    }
+    if (moved) {
+        GameSounds::Play(Sound::PickUp);
+        ScheduleDropHaptic(RewindSeconds);
+    }
+    LogLine("rewind");
+    return true;
 }
 
 bool Level::IsSolved() const {

@@ -8,6 +8,7 @@
 #include "engine/scene/Object.h"
 #include "game/board/ThemeData.h"
 #include "game/core/LevelData.h"
+#include "game/core/MoveHistory.h"
 
 namespace zolvane {
 
@@ -27,6 +28,8 @@ public:
     // A drop's haptic tick comes this long before the drop ends.
     static constexpr float HapticLead = 0.15f;
     static constexpr float TapSelectRiseDuration = 0.3f;
+    // The rewind's one glide of every hoop that changes place.
+    static constexpr float RewindSeconds = 0.35f;
 
     // Smoothing time of the dragged hoop; the rest are durations in seconds.
     float ItemRiseSpeed = 0.03f;
@@ -63,6 +66,21 @@ public:
     // The board is solved (the test CheckIfLevelCompleted makes).
     bool IsSolved() const;
 
+    // The moves carried out on this board, from the position it was built in (in the solver's
+    // terms, as ReadBoardPosition gives it).
+    const MoveHistory& History() const { return _history; }
+    // A hoop is on its way somewhere, or a tower bounces.
+    bool IsAnimating() const;
+    // Undo is possible now: a move to take back, nothing moving, nothing lifted, no win.
+    bool CanUndo() const;
+    // Takes back the newest move: its hoop flies back along the move's path, reversed, onto the
+    // source, and a tower that the move locked unlocks. False, changing nothing, unless CanUndo.
+    bool UndoLastMove();
+    // Takes back every move after the first `keep` at once, with one quick flight of each hoop
+    // that ends elsewhere; false, changing nothing, when `keep` is not below the history's size or
+    // a hoop is lifted.
+    bool RewindTo(int keep);
+
     bool IsLevel3D() const { return _isLevel3D; }
     const LevelData& Data() const { return _data; }
     const ThemeDataPtr& Theme() const { return _theme; }
@@ -82,6 +100,11 @@ private:
     void ScheduleDropHaptic(float fallDuration);
     // A tower turned the hoop away: it shakes, with a soft sound and a light haptic.
     void ShowRefusal(Tower& target);
+    // The accepted move's bookkeeping, the same for a tap and a drag: the stacks, the lock and the
+    // history.
+    void CarryOver(TowerItem& hoop, Tower& source, Tower& target);
+    // Stacks and locks of a move taken back; the hoop it carried, or null.
+    TowerItem* TakeBackOnStacks(const PlayedMove& move);
 
     std::vector<engine::Handle<Tower>> _towers;
     engine::Handle<Tower> _selectedTower;
@@ -91,6 +114,7 @@ private:
     glm::vec3 _vel{0.0f};
     bool _isLevel3D = true;
     ThemeDataPtr _theme;
+    MoveHistory _history;
     // Set when this board replaced another one; that board's going stops nothing of this one's.
     bool _replacedAnother = false;
 };

@@ -120,6 +120,9 @@ void StuckWatcher::Update() {
             ++_droppedProofs;
         }
     }
+    if (_reason != StuckReason::None) {
+        return;
+    }
     if (!_judged && !board->SelectedTower() && engine::Time::TimeSinceStart() - _changedAt >= SettleSeconds) {
         _judged = true;
         Judge();
@@ -184,6 +187,8 @@ void StuckWatcher::Declare(StuckReason reason) {
     }
     if (GameScreen* screen = TheGameScreen()) {
         screen->SetRetryPulsing(true);
+        // The way back to the last winnable position, when there are moves to take back.
+        screen->SetRewindOffered(_board && !_board->History().IsEmpty());
     }
 }
 
@@ -195,6 +200,7 @@ void StuckWatcher::Withdraw() {
     }
     if (GameScreen* screen = TheGameScreen()) {
         screen->SetRetryPulsing(false);
+        screen->SetRewindOffered(false);
     }
 }
 

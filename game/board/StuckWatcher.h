@@ -35,7 +35,8 @@ bool HasLegalMove(const Level& board);
 // Every position the board settles in is judged once. The search runs on a worker with a budget of
 // states and of time; a search that runs out of either says nothing, so the notice never comes
 // where a win is still possible. A move while a search runs makes its answer stale: it is dropped
-// and the new position is judged in turn. Searching assumes the type check; without it only the
+// and the new position is judged in turn. A stuck board that undo or a rewind takes back has its
+// notice withdrawn and is judged afresh. Searching assumes the type check; without it only the
 // no-move test applies. The position the board was built in is taken as winnable (the level tool
 // proves every level of the file).
 class StuckWatcher : public engine::Behaviour {

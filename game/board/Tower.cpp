@@ -140,6 +140,11 @@ void Tower::TryToLockTower() {
     SetColliderEnabled(false);
 }
 
+void Tower::Unlock() {
+    IsLocked = false;
+    SetColliderEnabled(true);
+}
+
 void Tower::SetColliderEnabled(bool enabled) {
     if (engine::BoxCollider* collider = _col ? _col.Get() : GetComponent<engine::BoxCollider>()) {
         collider->SetEnabled(enabled);

@@ -57,6 +57,8 @@ public:
     bool IsItemPlacebleOn(const TowerItem& item) const;
     // Locks the tower when it is full of one colour; a locked tower no longer answers ray casts.
     void TryToLockTower();
+    // Undoes the lock when the move that locked the tower is taken back.
+    void Unlock();
     // The rise-and-bounce of a tower full of one colour; true when it started.
     bool AnimateTowerIfCompleted(int currentMaxHeight);
     // A short sideways shake of the base, the sticks and the hoops resting on them: "not here".

@@ -8,10 +8,13 @@
 #include "engine/input/Input.h"
 #include "engine/log/Logger.h"
 #include "engine/prefs/Preferences.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
 #include "game/ads/Analytics.h"
 #include "game/ads/VideoAdsMoPub.h"
+#include "game/board/Level.h"
+#include "game/board/PlayHelper.h"
 #include "game/board/ThemeManager.h"
 #include "game/collection/GiftManager.h"
 #include "game/collection/SkinManager.h"
@@ -247,8 +250,10 @@ void GameManager::RefreshRewardedAdButtons() {
         return;
     }
     const bool skipOffered = Ads && Ads->ShouldOfferRewardedVideo(RewardType::Skip);
+    const bool hintOffered = Ads && Ads->ShouldOfferRewardedVideo(RewardType::Hint);
     if (UIManager->GameScreen) {
         UIManager->GameScreen->SetSkipOffered(skipOffered && GetCurrentLevel() != 0);
+        UIManager->GameScreen->SetHintOffered(hintOffered);
     }
     const bool gemOffered = Ads && Ads->ShouldOfferRewardedVideo(RewardType::Gem);
     if (UIManager->SkinScreen) {
@@ -307,6 +312,13 @@ void GameManager::OnRewardedFinished(RewardType type) {
         case RewardType::RewardSkin:
             if (GiftManager) {
                 GiftManager->ClaimGift();
+            }
+            break;
+        case RewardType::Hint:
+            if (Level* board = LevelManager ? LevelManager->CurrentLevel() : nullptr) {
+                if (auto* helper = board->GetGameObject().GetComponent<PlayHelper>()) {
+                    helper->OnHintPaid();
+                }
             }
             break;
         case RewardType::Unknown:

@@ -11,6 +11,7 @@
 #include "engine/scene/World.h"
 #include "game/board/BoardContent.h"
 #include "game/board/Level.h"
+#include "game/board/PlayHelper.h"
 #include "game/board/StuckWatcher.h"
 #include "game/board/ThemeManager.h"
 #include "game/board/Tower.h"
@@ -127,6 +128,7 @@ void LevelManager::CreateLevel(int levelNo) {
     _currentLevel = board->AddComponent<Level>();
     _currentLevel->Init(*levelData);
     board->AddComponent<StuckWatcher>();
+    board->AddComponent<PlayHelper>();
 }
 
 void LevelManager::StartLevel() {

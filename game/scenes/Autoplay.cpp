@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -428,6 +429,12 @@ bool Autoplay::PlayLevel(AutoplayLevelReport& report, std::string& problem) {
             return true;
         }
     }
+    if (!_helpSeeded) {
+        _helpRandom.seed(HelpSeed);
+        _helpSeeded = true;
+    }
+    bool help =
+        HelpShare > 0.0f && std::uniform_real_distribution<float>(0.0f, 1.0f)(_helpRandom) < HelpShare;
     std::vector<Common::Collections::Pair<int, int>> plan;
     LevelData planned;
     while (GameManager::GameState() != State::Won) {
@@ -441,6 +448,16 @@ bool Autoplay::PlayLevel(AutoplayLevelReport& report, std::string& problem) {
         if (_moveCount >= MaxMovesPerLevel || failures >= 3) {
             problem = LevelName(report.LevelNo) + ": no win after " + std::to_string(_moveCount) + " moves";
             return false;
+        }
+        if (help && _moveCount == 1) {
+            help = false;
+            if (!UseUndoAndRewind(problem)) {
+                problem = LevelName(report.LevelNo) + ": " + problem;
+                return false;
+            }
+            // The board is elsewhere now: plan afresh from it.
+            plan.clear();
+            planned = BoardState(*Board());
         }
         const LevelData state = BoardState(*Board());
         if (_moveCount > 0) {
@@ -469,6 +486,75 @@ bool Autoplay::PlayLevel(AutoplayLevelReport& report, std::string& problem) {
     }
     report.Moves = _moveCount;
     report.Seconds = world.GetClock().GameTime() - start;
+    return true;
+}
+
+bool Autoplay::UseUndoAndRewind(std::string& problem) {
+    GameScreen* screen = Ui() ? Ui()->GameScreen.Get() : nullptr;
+    // The first level shows no undo beside its hand.
+    if (!screen || !screen->Undo || !screen->Rewind || !screen->Undo->GetGameObject().ActiveInHierarchy()) {
+        return true;
+    }
+    // The buttons read the board at their update: one frame for a board that has just come to rest.
+    _session.Step();
+    // A move that went astray left nothing to take back: no help on this level then.
+    if (Board()->History().IsEmpty()) {
+        return true;
+    }
+    const LevelData before = BoardState(*Board());
+    if (!screen->Undo->Interactable()) {
+        problem = "the undo button is not on offer after a move";
+        return false;
+    }
+    TapCentre(screen->Undo->GetGameObject());
+    if (!WaitForBoardAtRest(problem)) {
+        return false;
+    }
+    if (!Board()->History().IsEmpty() || BoardState(*Board()) == before) {
+        problem = "the undo button took no move back";
+        return false;
+    }
+    if (_result) {
+        ++_result->Undos;
+    }
+
+    // A move that loses the board, as far as a small search can tell.
+    LevelSolverOptions options;
+    options.MoveLimit = std::numeric_limits<int>::max();
+    options.MaxStates = 200'000;
+    const LevelSolver solver(options);
+    const LevelData state = BoardState(*Board());
+    std::optional<std::pair<int, int>> losing;
+    const int towers = static_cast<int>(state.Towers.size());
+    for (int from = 0; from < towers && !losing; ++from) {
+        for (int to = 0; to < towers && !losing; ++to) {
+            LevelData after = state.Copy();
+            if (from != to && after.MoveItem(from, to) &&
+                solver.Solve(after).Verdict == SolveVerdict::NotWinnable) {
+                losing = std::pair{from, to};
+            }
+        }
+    }
+    if (!losing) {
+        return true;
+    }
+    if (!Drag(losing->first, losing->second, problem) || !WaitForBoardAtRest(problem)) {
+        return false;
+    }
+    ++_moveCount;
+    if (!Until([&] { return screen->Rewind->GetGameObject().ActiveInHierarchy(); }, StepTimeout)) {
+        problem = "no stuck notice with its rewind after a move that loses the board";
+        return false;
+    }
+    TapCentre(screen->Rewind->GetGameObject());
+    if (!Until([&] { return !screen->Rewind->GetGameObject().ActiveInHierarchy() && BoardAtRest(); },
+               StepTimeout)) {
+        problem = "the rewind did not take the board back";
+        return false;
+    }
+    if (_result) {
+        ++_result->Rewinds;
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct AutoplayResult {
     // Rewarded videos the bot asked for that came on screen, by the button that asked.
     int SkipVideos = 0;
     int GemVideos = 0;
+    // Presses of the undo button and rewinds from the stuck notice (see Autoplay::HelpShare).
+    int Undos = 0;
+    int Rewinds = 0;
 };
 
 // Plays the game as a player would: real touches, scripted through the engine's input, on the
@@ -65,6 +69,11 @@ public:
     // Before every GemVideoEvery-th level (0: none) the bot opens the skin screen from the start
     // screen, presses its watch-for-gems button when a video is offered, and closes the screen.
     int GemVideoEvery = 0;
+    // In this share of its levels, picked by a generator seeded with HelpSeed, the bot takes its
+    // first move back with the undo button and, where one of the moves then open loses the board,
+    // makes it, waits for the stuck notice and takes its rewind; then it wins the level as usual.
+    float HelpShare = 0.0f;
+    unsigned HelpSeed = 0;
     // Longest a full-screen ad may take to become closable, beyond its own countdown.
     static constexpr float AdTimeout = 10.0f;
 
@@ -99,10 +108,14 @@ private:
     bool TapMove(int from, int to, std::string& problem);
     void Tap(glm::vec2 point, int holdFrames);
     bool BoardAtRest() const;
+    // The undo and the rewind of a level the help share picked.
+    bool UseUndoAndRewind(std::string& problem);
 
     GameSession& _session;
     int _moveCount = 0;
     int _levelsBegun = 0;
+    std::mt19937 _helpRandom;
+    bool _helpSeeded = false;
     std::string _adProblem;
     AutoplayResult* _result = nullptr;
 };

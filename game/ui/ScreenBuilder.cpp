@@ -47,6 +47,12 @@ constexpr float WidePromptY = 96.0f;
 constexpr glm::vec2 WideHandSpot{410.0f, -90.0f};
 // The skins button in the bottom-left corner.
 constexpr float SkinsY = 96.0f;
+// The game screen's undo beside retry, its hint in the bottom-right corner and the rewind across
+// the bottom.
+constexpr float UndoGap = 28.0f;
+constexpr glm::vec2 UndoSize{210.0f, CornerButton};
+constexpr glm::vec2 HintSize{340.0f, CornerButton};
+constexpr glm::vec2 RewindSize{900.0f, CornerButton};
 constexpr glm::vec2 SkinsSize{200.0f, 210.0f};
 // The hand's spot holds it from this height up, and it rises by the travel and back.
 constexpr float HandY = 150.0f;
@@ -144,6 +150,39 @@ void BuildGameScreen(GameScreen& screen, RectTransform& root, ScreenRowsLayout& 
     S::AddLabel(*caption, "Skip", S::ButtonTextSize - 4.0f, S::Ink, false);
     screen.Skip = skipParts.Button;
     skip->GetGameObject().SetActive(false);
+
+    // Undo in the corner buttons' row, beside retry; faded while there is nothing to take back.
+    RectTransform* undo = S::Anchored("Undo", &root, {0.0f, 1.0f},
+                                      {S::EdgeMargin + CornerButton + UndoGap, -S::TopMargin}, UndoSize);
+    S::ButtonParts undoParts =
+        S::MakeButton(*undo, S::ButtonTone::Plain, "Undo", S::CaptionSize + 4.0f, CornerButton * 0.5f);
+    undo->GetGameObject().AddComponent<engine::ui::CanvasGroup>();
+    screen.Undo = undoParts.Button;
+
+    // The hint in the bottom-right corner, the rows the board leaves free on this screen; a play
+    // sign, as on the skip, says that it plays a video.
+    RectTransform* hint = S::Anchored("Hint", &root, {1.0f, 0.0f}, {-S::EdgeMargin, SkinsY}, HintSize);
+    S::ButtonParts hintParts = S::MakeButton(*hint, S::ButtonTone::Reward, "", 0.0f, CornerButton * 0.5f);
+    RectTransform* hintBadge =
+        S::Anchored("Video", hintParts.FaceRect, {0.0f, 0.5f}, {20.0f, 0.0f}, {80.0f, 80.0f});
+    S::AddShape(*hintBadge, S::CircleSprite(), S::Paper);
+    S::AddPlayIcon(*S::Stretched("Play", hintBadge, 22.0f), S::GoldLip);
+    RectTransform* hintCaption = S::Stretched("Caption", hintParts.FaceRect);
+    hintCaption->SetOffsetMin({112.0f, 0.0f});
+    hintCaption->SetOffsetMax({-18.0f, 0.0f});
+    screen.HintText =
+        S::AddLabel(*hintCaption, GameScreen::NoVideoCaption, S::CaptionSize, S::TextLight, true);
+    screen.HintText->SetWrap(engine::ui::HorizontalWrap::Overflow);
+    hint->GetGameObject().AddComponent<engine::ui::CanvasGroup>();
+    screen.Hint = hintParts.Button;
+
+    // The way back from a lost board takes the hint's row while the notice stands.
+    RectTransform* rewind = S::Anchored("Rewind", &root, {0.5f, 0.0f}, {0.0f, SkinsY}, RewindSize);
+    S::ButtonParts rewindParts = S::MakeButton(*rewind, S::ButtonTone::Go, GameScreen::RewindCaption,
+                                               S::CaptionSize, CornerButton * 0.5f);
+    rewind->GetGameObject().AddComponent<engine::ui::CanvasGroup>();
+    screen.Rewind = rewindParts.Button;
+    rewind->GetGameObject().SetActive(false);
 
     // White on a glass pill: the label reads over the board of every theme.
     RectTransform* level =
@@ -252,6 +291,10 @@ void BuildWinScreen(WinScreen& screen, RectTransform& root, engine::World& world
     RectTransform* subtitle = S::Centered("Subtitle", content, {0.0f, 110.0f}, {1000.0f, 90.0f});
     S::AddLabel(*subtitle, "Level complete", S::BodySize + 4.0f, S::TextLight, true,
                 engine::ui::TextAnchor::MiddleCenter, false);
+
+    RectTransform* moves = S::Centered("Moves", content, {0.0f, 0.0f}, {1000.0f, 90.0f});
+    screen.MovesText =
+        S::AddLabel(*moves, "", S::BodySize, S::Gold, true, engine::ui::TextAnchor::MiddleCenter, false);
 
     RectTransform* next = S::Centered("NextLevel", content, {0.0f, ActionY}, ActionSize);
     screen.NextLevel = S::MakeButton(*next, S::ButtonTone::Go, "Next level", S::ButtonTextSize + 6.0f).Button;

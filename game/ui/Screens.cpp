@@ -4,10 +4,14 @@
 #include <string>
 
 #include "engine/tween/Shortcuts.h"
+#include "game/ads/Analytics.h"
 #include "game/ads/RewardType.h"
 #include "game/audio/GameSounds.h"
+#include "game/board/Level.h"
+#include "game/board/PlayHelper.h"
 #include "game/board/ThemeManager.h"
 #include "game/flow/GameManager.h"
+#include "game/flow/LevelManager.h"
 #include "game/framework/native/TapticManager.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UiStyle.h"
@@ -225,12 +229,90 @@ void GameScreen::Init() {
     if (Skip) {
         Skip->OnClick.AddListener([this] { OnSkipButtonClicked(); });
     }
+    if (Undo) {
+        Undo->OnClick.AddListener([this] { OnUndoButtonClicked(); });
+    }
+    if (Hint) {
+        Hint->OnClick.AddListener([this] { OnHintButtonClicked(); });
+    }
+    if (Rewind) {
+        Rewind->OnClick.AddListener([this] { OnRewindButtonClicked(); });
+    }
+}
+
+namespace {
+
+Level* CurrentBoard() {
+    GameManager* manager = GameManager::Instance();
+    return manager && manager->LevelManager ? manager->LevelManager->CurrentLevel() : nullptr;
+}
+
+PlayHelper* CurrentHelper() {
+    Level* board = CurrentBoard();
+    return board ? board->GetGameObject().GetComponent<PlayHelper>() : nullptr;
+}
+
+// Shown, and taking presses only while `available`; faded otherwise.
+void SetAvailable(const engine::Handle<engine::ui::Button>& button, bool available) {
+    if (!button) {
+        return;
+    }
+    button->SetInteractable(available);
+    if (auto* group = button->GetComponent<engine::ui::CanvasGroup>()) {
+        group->SetAlpha(available ? 1.0f : GameScreen::DisabledAlpha);
+    }
+}
+
+}  // namespace
+
+void GameScreen::Update() {
+    const Level* board = CurrentBoard();
+    SetAvailable(Undo, board && board->CanUndo());
+    const PlayHelper* helper = CurrentHelper();
+    const bool hintIdle = helper && (helper->Stage() == PlayHelper::HintStage::None ||
+                                     helper->Stage() == PlayHelper::HintStage::AwaitingVideo);
+    SetAvailable(Hint, _hintOffered && hintIdle && board && !board->IsSolved() &&
+                           GameManager::GameState() == State::Playing);
+    SetAvailable(Rewind, helper && !helper->IsFindingRewindPoint());
+}
+
+void GameScreen::OnUndoButtonClicked() {
+    Level* board = CurrentBoard();
+    if (board && board->UndoLastMove()) {
+        Analytics::OnUndo(board->History().MovesMade());
+    }
+}
+
+void GameScreen::OnHintButtonClicked() {
+    if (PlayHelper* helper = CurrentHelper()) {
+        helper->RequestHint();
+    }
+}
+
+void GameScreen::OnRewindButtonClicked() {
+    if (PlayHelper* helper = CurrentHelper()) {
+        helper->RequestRewind();
+    }
+}
+
+void GameScreen::SetHintOffered(bool offered) {
+    _hintOffered = offered;
+    if (HintText) {
+        HintText->SetText(offered ? HintCaption : NoVideoCaption);
+    }
+}
+
+void GameScreen::SetRewindOffered(bool offered) {
+    SetActive(Rewind, offered);
+    SetActive(Hint, !offered && CurrentLevel() != 0);
 }
 
 void GameScreen::Show() {
     SetRetryPulsing(false);
-    // There is nothing to retry on the very first level.
+    SetRewindOffered(false);
+    // There is nothing to retry on the very first level, nor to take back or hint beside its hand.
     SetActive(Retry, CurrentLevel() != 0);
+    SetActive(Undo, CurrentLevel() != 0);
     GetGameObject().SetActive(true);
 }
 
@@ -274,7 +356,25 @@ void WinScreen::Init() {
     }
 }
 
+std::string WinScreen::MovesLine(int moves, std::optional<int> fewest) {
+    std::string line = "Solved in " + std::to_string(moves) + (moves == 1 ? " move" : " moves");
+    if (fewest && moves == *fewest) {
+        line += ": a perfect solve!";
+    }
+    return line;
+}
+
 void WinScreen::Show() {
+    // A level won by the skip video was not solved by the player: no line then.
+    const Level* board = CurrentBoard();
+    const bool solved = board && board->IsSolved();
+    if (MovesText) {
+        const PlayHelper* helper = CurrentHelper();
+        MovesText->SetText(
+            solved ? MovesLine(board->History().MovesMade(), helper ? helper->FewestMoves() : std::nullopt)
+                   : "");
+        MovesText->GetGameObject().SetActive(solved);
+    }
     if (_canvasGroup) {
         _canvasGroup->SetAlpha(0.0f);
         engine::DOFade(*_canvasGroup, 1.0f, FadeSeconds);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/scene/GameObject.h"
@@ -61,14 +63,34 @@ private:
 class GameScreen : public UIScreen {
 public:
     engine::Handle<engine::ui::Text> LevelNoText;
+    static constexpr const char* HintCaption = "Hint";
+    static constexpr const char* NoVideoCaption = "No video";
+    static constexpr const char* RewindCaption = "Undo to the last winnable position";
+    // How an unavailable button looks: faded.
+    static constexpr float DisabledAlpha = 0.4f;
+
     engine::Handle<engine::ui::Button> Retry;
     engine::Handle<engine::ui::Button> Skip;
+    // Beside retry: takes back the last move.
+    engine::Handle<engine::ui::Button> Undo;
+    // A hint for a "Hint" video; its caption says when no video is ready.
+    engine::Handle<engine::ui::Button> Hint;
+    engine::Handle<engine::ui::Text> HintText;
+    // Shown with the notice that the board can't be won any more.
+    engine::Handle<engine::ui::Button> Rewind;
 
     void Init() override;
     void Show() override;
     void Hide() override;
+    void Update() override;
     void OnRetryButtonClicked();
     void OnSkipButtonClicked();
+    void OnUndoButtonClicked();
+    void OnHintButtonClicked();
+    void OnRewindButtonClicked();
+    void SetHintOffered(bool offered);
+    bool IsHintOffered() const { return _hintOffered; }
+    void SetRewindOffered(bool offered);
     // The label shows the stored level number as the player counts it, from 1.
     void ShowLevelNumber(int storedLevel);
     void SetSkipOffered(bool offered);
@@ -79,6 +101,7 @@ public:
 
 private:
     bool _retryPulsing = false;
+    bool _hintOffered = false;
 };
 
 // After a won level: fades in and offers the next level; from the fifth level on the gift screen
@@ -96,6 +119,12 @@ public:
     // Slowly turning rays behind the stars, set turning at each showing.
     engine::Handle<engine::Transform> Rays;
     static constexpr float RaysTurnSeconds = 24.0f;
+
+    // How many moves the player took, and whether that was the level's fewest.
+    engine::Handle<engine::ui::Text> MovesText;
+
+    // "Solved in 12 moves", with ": a perfect solve!" when they were the fewest possible.
+    static std::string MovesLine(int moves, std::optional<int> fewest);
 
     void Init() override;
     void Show() override;

@@ -153,8 +153,8 @@ TEST(VideoAdsTest, ADeveloperBuildWithTheTestAdsOptionUsesTheTestUnitsForEveryPu
         EXPECT_EQ(run.ads->BannerUnits().at(0), developer ? u.BannerTest : u.Banner);
         EXPECT_EQ(run.ads->InterstitialUnits().at(0), developer ? u.InterstitialTest : u.Interstitial);
         EXPECT_EQ(run.ads->RewardedUnits().at(0), developer ? u.RewardedTest : u.Rewarded);
-        for (RewardType type :
-             {RewardType::Skip, RewardType::Gem, RewardType::RewardSkin, RewardType::RewardGift}) {
+        for (RewardType type : {RewardType::Skip, RewardType::Gem, RewardType::RewardSkin,
+                                RewardType::RewardGift, RewardType::Hint}) {
             EXPECT_EQ(run.ads->UnitFor(type), developer ? u.RewardedTest : u.Rewarded);
         }
     }
@@ -232,6 +232,27 @@ TEST(VideoAdsTest, EachRewardedShowIsPaidAtMostOnceForItsOwnPurpose) {
          watch(RewardType::Gem),
          {RewardType::Gem},
          "Reward with no show waiting for it, ignored."},
+        {"a repeated hint reward",
+         1.0,
+         0.0,
+         0.0,
+         watch(RewardType::Hint),
+         {RewardType::Hint},
+         "Reward with no show waiting for it, ignored."},
+        {"a hint video closed early, then a skip video",
+         0.0,
+         0.0,
+         0.0,
+         [](Ads& run) {
+             ASSERT_TRUE(run.ads->ShowRewarded(RewardType::Hint));
+             run.Run(0.3f);
+             ASSERT_TRUE(run.network->CloseShowingAdEarly());
+             run.Run(1.0f);
+             ASSERT_TRUE(run.ads->ShowRewarded(RewardType::Skip));
+             run.Run(4.0f);
+         },
+         {RewardType::Skip},
+         nullptr},
         {"a reward with no show",
          0.0,
          0.0,

@@ -64,6 +64,31 @@ TEST_P(AutoplayInBothLooks, WinsTheFirstTenLevelsInTheFewestMoves) {
     EXPECT_EQ(GameManager::GameState(), State::Won);
 }
 
+// With every level picked for help, the bot takes its first move back and, where a move then open
+// loses the board, makes it and takes the stuck notice's rewind; it still wins every level.
+TEST(Autoplay, UndoesAndRewindsAndStillWins) {
+    FlowGame game;
+    game.Start();
+    constexpr int Levels = 8;
+    Autoplay bot(*game.Session);
+    bot.HelpShare = 1.0f;
+    bot.HelpSeed = 3;
+    const AutoplayResult result = bot.Play(Levels);
+    ASSERT_TRUE(result.Ok) << result.Problem;
+    ASSERT_EQ(result.Levels.size(), static_cast<std::size_t>(Levels));
+    EXPECT_EQ(game.Levels().CurrentLevelNo(), Levels);
+    // Level 1's hand shows no undo, and a level won in one move has no second move to help at;
+    // every other level is helped.
+    int helped = 0;
+    for (int i = 1; i < Levels; ++i) {
+        helped += result.Levels[static_cast<std::size_t>(i)].Moves > 1 ? 1 : 0;
+    }
+    EXPECT_EQ(result.Undos, helped);
+    EXPECT_GT(helped, Levels / 2);
+    EXPECT_GT(result.Rewinds, 0);
+    EXPECT_GT(game.Logged("Sending Analytics: Rewind,") ? 1 : 0, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Looks, AutoplayInBothLooks, ::testing::Values("def", "Paper"),
                          [](const ::testing::TestParamInfo<const char*>& look) {
                              return std::string(look.param);

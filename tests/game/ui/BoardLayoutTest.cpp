@@ -195,6 +195,12 @@ Controls MeasureControls(ScreensGame& game, float bannerPixels) {
     AddControl(controls, "Retry", play.Retry->GetGameObject());
     AddControl(controls, "Skip", play.Skip->GetGameObject());
     AddControl(controls, "Level label (game)", play.LevelNoText->GetGameObject());
+    AddControl(controls, "Undo", play.Undo->GetGameObject());
+    AddControl(controls, "Hint", play.Hint->GetGameObject());
+    // The rewind takes the hint's row while the stuck notice stands.
+    play.SetRewindOffered(true);
+    AddControl(controls, "Rewind", play.Rewind->GetGameObject());
+    play.SetRewindOffered(false);
     return controls;
 }
 
@@ -263,6 +269,28 @@ TEST(BoardLayout, TowersStayClearOfTheControlsAndOfEachOther) {
             controls["Banner"] = banner;
         }
         ASSERT_TRUE(game.Ui().GameScreen->Skip->GetGameObject().ActiveSelf()) << size;
+        // The game screen's buttons keep clear of each other (the level label's box is wider than
+        // its pill, and on wide windows shares their row) and are targets of at least 9 mm a side.
+        const float nineMm = 9.0f / 25.4f * engine::Screen::Of(game.World()).Dpi();
+        for (const char* name : {"Undo", "Hint", "Rewind", "Retry", "Skip"}) {
+            const Box& button = controls.at(name);
+            EXPECT_GE(button.Right - button.Left, nineMm) << size << ": " << name << " " << Describe(button);
+            EXPECT_GE(button.Bottom - button.Top, nineMm) << size << ": " << name << " " << Describe(button);
+            EXPECT_TRUE(button.Left >= 0.0f && button.Top >= 0.0f &&
+                        button.Right <= static_cast<float>(display.Width) &&
+                        button.Bottom <= static_cast<float>(display.Height))
+                << size << ": " << name << " " << Describe(button) << " leaves the window";
+            for (const char* other : {"Undo", "Hint", "Rewind", "Retry", "Skip"}) {
+                const bool together = std::string(name) == other ||
+                                      (std::string(name) == "Rewind" && std::string(other) == "Hint") ||
+                                      (std::string(name) == "Hint" && std::string(other) == "Rewind");
+                if (!together) {
+                    EXPECT_FALSE(button.Overlaps(controls.at(other)))
+                        << size << ": " << name << " " << Describe(button) << " over " << other << " "
+                        << Describe(controls.at(other));
+                }
+            }
+        }
 
         // Every tower count of the level file, at its tallest.
         std::map<std::size_t, int> shapes;
