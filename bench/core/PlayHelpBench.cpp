@@ -19,6 +19,8 @@
 #include "game/core/BackgroundSolver.h"
 #include "game/core/PlayHelp.h"
 
+using namespace zolvane;
+
 namespace {
 
 // The budgets of the game's PlayHelper.

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cassert>
 
+namespace zolvane {
+
 bool ApplyPlayedMove(LevelData& position, const PlayedMove& move) {
-    const int32_t hoop = position.GetTopOfTower(move.Source);
+    const std::int32_t hoop = position.GetTopOfTower(move.Source);
     if (hoop == 0 || move.Source == move.Target || position.IsTowerFull(move.Target)) {
         return false;
     }
@@ -36,3 +38,5 @@ LevelData MoveHistory::PositionAfter(int moves) const {
     }
     return position;
 }
+
+}  // namespace zolvane

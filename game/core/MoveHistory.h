@@ -5,6 +5,8 @@
 
 #include "game/core/LevelData.h"
 
+namespace zolvane {
+
 // One move as the board carried it out, with what taking it back needs.
 struct PlayedMove {
     int Source = 0;
@@ -47,3 +49,5 @@ private:
     std::vector<PlayedMove> _moves;
     int _movesMade = 0;
 };
+
+}  // namespace zolvane

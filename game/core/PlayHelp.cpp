@@ -4,6 +4,8 @@
 #include <chrono>
 #include <limits>
 
+namespace zolvane {
+
 LevelSolverOptions SearchBudget::Options(bool wantSolution) const {
     LevelSolverOptions options;
     options.Method = SolveMethod::Informed;
@@ -55,3 +57,5 @@ std::optional<int> FindLastWinnable(const MoveHistory& history, const SearchBudg
     }
     return search.Found();
 }
+
+}  // namespace zolvane

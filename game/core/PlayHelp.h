@@ -13,11 +13,13 @@
 #include "game/core/MoveHistory.h"
 #include "game/core/Pair.h"
 
+namespace zolvane {
+
 using PlayMove = Common::Collections::Pair<int, int>;
 
 // How much one solve may take: it gives up, saying nothing, past either bound.
 struct SearchBudget {
-    uint64_t MaxStates = 1'000'000;
+    std::uint64_t MaxStates = 1'000'000;
     float MaxSeconds = 2.0f;
 
     // The informed search without a move limit (a board far from won still has a hint), one thread
@@ -64,3 +66,5 @@ private:
 
 // The whole rewind search on the calling thread: the moves to keep, as RewindSearch::Found.
 std::optional<int> FindLastWinnable(const MoveHistory& history, const SearchBudget& budget);
+
+}  // namespace zolvane

@@ -12,9 +12,11 @@
 
 #include "game/core/MoveHistory.h"
 
+using namespace zolvane;
+
 namespace {
 
-using Towers = std::vector<std::vector<int32_t>>;
+using Towers = std::vector<std::vector<std::int32_t>>;
 
 LevelSolveResult Reference(const LevelData& position) {
     LevelSolverOptions options;
