@@ -225,6 +225,11 @@ LevelStats Measure(const LevelData& level, const StatsOptions& options) {
         stats.PositionsCapped = true;
     }
     stats.Score = Score(stats.FewestMoves, stats.FirstMoves, stats.Traps, stats.Positions);
+    if (options.PlayerRuns > 0) {
+        PlayerModelOptions player;
+        player.Runs = options.PlayerRuns;
+        stats.Player = PlayerModel::Play(level, PlayerModel::Budget(stats.FewestMoves), player);
+    }
     return stats;
 }
 
@@ -233,7 +238,7 @@ std::string CanonicalPuzzle(const LevelData& level) {
 }
 
 std::string FormatTable(const std::vector<LevelData>& levels, const std::vector<LevelStats>& stats) {
-    std::string text = "level towers height kinds empty fewest first traps positions score\n";
+    std::string text = "level towers height kinds empty fewest first traps positions score  wins played\n";
     char line[160];
     for (size_t i = 0; i < levels.size() && i < stats.size(); ++i) {
         const LevelData& level = levels[i];
@@ -257,10 +262,11 @@ std::string FormatTable(const std::vector<LevelData>& levels, const std::vector<
             traps += '?';
             traps += std::to_string(s.UndecidedTraps);
         }
-        std::snprintf(line, sizeof line, "%5zu %6zu %6zu %5zu %5d %6d %5d %5s %9s %5.1f\n", i + 1,
+        const std::string wins = std::to_string(s.Player.Wins) + "/" + std::to_string(s.Player.Runs);
+        std::snprintf(line, sizeof line, "%5zu %6zu %6zu %5zu %5d %6d %5d %5s %9s %5.1f %5s %6d\n", i + 1,
                       level.Towers.size(), level.Towers.empty() ? size_t{0} : level.Towers.front().size(),
                       kinds.size(), empty, s.FewestMoves, s.FirstMoves, traps.c_str(), positions.c_str(),
-                      s.Score);
+                      s.Score, wins.c_str(), s.Player.MedianMoves);
         text += line;
     }
     return text;

@@ -7,6 +7,7 @@
 
 #include "game/core/LevelData.h"
 #include "game/core/LevelSolver.h"
+#include "tools/levels/PlayerModel.h"
 
 // How hard a level is, measured (see tools/levels/README.md for what the figures mean).
 
@@ -18,6 +19,8 @@ struct StatsOptions {
     uint64_t TrapStates = 200'000;
     // For the count of positions (a breadth-first search); the figures never depend on it.
     int Threads = 1;
+    // Plays of the simulated player per level; 0 leaves it out.
+    int PlayerRuns = 20;
 };
 
 struct LevelStats {
@@ -33,6 +36,8 @@ struct LevelStats {
     uint64_t Positions = 0;
     bool PositionsCapped = false;
     double Score = 0.0;
+    // The simulated player's plays within PlayerModel::Budget(FewestMoves).
+    PlayerModelResult Player;
 };
 
 namespace LevelStatistics {

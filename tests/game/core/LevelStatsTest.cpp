@@ -68,10 +68,10 @@ TEST(LevelStatsTest, StatsOfATinyFileAreExact) {
     std::string err;
     ASSERT_EQ(RunLevelTool({"stats", file.string(), "--plot", plot.string()}, out, err), 0) << err;
     EXPECT_EQ(out,
-              "level towers height kinds empty fewest first traps positions score\n"
-              "    1      3      2     2     1      3     2     0         6   9.3\n"
-              "    2      4      3     3     1      5     3     1        10  19.1\n"
-              "    3      3      3     2     0      2     1     0         3   5.8\n");
+              "level towers height kinds empty fewest first traps positions score  wins played\n"
+              "    1      3      2     2     1      3     2     0         6   9.3 20/20      3\n"
+              "    2      4      3     3     1      5     3     1        10  19.1 20/20      5\n"
+              "    3      3      3     2     0      2     1     0         3   5.8 20/20      2\n");
 
     // The picture: white paper, the score's blue line and the moves' orange points.
     engine::Image image;
