@@ -144,4 +144,66 @@ TEST(LevelStatsTest, CurveOrdersByScoreWithABreatherEveryTenthLevel) {
     std::filesystem::remove(plan);
 }
 
+// Hand-picked levels: two short ones whose single trap a player walks into, and two longer ones of
+// routine moves without a trap. The simulated player must find the first hard and the second merely
+// long, and repeat its figures.
+TEST(LevelStatsTest, TheSimulatedPlayerFindsTrapsHardAndRoutineLevelsMerelyLong) {
+    struct Case {
+        const char* Name;
+        std::vector<std::vector<int32_t>> Towers;
+        int Fewest;
+        bool Trap;
+    };
+    const Case cases[] = {
+        {"a trap in 10 moves", {{1, 2, 1, 2}, {3, 3, 1, 2}, {2, 3, 3, 1}, {0, 0, 0, 0}}, 10, true},
+        {"a trap in 14 moves",
+         {{4, 3, 3, 2}, {1, 1, 2, 1}, {3, 3, 4, 4}, {1, 4, 2, 2}, {0, 0, 0, 0}},
+         14,
+         true},
+        {"routine, 18 moves",
+         {{2, 2, 1, 2, 3, 2}, {3, 2, 1, 3, 1, 2}, {1, 3, 3, 3, 1, 1}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+         18,
+         false},
+        {"routine, 21 moves",
+         {{1, 2, 3, 4},
+          {5, 4, 1, 4},
+          {2, 5, 5, 2},
+          {1, 2, 1, 6},
+          {3, 3, 5, 3},
+          {4, 6, 6, 6},
+          {0, 0, 0, 0},
+          {0, 0, 0, 0}},
+         21,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const LevelData level = LevelData::FromTowers(c.Towers);
+        const LevelStats stats = LevelStatistics::Measure(level);
+        ASSERT_EQ(stats.FewestMoves, c.Fewest);
+        EXPECT_EQ(stats.Traps > 0, c.Trap);
+        const PlayerModelResult& player = stats.Player;
+        EXPECT_EQ(player.Runs, 20);
+        if (c.Trap) {
+            EXPECT_LE(player.WinRate(), 0.5) << player.Wins;
+        } else {
+            EXPECT_EQ(player.Wins, player.Runs);
+            // Longer than the shortest way, as a person plays, but well within the budget.
+            EXPECT_GE(player.MedianMoves, c.Fewest);
+            EXPECT_LT(player.MedianMoves, PlayerModel::Budget(c.Fewest));
+        }
+        const PlayerModelResult again = PlayerModel::Play(level, PlayerModel::Budget(c.Fewest));
+        EXPECT_EQ(again.Wins, player.Wins);
+        EXPECT_EQ(again.MedianMoves, player.MedianMoves);
+    }
+    // Another seed plays other games; a player without noise plays one game every time.
+    PlayerModelOptions calm;
+    calm.Noise = 0.0;
+    const LevelData routine = LevelData::FromTowers(cases[2].Towers);
+    const PlayerModelResult steady = PlayerModel::Play(routine, PlayerModel::Budget(18), calm);
+    EXPECT_TRUE(steady.Wins == 0 || steady.Wins == steady.Runs) << steady.Wins;
+    // Each play within its budget: a budget below the fewest moves is never met.
+    EXPECT_EQ(PlayerModel::Play(routine, 17).Wins, 0);
+}
+
 }  // namespace
