@@ -354,8 +354,8 @@ int RunStats(const std::string& path, const std::string& plotPath, const StatsOp
     for (size_t i = 0; i < file.Levels.size(); ++i) {
         stats.push_back(Measure(file.Levels[i], options));
         if (stats.back().FewestMoves < 0) {
-            err << path << ": level " << file.Indices[i] << ": not winnable within " << options.MoveLimit
-                << " moves\n";
+            err << path << ": level " << file.Levels[i].LevelNo << ": not winnable within "
+                << options.MoveLimit << " moves\n";
             code = 1;
         }
     }

@@ -92,10 +92,10 @@ TEST(LevelStatsTest, StatsOfATinyFileAreExact) {
     EXPECT_GT(orange, 3 * 9);
     std::filesystem::remove(plot);
 
-    // A lost level fails the command and is named.
+    // A lost level fails the command and is named by its number.
     std::ofstream(file) << R"([{"no": 1, "data": [[1,2,1],[2,1,2]]}])";
     EXPECT_EQ(RunLevelTool({"stats", file.string()}, out, err), 1);
-    EXPECT_NE(err.find("level 0: not winnable within 50 moves"), std::string::npos) << err;
+    EXPECT_NE(err.find("level 1: not winnable within 50 moves"), std::string::npos) << err;
     std::filesystem::remove(file);
 }
 
