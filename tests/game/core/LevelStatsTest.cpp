@@ -73,7 +73,8 @@ TEST(LevelStatsTest, StatsOfATinyFileAreExact) {
               "    2      4      3     3     1      5     3     1        10  19.1 20/20      5\n"
               "    3      3      3     2     0      2     1     0         3   5.8 20/20      2\n");
 
-    // The picture: white paper, the score's blue line and the moves' orange points.
+    // The picture: white paper, the score's blue line and its running median, the moves' orange points
+    // and the player's green line.
     engine::Image image;
     std::string error;
     ASSERT_TRUE(backends::ReadPngFile(plot.string(), image, error)) << error;
@@ -81,15 +82,22 @@ TEST(LevelStatsTest, StatsOfATinyFileAreExact) {
     EXPECT_EQ(image.Height, 600);
     int blue = 0;
     int orange = 0;
+    int green = 0;
+    int darkBlue = 0;
     for (int y = 0; y < image.Height; ++y) {
         for (int x = 0; x < image.Width; ++x) {
             const engine::Rgba8 c = image.At(x, y);
             blue += c.R == 30 && c.G == 90 && c.B == 200 ? 1 : 0;
             orange += c.R == 230 && c.G == 120 && c.B == 20 ? 1 : 0;
+            green += c.R == 40 && c.G == 160 && c.B == 70 ? 1 : 0;
+            darkBlue += c.R == 10 && c.G == 30 && c.B == 90 ? 1 : 0;
         }
     }
     EXPECT_GT(blue, 100);
     EXPECT_GT(orange, 3 * 9);
+    // The player's win rate (every level won: a line along the top) and the running median.
+    EXPECT_GT(green, 100);
+    EXPECT_GT(darkBlue, 100);
     std::filesystem::remove(plot);
 
     // A lost level fails the command and is named by its number.
