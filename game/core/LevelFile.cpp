@@ -326,12 +326,19 @@ LevelFileResult LevelFile::ReadPath(const std::string& path, const LevelLimits& 
     const auto slash = path.find_last_of("/\\");
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::error_code ec;
-    if (const auto size = std::filesystem::file_size(path, ec); !ec && size > MaxFileBytes) {
+    const auto refuse = [&](std::string message) {
         LevelFileResult result;
         result.File = name;
         result.Fatal = true;
-        result.Errors.push_back({name, LevelFileError::NoIndex, TooLarge(size), std::nullopt});
+        result.Errors.push_back({name, LevelFileError::NoIndex, std::move(message), std::nullopt});
         return result;
+    };
+    // A device or a pipe has no size to hold to the limit and may never end (/dev/zero).
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+        return refuse("is not a regular file (" + path + ")");
+    }
+    if (const auto size = std::filesystem::file_size(path, ec); !ec && size > MaxFileBytes) {
+        return refuse(TooLarge(size));
     }
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -435,12 +442,18 @@ void LevelFile::ApplyLimits(LevelFileResult& result, const LevelLimits& limits) 
     kept.File = file;
     kept.Errors = std::move(result.Errors);
     kept.Warnings = std::move(result.Warnings);
+    bool tutorialJudged = false;
     for (size_t i = 0; i < result.Levels.size(); ++i) {
         LevelData& level = result.Levels[i];
         std::optional<std::string> problem = LimitProblem(level, limits);
-        // Whichever level comes first in the end is the one the tutorial is played on.
-        if (!problem && limits.CheckTutorial && kept.Levels.empty()) {
+        // Only the first playable level is held to the tutorial: were each refused one to make the
+        // next the first, a file of ordinary levels would lose them all, each after a costly search.
+        if (!problem && limits.CheckTutorial && !tutorialJudged) {
+            tutorialJudged = true;
             problem = TutorialProblem(level);
+            if (problem) {
+                *problem += "; the levels after it are judged as ordinary levels";
+            }
         }
         if (problem) {
             kept.Errors.push_back({file, result.Indices[i], std::move(*problem), level.LevelNo});

@@ -1,6 +1,7 @@
 #include "tools/events/EventsTool.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <iomanip>
 
 #include <CLI/CLI.hpp>
@@ -101,6 +102,15 @@ int RunEventsTool(const std::vector<std::string>& args, std::ostream& out, std::
         path = *folder / Outbox::FileName;
     }
 
+    // The outbox reader takes anything but a file for a missing one, which misleads about a folder.
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+        err << "zolvane-events: outbox " << path.string() << ": not a regular file"
+            << (std::filesystem::is_directory(path, ec) ? " but a folder (name a folder with --data-dir)"
+                                                        : "")
+            << '\n';
+        return 1;
+    }
     std::string error;
     std::optional<OutboxReader> reader = OutboxReader::Open(path, &error);
     if (!reader) {

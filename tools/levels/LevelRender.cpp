@@ -186,12 +186,10 @@ int Run(const RenderRequest& request, std::ostream& out, std::ostream& err) {
             return 1;
         }
     }
-    const int width = request.Width > 0
-                          ? request.Width
-                          : (sheet ? RenderRequest::DefaultTileWidth : RenderRequest::DefaultWidth);
-    const int height = request.Height > 0
-                           ? request.Height
-                           : (sheet ? RenderRequest::DefaultTileHeight : RenderRequest::DefaultHeight);
+    const int width =
+        request.Width.value_or(sheet ? RenderRequest::DefaultTileWidth : RenderRequest::DefaultWidth);
+    const int height =
+        request.Height.value_or(sheet ? RenderRequest::DefaultTileHeight : RenderRequest::DefaultHeight);
     if (width < 16 || height < 16 || width > RenderRequest::MaxSide || height > RenderRequest::MaxSide ||
         request.Columns < 1 || request.Columns > 64) {
         err << "zolvane-levels render: the size " << width << "x" << height << " and " << request.Columns

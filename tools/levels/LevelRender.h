@@ -77,9 +77,9 @@ struct RenderRequest {
     std::optional<int> Level;
     // ...or a sheet of "FIRST-LAST", both by "no".
     std::string Sheet;
-    // The picture's size, or each tile's on a sheet; 0 picks the default of the mode.
-    int Width = 0;
-    int Height = 0;
+    // The picture's size, or each tile's on a sheet; unset picks the default of the mode.
+    std::optional<int> Width;
+    std::optional<int> Height;
     int Columns = 5;
 
     static constexpr int DefaultWidth = 540;

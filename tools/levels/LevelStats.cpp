@@ -227,6 +227,11 @@ LevelStats Measure(const LevelData& level, const StatsOptions& options) {
         stats.PositionsCapped = true;
     }
     stats.Score = Score(stats.FewestMoves, stats.FirstMoves, stats.Traps, stats.Positions);
+    if (options.PlayerRuns > 0) {
+        PlayerModelOptions player;
+        player.Runs = options.PlayerRuns;
+        stats.Player = PlayerModel::Play(level, PlayerModel::Budget(stats.FewestMoves), player);
+    }
     return stats;
 }
 
@@ -235,7 +240,7 @@ std::string CanonicalPuzzle(const LevelData& level) {
 }
 
 std::string FormatTable(const std::vector<LevelData>& levels, const std::vector<LevelStats>& stats) {
-    std::string text = "level towers height kinds empty fewest first traps positions score\n";
+    std::string text = "level towers height kinds empty fewest first traps positions score  wins played\n";
     char line[160];
     for (size_t i = 0; i < levels.size() && i < stats.size(); ++i) {
         const LevelData& level = levels[i];
@@ -259,10 +264,11 @@ std::string FormatTable(const std::vector<LevelData>& levels, const std::vector<
             traps += '?';
             traps += std::to_string(s.UndecidedTraps);
         }
-        std::snprintf(line, sizeof line, "%5zu %6zu %6zu %5zu %5d %6d %5d %5s %9s %5.1f\n", i + 1,
+        const std::string wins = std::to_string(s.Player.Wins) + "/" + std::to_string(s.Player.Runs);
+        std::snprintf(line, sizeof line, "%5zu %6zu %6zu %5zu %5d %6d %5d %5s %9s %5.1f %5s %6d\n", i + 1,
                       level.Towers.size(), level.Towers.empty() ? size_t{0} : level.Towers.front().size(),
                       kinds.size(), empty, s.FewestMoves, s.FirstMoves, traps.c_str(), positions.c_str(),
-                      s.Score);
+                      s.Score, wins.c_str(), s.Player.MedianMoves);
         text += line;
     }
     return text;
@@ -279,9 +285,15 @@ bool Plot(const std::vector<LevelStats>& stats, const std::string& path, std::st
     const engine::Rgba8 grid{225, 225, 225, 255};
     const engine::Rgba8 scoreColour{30, 90, 200, 255};
     const engine::Rgba8 movesColour{230, 120, 20, 255};
+    const engine::Rgba8 medianColour{10, 30, 90, 255};
+    const engine::Rgba8 winColour{40, 160, 70, 255};
+    const engine::Rgba8 trapColour{190, 40, 150, 255};
     Canvas canvas(Width, Height);
 
-    double top = 10.0;
+    const bool played =
+        std::any_of(stats.begin(), stats.end(), [](const LevelStats& s) { return s.Player.Runs > 0; });
+    // The win rate and the trap share are drawn in percent on the same axis.
+    double top = played ? 100.0 : 10.0;
     for (const LevelStats& s : stats) {
         top = std::max({top, s.Score, static_cast<double>(s.FewestMoves)});
     }
@@ -314,13 +326,46 @@ bool Plot(const std::vector<LevelStats>& stats, const std::string& path, std::st
     canvas.Text(Left + plotW / 2 - Canvas::TextWidth("LEVEL") / 2, Height - 24, "LEVEL", ink);
     canvas.Text(Left, 16, "DIFFICULTY", ink, 3);
 
-    // Legend, top right.
-    int legend = Width - Right - Canvas::TextWidth("SCORE") - Canvas::TextWidth("FEWEST MOVES") - 90;
-    canvas.Fill(legend, 22, legend + 20, 26, scoreColour);
-    legend += 28 + canvas.Text(legend + 28, 18, "SCORE", ink);
-    legend += 20;
-    canvas.Fill(legend + 7, 21, legend + 13, 27, movesColour);
-    canvas.Text(legend + 28, 18, "FEWEST MOVES", ink);
+    // Legend, top right: a line or a point, then its label.
+    struct Entry {
+        const char* Label;
+        engine::Rgba8 Colour;
+        bool Point;
+    };
+    std::vector<Entry> entries = {
+        {"SCORE", scoreColour, false}, {"MEDIAN", medianColour, false}, {"FEWEST MOVES", movesColour, true}};
+    if (played) {
+        entries.push_back({"WIN %", winColour, false});
+        entries.push_back({"TRAP %", trapColour, true});
+    }
+    int legendWidth = -20;
+    for (const Entry& entry : entries) {
+        legendWidth += 28 + Canvas::TextWidth(entry.Label) + 20;
+    }
+    int legend = Width - Right - legendWidth;
+    for (const Entry& entry : entries) {
+        if (entry.Point) {
+            canvas.Fill(legend + 7, 21, legend + 13, 27, entry.Colour);
+        } else {
+            canvas.Fill(legend, 22, legend + 20, 26, entry.Colour);
+        }
+        legend += 28 + canvas.Text(legend + 28, 18, entry.Label, ink) + 20;
+    }
+
+    if (played) {
+        for (size_t i = 0; i + 1 < stats.size(); ++i) {
+            canvas.Line(xOf(static_cast<double>(i + 1)), yOf(100.0 * stats[i].Player.WinRate()),
+                        xOf(static_cast<double>(i + 2)), yOf(100.0 * stats[i + 1].Player.WinRate()),
+                        winColour);
+        }
+        for (size_t i = 0; i < stats.size(); ++i) {
+            if (stats[i].FirstMoves > 0) {
+                const int x = xOf(static_cast<double>(i + 1));
+                const int y = yOf(100.0 * stats[i].Traps / stats[i].FirstMoves);
+                canvas.Fill(x - 1, y - 1, x + 1, y + 1, trapColour);
+            }
+        }
+    }
 
     for (size_t i = 0; i < stats.size(); ++i) {
         const int x = xOf(static_cast<double>(i + 1));
@@ -336,6 +381,26 @@ bool Plot(const std::vector<LevelStats>& stats, const std::string& path, std::st
     if (stats.size() == 1) {
         canvas.Fill(xOf(1) - 2, yOf(stats[0].Score) - 2, xOf(1) + 2, yOf(stats[0].Score) + 2, scoreColour);
     }
+    // The running median of the score over 21 levels (fewer at the ends), drawn thick on top, so that
+    // the curve's trend shows through the saw-tooth of its breathers.
+    std::vector<int> medianY;
+    for (size_t i = 0; i < stats.size(); ++i) {
+        const size_t first = i >= 10 ? i - 10 : 0;
+        const size_t last = std::min(stats.size(), i + 11);
+        std::vector<double> window;
+        for (size_t j = first; j < last; ++j) {
+            window.push_back(stats[j].Score);
+        }
+        std::nth_element(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(window.size() / 2),
+                         window.end());
+        medianY.push_back(yOf(window[window.size() / 2]));
+    }
+    for (size_t i = 0; i + 1 < medianY.size(); ++i) {
+        for (const int d : {-1, 0, 1}) {
+            canvas.Line(xOf(static_cast<double>(i + 1)), medianY[i] + d, xOf(static_cast<double>(i + 2)),
+                        medianY[i + 1] + d, medianColour);
+        }
+    }
     return backends::WritePngFile(path, canvas.Image(), error);
 }
 
@@ -350,8 +415,8 @@ int RunStats(const std::string& path, const std::string& plotPath, const StatsOp
     for (size_t i = 0; i < file.Levels.size(); ++i) {
         stats.push_back(Measure(file.Levels[i], options));
         if (stats.back().FewestMoves < 0) {
-            err << path << ": level " << file.Indices[i] << ": not winnable within " << options.MoveLimit
-                << " moves\n";
+            err << path << ": level " << file.Levels[i].LevelNo << ": not winnable within "
+                << options.MoveLimit << " moves\n";
             code = 1;
         }
     }

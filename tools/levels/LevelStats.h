@@ -7,6 +7,7 @@
 
 #include "game/core/LevelData.h"
 #include "game/core/LevelSolver.h"
+#include "tools/levels/PlayerModel.h"
 
 namespace zolvane {
 
@@ -20,6 +21,8 @@ struct StatsOptions {
     std::uint64_t TrapStates = 200'000;
     // For the count of positions (a breadth-first search); the figures never depend on it.
     int Threads = 1;
+    // Plays of the simulated player per level; 0 leaves it out.
+    int PlayerRuns = 20;
 };
 
 struct LevelStats {
@@ -35,6 +38,8 @@ struct LevelStats {
     std::uint64_t Positions = 0;
     bool PositionsCapped = false;
     double Score = 0.0;
+    // The simulated player's plays within PlayerModel::Budget(FewestMoves).
+    PlayerModelResult Player;
 };
 
 namespace LevelStatistics {

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -15,7 +18,6 @@
 
 #include "engine/resources/Resources.h"
 #include "engine/settings/ParseWhole.h"
-#include "game/board/BoardContent.h"
 #include "game/core/LevelFile.h"
 #include "tools/levels/LevelRender.h"
 
@@ -119,6 +121,32 @@ std::string Trim(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
+// Why the plan at `path` cannot be read into `text`, or nothing. A plan is a short text; a device or
+// a huge file would be read until memory runs out.
+std::optional<std::string> ReadPlanFile(const std::string& path, std::string& text) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        return "cannot be read: no such file";
+    }
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        return "cannot be read: not a regular file";
+    }
+    if (const auto size = std::filesystem::file_size(path, ec); ec || size > LevelTool::MaxPlanBytes) {
+        return "cannot be read: " +
+               (ec ? ec.message()
+                   : "it is " + std::to_string(size) + " bytes; a plan may hold at most " +
+                         std::to_string(LevelTool::MaxPlanBytes));
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (!in || in.bad()) {
+        return "cannot be read";
+    }
+    text = std::move(buffer).str();
+    return std::nullopt;
+}
+
 void DrawProgress(size_t done, size_t total) {
     constexpr size_t Width = 30;
     const size_t filled = total == 0 ? Width : done * Width / total;
@@ -140,6 +168,7 @@ CheckReport Judge(const LevelFileResult& file, const CheckOptions& options,
     solverOptions.MoveLimit = options.MoveLimit;
     solverOptions.Threads = options.Threads;
     solverOptions.MaxStates = options.MaxStates;
+    solverOptions.Method = options.Method;
     const LevelSolver solver(solverOptions);
     for (size_t i = 0; i < file.Levels.size(); ++i) {
         report.Levels.push_back({file.Indices[i], file.Levels[i].LevelNo, solver.Solve(file.Levels[i])});
@@ -157,6 +186,8 @@ void OrderCurve(GenerateReport& report, size_t first, int moveLimit, int threads
     options.MoveLimit = moveLimit;
     // Levels are measured side by side, one thread each; the figures never depend on it.
     options.Threads = 1;
+    // The score does not weigh the simulated player, so the curve does not wait for it.
+    options.PlayerRuns = 0;
     const unsigned workers = threads > 0 ? static_cast<unsigned>(threads)
                                          : std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
     std::atomic<size_t> next{first};
@@ -198,6 +229,61 @@ void OrderCurve(GenerateReport& report, size_t first, int moveLimit, int threads
 }
 
 }  // namespace
+
+LevelLimits LevelTool::ReadThemeLimits(const std::filesystem::path& assets,
+                                       std::vector<std::string>& errors) {
+    // Only the two figures a level is held to are read; building every theme's meshes and sprites,
+    // as the game does, took longer than solving any shipped level.
+    engine::Resources resources;
+    resources.SetRoot(assets);
+    const engine::ResourceFolder records = resources.LoadAll("Themes");
+    LevelLimits limits;
+    limits.RequireMove = true;
+    limits.CheckTutorial = true;
+    if (!records.Ok()) {
+        errors.push_back(records.Error);
+        return limits;
+    }
+    for (const engine::ResourceRecord& record : records.Records) {
+        const std::string file = "Themes/" + record.Name + ".json: ";
+        const nlohmann::json theme = nlohmann::json::parse(record.Text, nullptr, false);
+        if (theme.is_discarded() || !theme.is_object()) {
+            errors.push_back(file + "not a JSON object");
+            continue;
+        }
+        const auto tower = theme.find("Tower");
+        const nlohmann::json* slots = nullptr;
+        if (tower != theme.end() && tower->is_object()) {
+            if (const auto found = tower->find("SlotCount"); found != tower->end()) {
+                slots = &*found;
+            }
+        }
+        // The same bounds as the game's theme reader.
+        if (slots == nullptr || !slots->is_number_integer() || slots->get<std::int64_t>() < 2 ||
+            slots->get<std::int64_t>() > 32) {
+            errors.push_back(file + "Tower.SlotCount: expected an integer of 2 to 32");
+            continue;
+        }
+        const auto kinds = theme.find("TowerItemDatas");
+        if (kinds == theme.end() || !kinds->is_array() || kinds->empty()) {
+            errors.push_back(file + "TowerItemDatas: expected a non-empty array");
+            continue;
+        }
+        const int slotCount = slots->get<int>();
+        const int kindCount = static_cast<int>(kinds->size());
+        // The player may switch themes at any time, so a level must fit the smallest of them.
+        if (limits.KindCount == 0 || kindCount < limits.KindCount) {
+            limits.KindCount = kindCount;
+        }
+        if (limits.MaxHeight == 0 || slotCount < limits.MaxHeight) {
+            limits.MaxHeight = slotCount;
+        }
+    }
+    if (records.Records.empty() && errors.empty()) {
+        errors.push_back("Themes: holds no theme record");
+    }
+    return limits;
+}
 
 int CheckReport::ExitCode() const {
     if (!Errors.empty()) {
@@ -528,8 +614,21 @@ int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::os
     check->add_option("--limit", checkOptions.MoveLimit, "Move limit")
         ->capture_default_str()
         ->check(CLI::Range(0, 1000));
-    check->add_option("--threads", checkOptions.Threads, "Search threads; 0 picks them")
-        ->capture_default_str();
+    check
+        ->add_option("--method", checkOptions.Method,
+                     "informed: best first (A*), one thread; bfs: the breadth-first reference search, "
+                     "which stores every state and may use --threads")
+        ->transform(
+            CLI::CheckedTransformer(std::map<std::string, SolveMethod>{{"informed", SolveMethod::Informed},
+                                                                       {"bfs", SolveMethod::BreadthFirst}},
+                                    CLI::ignore_case))
+        ->default_str("informed");
+    check
+        ->add_option("--threads", checkOptions.Threads,
+                     "Threads of the breadth-first search (--method bfs; 0 picks up to 8); the informed "
+                     "search runs on one")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 64));
     check->add_option("--max-states", checkOptions.MaxStates, "Give up on a level past this many states")
         ->capture_default_str();
     std::string assetsDir = engine::Resources::DefaultRoot().string();
@@ -566,8 +665,15 @@ int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::os
     generate->add_option("--limit", generateLimit, "Move limit")
         ->capture_default_str()
         ->check(CLI::Range(0, 1000));
-    generate->add_option("--threads", generateThreads, "Search threads; 0 picks them")->capture_default_str();
-    generate->add_option("--first-no", firstNo, "\"no\" of the first level")->capture_default_str();
+    generate
+        ->add_option("--threads", generateThreads,
+                     "Threads that measure a plan's curve, one level each (0 picks up to 8); the output "
+                     "never depends on it")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 64));
+    generate->add_option("--first-no", firstNo, "\"no\" of the first level")
+        ->capture_default_str()
+        ->check(CLI::Range(1, std::numeric_limits<std::int32_t>::max()));
     generate->add_option("--plan", planPath,
                          "Plan file: per line 'towers=N height=N kinds=N empty=N seed=N count=N min=N max=N "
                          "[states=N] [tries=N]' or 'level [[...],...]'; '#' starts a comment");
@@ -586,8 +692,14 @@ int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::os
     stats->add_option("--limit", statsOptions.MoveLimit, "Move limit")
         ->capture_default_str()
         ->check(CLI::Range(0, 1000));
+    stats
+        ->add_option("--player-runs", statsOptions.PlayerRuns,
+                     "Plays of the simulated player per level (0 leaves it out); the same every run")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 10000));
     stats->add_option("--threads", statsOptions.Threads, "Threads for the count of positions; 0 picks them")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->check(CLI::Range(0, 64));
 
     RenderRequest render;
     render.Assets = engine::Resources::DefaultRoot().string();
@@ -606,10 +718,12 @@ int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::os
     renderCommand->add_option("--theme", render.Theme, "Theme name from the assets' Themes (def, Paper)")
         ->capture_default_str();
     renderCommand->add_option("--out", render.Out, "PNG to write")->required();
-    renderCommand->add_option("--width", render.Width,
-                              "Picture width, or each tile's (default 540, tiles 180)");
-    renderCommand->add_option("--height", render.Height,
-                              "Picture height, or each tile's (default 960, tiles 320)");
+    int renderWidth = 0;
+    int renderHeight = 0;
+    CLI::Option* widthOption = renderCommand->add_option(
+        "--width", renderWidth, "Picture width, or each tile's, 16-4096 (default 540, tiles 180)");
+    CLI::Option* heightOption = renderCommand->add_option(
+        "--height", renderHeight, "Picture height, or each tile's, 16-4096 (default 960, tiles 320)");
     renderCommand->add_option("--columns", render.Columns, "Tiles per row of a sheet")->capture_default_str();
     renderCommand->add_option("--assets", render.Assets, "Assets folder whose Themes/*.json draw the board")
         ->capture_default_str();
@@ -622,7 +736,7 @@ int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::os
 
     if (check->parsed()) {
         std::vector<std::string> themeErrors;
-        checkOptions.Limits = zolvane::ReadLevelLimits(assetsDir, themeErrors);
+        checkOptions.Limits = ReadThemeLimits(assetsDir, themeErrors);
         for (const auto& error : themeErrors) {
             err << assetsDir << "/" << error << '\n';
         }
@@ -650,6 +764,13 @@ int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::os
         if (levelOption->count() > 0) {
             render.Level = renderLevel;
         }
+        // A given side is held to the range whatever its value; only a missing one takes the default.
+        if (widthOption->count() > 0) {
+            render.Width = renderWidth;
+        }
+        if (heightOption->count() > 0) {
+            render.Height = renderHeight;
+        }
         return LevelRender::Run(render, out, err);
     }
 
@@ -658,17 +779,32 @@ int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::os
     }
 
     GenerateReport report;
+    // The numbers must stay 32-bit integers, as the game's reader holds them.
+    const auto fitsNumbers = [&](std::int64_t levels) {
+        return levels <= 0 || firstNo <= std::numeric_limits<std::int32_t>::max() - (levels - 1);
+    };
+    const auto numbersProblem = [&](std::int64_t levels) {
+        return "zolvane-levels generate: " + std::to_string(levels) + " levels from --first-no " +
+               std::to_string(firstNo) + " would pass the largest level number, " +
+               std::to_string(std::numeric_limits<std::int32_t>::max()) + "\n";
+    };
     if (!planPath.empty()) {
-        std::ifstream in(planPath, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (!in) {
-            err << planPath << ": cannot be read\n";
+        std::string text;
+        if (auto problem = ReadPlanFile(planPath, text)) {
+            err << planPath << ": " << *problem << '\n';
             return 1;
         }
-        report = GeneratePlan(text.str(), planPath, generateLimit, generateThreads);
+        report = GeneratePlan(text, planPath, generateLimit, generateThreads);
     } else {
+        if (!fitsNumbers(request.Count)) {
+            err << numbersProblem(request.Count);
+            return 1;
+        }
         report = Generate(request, generateLimit, generateThreads);
+    }
+    if (!fitsNumbers(static_cast<std::int64_t>(report.Levels.size()))) {
+        err << numbersProblem(static_cast<std::int64_t>(report.Levels.size()));
+        return 1;
     }
     for (const auto& note : report.Notes) {
         err << note << '\n';

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -29,6 +30,7 @@ struct CheckOptions {
     int MoveLimit = LevelSolverOptions::DefaultMoveLimit;
     int Threads = 0;
     std::uint64_t MaxStates = LevelSolverOptions{}.MaxStates;
+    SolveMethod Method = SolveMethod::Informed;
     // What the game can play; the command line reads it from the themes.
     LevelLimits Limits;
 };
@@ -94,6 +96,9 @@ class LevelTool {
 public:
     LevelTool() = delete;
 
+    // A plan longer than this is refused unread; the shipped one is a few kilobytes.
+    static constexpr std::uintmax_t MaxPlanBytes = 1u << 20;
+
     // Reads the level file at `path` and judges every valid level. `progress` hears (done, total)
     // after each level.
     static CheckReport CheckFile(const std::string& path, const CheckOptions& options,
@@ -127,6 +132,10 @@ public:
 
     // A level file: a JSON array, one level per line, "no" counting from firstNo.
     static std::string FormatLevelFile(const std::vector<GeneratedLevel>& levels, int firstNo);
+
+    // What a level must fit, from the theme records under `assets`/Themes: their fewest kinds and
+    // shortest towers, as the game's theme reader finds them. Each unusable record adds an error.
+    static LevelLimits ReadThemeLimits(const std::filesystem::path& assets, std::vector<std::string>& errors);
 
     // The whole command line; returns the exit code.
     static int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

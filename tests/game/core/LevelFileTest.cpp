@@ -216,13 +216,22 @@ TEST(LevelFileTest, TheFirstLevelMustBeWinnableWithoutLiftingTheTutorialsTower) 
     const std::string rule =
         "the first level is the tutorial's, which never lets a hoop be lifted off tower 1, and it cannot be "
         "won "
-        "within 50 moves without doing so";
+        "within 50 moves without doing so; the levels after it are judged as ordinary levels";
 
     const LevelFileResult result =
         LevelFile::Parse("[" + locked + ", " + second + ", " + third + "]", "Levels.json", GameLimits());
-    // The next level becomes the first and passes; later levels may need tower 1.
+    // Later levels may need tower 1.
     EXPECT_EQ(result.FormatErrors(), std::vector<std::string>{"Levels.json: level 1: " + rule});
     EXPECT_EQ(result.Indices, (std::vector<int>{1, 2}));
+
+    // A refused first level does not make the next one the first: levels that need tower 1 are
+    // ordinary levels after it, not refused one after another.
+    const std::string lockedToo = R"({"no": 2, "data": [[0, 0, 0], [1, 2, 2], [2, 1, 1]]})";
+    const LevelFileResult refusedFirst =
+        LevelFile::Parse("[" + locked + ", " + lockedToo + ", " + third + "]", "Levels.json", GameLimits());
+    EXPECT_FALSE(refusedFirst.Fatal);
+    EXPECT_EQ(refusedFirst.FormatErrors(), std::vector<std::string>{"Levels.json: level 1: " + rule});
+    EXPECT_EQ(refusedFirst.Indices, (std::vector<int>{1, 2}));
 
     // A first level that is too big for the tutorial's search is refused rather than searched on.
     std::string big = R"({"no": 1, "data": [)";
@@ -285,6 +294,16 @@ TEST(LevelFileTest, ReadPathNamesTheFileByItsName) {
     EXPECT_TRUE(missing.Fatal);
     ASSERT_EQ(missing.Errors.size(), 1u);
     EXPECT_EQ(missing.Errors[0].Format().rfind("no_such_levels.json: cannot be read", 0), 0u);
+
+    // Neither a device without end nor a folder is read: each is refused at once by name.
+    for (const std::string& odd : {std::string("/dev/zero"), testing::TempDir()}) {
+        SCOPED_TRACE(odd);
+        const LevelFileResult refused = LevelFile::ReadPath(odd);
+        EXPECT_TRUE(refused.Fatal);
+        ASSERT_EQ(refused.Errors.size(), 1u);
+        EXPECT_NE(refused.Errors[0].Message.find("is not a regular file"), std::string::npos)
+            << refused.Errors[0].Message;
+    }
 }
 
 }  // namespace

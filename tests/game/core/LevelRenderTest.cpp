@@ -208,6 +208,10 @@ TEST(LevelRender, BadRequestsAreRefusedWithTheirReason) {
         {{good, "--level", "2", "--sheet", "2-3"}, "give either --level N or --sheet FIRST-LAST"},
         {{good}, "give either --level N or --sheet FIRST-LAST"},
         {{good, "--level", "2", "--width", "5"}, "must lie within 16-4096 pixels"},
+        // A side of 0 or less is refused like any other too small, not taken for the default.
+        {{good, "--level", "2", "--width", "0"}, "the size 0x960 and 5 columns must lie within 16-4096"},
+        {{good, "--level", "2", "--width", "-5"}, "the size -5x960 and 5 columns must lie within"},
+        {{good, "--sheet", "1-2", "--height", "0"}, "the size 180x0 and 5 columns must lie within"},
         {{good, "--level", "2", "--assets", TempPath("nowhere").string()}, "/Themes cannot be read"},
     };
     for (const Case& c : cases) {

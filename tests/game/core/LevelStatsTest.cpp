@@ -70,12 +70,13 @@ TEST(LevelStatsTest, StatsOfATinyFileAreExact) {
     std::string err;
     ASSERT_EQ(RunLevelTool({"stats", file.string(), "--plot", plot.string()}, out, err), 0) << err;
     EXPECT_EQ(out,
-              "level towers height kinds empty fewest first traps positions score\n"
-              "    1      3      2     2     1      3     2     0         6   9.3\n"
-              "    2      4      3     3     1      5     3     1        10  19.1\n"
-              "    3      3      3     2     0      2     1     0         3   5.8\n");
+              "level towers height kinds empty fewest first traps positions score  wins played\n"
+              "    1      3      2     2     1      3     2     0         6   9.3 20/20      3\n"
+              "    2      4      3     3     1      5     3     1        10  19.1 20/20      5\n"
+              "    3      3      3     2     0      2     1     0         3   5.8 20/20      2\n");
 
-    // The picture: white paper, the score's blue line and the moves' orange points.
+    // The picture: white paper, the score's blue line and its running median, the moves' orange points
+    // and the player's green line.
     engine::Image image;
     std::string error;
     ASSERT_TRUE(backends::ReadPngFile(plot.string(), image, error)) << error;
@@ -83,21 +84,28 @@ TEST(LevelStatsTest, StatsOfATinyFileAreExact) {
     EXPECT_EQ(image.Height, 600);
     int blue = 0;
     int orange = 0;
+    int green = 0;
+    int darkBlue = 0;
     for (int y = 0; y < image.Height; ++y) {
         for (int x = 0; x < image.Width; ++x) {
             const engine::Rgba8 c = image.At(x, y);
             blue += c.R == 30 && c.G == 90 && c.B == 200 ? 1 : 0;
             orange += c.R == 230 && c.G == 120 && c.B == 20 ? 1 : 0;
+            green += c.R == 40 && c.G == 160 && c.B == 70 ? 1 : 0;
+            darkBlue += c.R == 10 && c.G == 30 && c.B == 90 ? 1 : 0;
         }
     }
     EXPECT_GT(blue, 100);
     EXPECT_GT(orange, 3 * 9);
+    // The player's win rate (every level won: a line along the top) and the running median.
+    EXPECT_GT(green, 100);
+    EXPECT_GT(darkBlue, 100);
     std::filesystem::remove(plot);
 
-    // A lost level fails the command and is named.
+    // A lost level fails the command and is named by its number.
     std::ofstream(file) << R"([{"no": 1, "data": [[1,2,1],[2,1,2]]}])";
     EXPECT_EQ(RunLevelTool({"stats", file.string()}, out, err), 1);
-    EXPECT_NE(err.find("level 0: not winnable within 50 moves"), std::string::npos) << err;
+    EXPECT_NE(err.find("level 1: not winnable within 50 moves"), std::string::npos) << err;
     std::filesystem::remove(file);
 }
 
@@ -144,6 +152,68 @@ TEST(LevelStatsTest, CurveOrdersByScoreWithABreatherEveryTenthLevel) {
     EXPECT_EQ(LevelTool::FormatLevelFile(LevelTool::GeneratePlan(text, "curve.txt", 50, 1).Levels, 1),
               LevelTool::FormatLevelFile(report.Levels, 1));
     std::filesystem::remove(plan);
+}
+
+// Hand-picked levels: two short ones whose single trap a player walks into, and two longer ones of
+// routine moves without a trap. The simulated player must find the first hard and the second merely
+// long, and repeat its figures.
+TEST(LevelStatsTest, TheSimulatedPlayerFindsTrapsHardAndRoutineLevelsMerelyLong) {
+    struct Case {
+        const char* Name;
+        std::vector<std::vector<std::int32_t>> Towers;
+        int Fewest;
+        bool Trap;
+    };
+    const Case cases[] = {
+        {"a trap in 10 moves", {{1, 2, 1, 2}, {3, 3, 1, 2}, {2, 3, 3, 1}, {0, 0, 0, 0}}, 10, true},
+        {"a trap in 14 moves",
+         {{4, 3, 3, 2}, {1, 1, 2, 1}, {3, 3, 4, 4}, {1, 4, 2, 2}, {0, 0, 0, 0}},
+         14,
+         true},
+        {"routine, 18 moves",
+         {{2, 2, 1, 2, 3, 2}, {3, 2, 1, 3, 1, 2}, {1, 3, 3, 3, 1, 1}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+         18,
+         false},
+        {"routine, 21 moves",
+         {{1, 2, 3, 4},
+          {5, 4, 1, 4},
+          {2, 5, 5, 2},
+          {1, 2, 1, 6},
+          {3, 3, 5, 3},
+          {4, 6, 6, 6},
+          {0, 0, 0, 0},
+          {0, 0, 0, 0}},
+         21,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const LevelData level = LevelData::FromTowers(c.Towers);
+        const LevelStats stats = LevelStatistics::Measure(level);
+        ASSERT_EQ(stats.FewestMoves, c.Fewest);
+        EXPECT_EQ(stats.Traps > 0, c.Trap);
+        const PlayerModelResult& player = stats.Player;
+        EXPECT_EQ(player.Runs, 20);
+        if (c.Trap) {
+            EXPECT_LE(player.WinRate(), 0.5) << player.Wins;
+        } else {
+            EXPECT_EQ(player.Wins, player.Runs);
+            // Longer than the shortest way, as a person plays, but well within the budget.
+            EXPECT_GE(player.MedianMoves, c.Fewest);
+            EXPECT_LT(player.MedianMoves, PlayerModel::Budget(c.Fewest));
+        }
+        const PlayerModelResult again = PlayerModel::Play(level, PlayerModel::Budget(c.Fewest));
+        EXPECT_EQ(again.Wins, player.Wins);
+        EXPECT_EQ(again.MedianMoves, player.MedianMoves);
+    }
+    // Another seed plays other games; a player without noise plays one game every time.
+    PlayerModelOptions calm;
+    calm.Noise = 0.0;
+    const LevelData routine = LevelData::FromTowers(cases[2].Towers);
+    const PlayerModelResult steady = PlayerModel::Play(routine, PlayerModel::Budget(18), calm);
+    EXPECT_TRUE(steady.Wins == 0 || steady.Wins == steady.Runs) << steady.Wins;
+    // Each play within its budget: a budget below the fewest moves is never met.
+    EXPECT_EQ(PlayerModel::Play(routine, 17).Wins, 0);
 }
 
 }  // namespace

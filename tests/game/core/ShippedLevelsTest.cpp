@@ -449,4 +449,105 @@ TEST(LevelToolTest, PlanKeepsItsOrderAndReportsItsMistakes) {
     }
 }
 
+TEST(LevelToolTest, OutOfRangeNumbersAndFilesThatAreNoFilesAreRefused) {
+    TempDir dir;
+    const std::string plan = dir.Write("plan.txt", "level [[1,1,2],[2,2,0],[1,0,0]]\n");
+    const std::string bigPlan = dir.Write("big.txt", std::string(LevelTool::MaxPlanBytes + 1, '#'));
+    const std::string levels =
+        dir.Write("Levels.json", AfterTutorial(R"({"no": 2, "data": [[1,2],[2,1],[0,0]]})"));
+    const std::string generate = "generate";
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Says;
+    };
+    const Case cases[] = {
+        // The numbers would pass the largest 32-bit level number.
+        {{generate, "--towers", "3", "--height", "3", "--kinds", "2", "--empty", "1", "--first-no",
+          "2147483647", "--count", "3"},
+         "3 levels from --first-no 2147483647 would pass the largest level number, 2147483647"},
+        {{generate, "--plan", plan, "--first-no", "2147483647"}, ""},
+        {{generate, "--first-no", "0"}, "--first-no"},
+        {{generate, "--first-no", "-4"}, "--first-no"},
+        {{"check", levels, "--threads", "-1"}, "--threads"},
+        {{"stats", levels, "--threads", "100000"}, "--threads"},
+        {{"check", levels, "--method", "dfs"}, "--method"},
+        // Neither a device nor a folder nor an oversized plan is read.
+        {{"check", "/dev/zero"}, "zero: is not a regular file (/dev/zero)"},
+        {{"check", dir.Path().string()}, "is not a regular file"},
+        {{generate, "--plan", "/dev/zero"}, "/dev/zero: cannot be read: not a regular file"},
+        {{generate, "--plan", dir.Path().string()}, "cannot be read: not a regular file"},
+        {{generate, "--plan", bigPlan},
+         "cannot be read: it is 1048577 bytes; a plan may hold at most 1048576"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const auto& arg : c.Args) {
+            joined += arg + " ";
+        }
+        SCOPED_TRACE(joined);
+        const LevelToolRun run = RunLevelTool(c.Args);
+        if (c.Says.empty()) {
+            // One level from the largest number fits.
+            EXPECT_EQ(run.ExitCode, 0) << run.Err;
+            EXPECT_NE(run.Out.find("{\"no\": 2147483647, "), std::string::npos) << run.Out;
+            continue;
+        }
+        EXPECT_NE(run.ExitCode, 0);
+        EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+        EXPECT_EQ(run.Out.find("\"no\": -"), std::string::npos) << run.Out;
+    }
+}
+
+TEST(LevelToolTest, CheckPicksItsSearchAndSaysWhatTheThreadsDo) {
+    TempDir dir;
+    const std::string levels =
+        dir.Write("Levels.json", AfterTutorial(R"({"no": 2, "data": [[1,2,1,2],[2,1,2,1],[0,0,0,0]]})"));
+    const LevelToolRun informed = RunLevelTool({"check", levels});
+    const LevelToolRun bfs = RunLevelTool({"check", levels, "--method", "bfs", "--threads", "2"});
+    ASSERT_EQ(informed.ExitCode, 0) << informed.Err;
+    ASSERT_EQ(bfs.ExitCode, 0) << bfs.Err;
+    // The same verdicts and fewest moves; the breadth-first search stores more states.
+    const auto verdicts = [](const std::string& out) {
+        std::vector<std::string> lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line.substr(0, line.find(", fewest moves ") + 17));
+        }
+        return lines;
+    };
+    EXPECT_EQ(verdicts(informed.Out), verdicts(bfs.Out));
+    EXPECT_NE(informed.Out, bfs.Out) << "the breadth-first search counts its states apart";
+
+    const LevelToolRun help = RunLevelTool({"check", "--help"});
+    EXPECT_NE(help.Out.find("--method"), std::string::npos) << help.Out;
+    EXPECT_NE(help.Out.find("the informed search runs on one"), std::string::npos) << help.Out;
+}
+
+TEST(LevelToolTest, TheToolsThemeReaderFindsTheGamesLimits) {
+    std::vector<std::string> gameErrors;
+    const LevelLimits game = zolvane::ReadLevelLimits(AssetsPath(), gameErrors);
+    std::vector<std::string> toolErrors;
+    const LevelLimits tool = LevelTool::ReadThemeLimits(AssetsPath(), toolErrors);
+    EXPECT_TRUE(gameErrors.empty()) << Joined(gameErrors);
+    EXPECT_TRUE(toolErrors.empty()) << Joined(toolErrors);
+    EXPECT_EQ(tool.KindCount, game.KindCount);
+    EXPECT_EQ(tool.MaxHeight, game.MaxHeight);
+    EXPECT_EQ(tool.RequireMove, game.RequireMove);
+    EXPECT_EQ(tool.CheckTutorial, game.CheckTutorial);
+
+    // A record without its two figures is named; the smallest of the good ones still counts.
+    TempDir assets;
+    assets.Write("Themes/Short.json", R"({"Tower": {"SlotCount": 4}, "TowerItemDatas": [{}, {}, {}]})");
+    assets.Write("Themes/Broken.json", R"({"Tower": {"SlotCount": 40}, "TowerItemDatas": [{}]})");
+    assets.Write("Themes/Text.json", "not json");
+    std::vector<std::string> errors;
+    const LevelLimits limits = LevelTool::ReadThemeLimits(assets.Path(), errors);
+    EXPECT_EQ(limits.KindCount, 3);
+    EXPECT_EQ(limits.MaxHeight, 4);
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{"Themes/Broken.json: Tower.SlotCount: expected an integer of 2 to 32",
+                                        "Themes/Text.json: not a JSON object"}))
+        << Joined(errors);
+}
+
 }  // namespace

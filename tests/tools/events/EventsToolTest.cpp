@@ -82,6 +82,10 @@ TEST_F(EventsToolTest, UnreadableOutboxesAndBadCommandLinesFailWithAReason) {
     EXPECT_NE(_err.str().find((_folder / "nowhere" / "outbox.sqlite").string() + ": no such file"),
               std::string::npos)
         << _err.str();
+    // A folder given as the file is named for what it is, not as missing.
+    EXPECT_EQ(Run({"--file", _folder.string(), "last"}), 1);
+    EXPECT_NE(_err.str().find(_folder.string() + ": not a regular file but a folder"), std::string::npos)
+        << _err.str();
     _platform.reset();
     EXPECT_EQ(Run({"last"}), 1);
     EXPECT_NE(_err.str().find("no data folder"), std::string::npos) << _err.str();
