@@ -166,12 +166,11 @@ void BuildGameScreen(GameScreen& screen, RectTransform& root, ScreenRowsLayout& 
     RectTransform* hintBadge =
         S::Anchored("Video", hintParts.FaceRect, {0.0f, 0.5f}, {20.0f, 0.0f}, {80.0f, 80.0f});
     S::AddShape(*hintBadge, S::CircleSprite(), S::Paper);
-    S::AddPlayIcon(*S::Stretched("Play", hintBadge, 22.0f), S::GoldLip);
+    S::AddPlayIcon(*S::Stretched("Play", hintBadge, 22.0f), S::Ink);
     RectTransform* hintCaption = S::Stretched("Caption", hintParts.FaceRect);
     hintCaption->SetOffsetMin({112.0f, 0.0f});
     hintCaption->SetOffsetMax({-18.0f, 0.0f});
-    screen.HintText =
-        S::AddLabel(*hintCaption, GameScreen::NoVideoCaption, S::CaptionSize, S::TextLight, true);
+    screen.HintText = S::AddLabel(*hintCaption, GameScreen::NoVideoCaption, S::CaptionSize, S::Ink, true);
     screen.HintText->SetWrap(engine::ui::HorizontalWrap::Overflow);
     hint->GetGameObject().AddComponent<engine::ui::CanvasGroup>();
     screen.Hint = hintParts.Button;

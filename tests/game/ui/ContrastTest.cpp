@@ -157,6 +157,10 @@ TEST(Contrast, EveryLabelReadsOnWhatIsBehindItInEveryTheme) {
         game.Manager().RefreshRewardedAdButtons();
         game.Step(5);
         ASSERT_TRUE(game.Ui().GameScreen->Skip->GetGameObject().ActiveInHierarchy());
+        // The hint's caption is measured as offered, not faded.
+        game.Ui().GameScreen->SetHintOffered(true);
+        game.Step(1);
+        ASSERT_TRUE(game.Ui().GameScreen->Hint->Interactable());
         CheckEveryTheme(game, "game screen");
         game.WinAndWait();
         game.StepSeconds(0.5f);
