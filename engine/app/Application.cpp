@@ -29,8 +29,8 @@ Application::Application()
 #ifdef ZOLVANE_DEVELOPER_BUILD
       _developerBuild(true),
 #endif
-      _deviceModel(DesktopDeviceModel()),
-      _urlOpener(OpenUrlWithXdgOpen) {
+      _deviceModel(DesktopDeviceModel()) {
+    RecordUrls();
 }
 
 AppInstallMode Application::InstallMode() const {
@@ -56,7 +56,11 @@ bool Application::OpenURL(std::string_view url) {
 }
 
 void Application::SetUrlOpener(UrlOpener opener) {
-    _urlOpener = opener ? std::move(opener) : UrlOpener(OpenUrlWithXdgOpen);
+    if (opener) {
+        _urlOpener = std::move(opener);
+    } else {
+        RecordUrls();
+    }
 }
 
 void Application::RecordUrls() {

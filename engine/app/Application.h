@@ -38,7 +38,8 @@ public:
     // Refuses URLs that IsOpenableUrl rejects (with an error in the log), else passes the URL to
     // the current opener.
     bool OpenURL(std::string_view url);
-    // nullptr restores the platform's opener.
+    // The platform's opener (the window build sets the desktop's); nullptr restores the default,
+    // which opens nothing and only records, so that no run without a window starts a browser.
     void SetUrlOpener(UrlOpener opener);
     // Replaces the opener with one that only records; RecordedUrls() lists what it was given.
     void RecordUrls();

@@ -1,15 +1,24 @@
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "backends/desktop/DataFolderLock.h"
 #include "backends/headless/Png.h"
 #include "engine/app/Application.h"
+#include "engine/app/UrlRecorder.h"
 #include "engine/log/Logger.h"
 #include "engine/prefs/Preferences.h"
 #include "game/app/App.h"
@@ -222,6 +231,64 @@ TEST_F(AppTest, CommandLineMistakesAreRefused) {
     }
 }
 
+TEST_F(AppTest, AnEmptyDataFolderNameIsRefused) {
+    ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
+    const RunResult run = RunWith({"--headless", "--frames", "1", "--data-dir", ""});
+    EXPECT_EQ(run.Code, 2);
+    EXPECT_NE(run.Err.find("--data-dir needs a folder; an empty name is refused"), std::string::npos) << run.Err;
+}
+
+TEST_F(AppTest, ASecondGameOnTheSameDataFolderSaysSoAndLeavesItAlone) {
+    ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
+    ASSERT_EQ(RunWith({"--headless", "--data-dir", Data.string(), "--autoplay", "2"}).Code, 0);
+    // The first game, still running.
+    desktop::DataFolderLock::Result locking;
+    std::optional<desktop::DataFolderLock> running = desktop::DataFolderLock::Acquire(Data, locking);
+    ASSERT_TRUE(running) << locking.Message;
+
+    const RunResult second = RunWith({"--headless", "--data-dir", Data.string(), "--autoplay", "1"});
+    EXPECT_EQ(second.Code, 1);
+    EXPECT_NE(second.Err.find("the game is already running with the data folder " + Data.string()),
+              std::string::npos)
+        << second.Err;
+    EXPECT_EQ(second.Out, "") << "the second game played";
+
+    running.reset();
+    const RunResult after = RunWith({"--headless", "--data-dir", Data.string(), "--autoplay", "1"});
+    EXPECT_EQ(after.Code, 0) << after.Err;
+    EXPECT_EQ(after.Out.rfind("level 3: ", 0), 0u) << after.Out;
+}
+
+TEST(DataFolderLockTest, AKilledHolderLeavesNoStaleLock) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("zolvane-lock-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        desktop::DataFolderLock::Result result;
+        auto held = desktop::DataFolderLock::Acquire(folder, result);
+        const char mark = held ? 'y' : 'n';
+        (void)!::write(ready[1], &mark, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char mark = 0;
+    ASSERT_EQ(::read(ready[0], &mark, 1), 1);
+    ASSERT_EQ(mark, 'y');
+    desktop::DataFolderLock::Result result;
+    EXPECT_FALSE(desktop::DataFolderLock::Acquire(folder, result));
+    EXPECT_EQ(result.Status, desktop::DataFolderLock::Outcome::HeldByAnother);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(desktop::DataFolderLock::Acquire(folder, result)) << result.Message;
+    ::close(ready[0]);
+    ::close(ready[1]);
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(AppTest, ASettingFromTheCommandLineReachesTheNativeBridge) {
     ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
     SessionOptions options = DesktopSessionOptions(AppOptions{});
@@ -231,6 +298,42 @@ TEST_F(AppTest, ASettingFromTheCommandLineReachesTheNativeBridge) {
     Plugins::KestroNative::RatePopup::KestroRatePopup::ShowRatePopup();
     ASSERT_EQ(session.World().GetApplication().RecordedUrls().size(), 1u);
     EXPECT_EQ(session.World().GetApplication().RecordedUrls()[0], "https://example.org/zolvane");
+}
+
+// A run without a window, as the headless app and the tests make it, opens no store page or mail
+// program on the host: an xdg-open of the test's own on PATH would leave a mark.
+TEST_F(AppTest, ARunWithoutAWindowRecordsLinksAndMailsInsteadOfOpeningThem) {
+    ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
+    const std::filesystem::path bin = Assets.Root() / "bin";
+    const std::filesystem::path mark = Assets.Root() / "opened";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$@\" >> '" << mark.string() << "'\n";
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    ScopedEnv searched("PATH", bin.string() + ":" + (path ? path : ""));
+
+    SessionOptions options = DesktopSessionOptions(AppOptions{});
+    options.SettingOverrides = {{"StorePageUrl", "https://example.org/zolvane"}};
+    GameSession session(options);
+    Plugins::KestroNative::RatePopup::KestroRatePopup::ShowRatePopup();
+    ASSERT_TRUE(session.World().GetApplication().OpenURL("mailto:help@example.org?subject=Hi"));
+    EXPECT_EQ(session.World().GetApplication().RecordedUrls(),
+              (std::vector<std::string>{"https://example.org/zolvane", "mailto:help@example.org?subject=Hi"}));
+    // The desktop opener reaps its child in the background: give a started one time to write.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(std::filesystem::exists(mark)) << "xdg-open was started";
+}
+
+TEST(UrlRecorderTest, KeepsMailLinksApartAndOpensNothing) {
+    auto recorder = std::make_shared<engine::UrlRecorder>();
+    engine::Application app;
+    app.SetUrlOpener(engine::UrlRecorder::Opener(recorder));
+    EXPECT_TRUE(app.OpenURL("https://example.org/a"));
+    EXPECT_TRUE(app.OpenURL("MAILTO:help@example.org"));
+    EXPECT_FALSE(app.OpenURL("javascript:alert(1)"));
+    EXPECT_EQ(recorder->Urls(), std::vector<std::string>{"https://example.org/a"});
+    EXPECT_EQ(recorder->Mails(), std::vector<std::string>{"MAILTO:help@example.org"});
+    EXPECT_TRUE(app.RecordedUrls().empty());
 }
 
 TEST_F(AppTest, ADamagedProgressStoreIsReportedAndTheGamePlaysOn) {
