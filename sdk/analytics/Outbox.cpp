@@ -152,7 +152,9 @@ bool Outbox::OpenFile(std::string& problem, bool& damaged) {
         code = sqlite3_exec(_db, Schema, nullptr, nullptr, nullptr);
     }
     if (code != SQLITE_OK) {
-        damaged = IsDamage(code);
+        // A plain error here comes from the file itself (a schema format SQLite cannot read, say):
+        // it would fail every later write too.
+        damaged = IsDamage(code) || (code & 0xFF) == SQLITE_ERROR;
         problem = Describe(_db, code);
         Close();
         return false;

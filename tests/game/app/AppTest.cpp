@@ -10,6 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -257,6 +264,41 @@ TEST_F(AppTest, ASecondGameOnTheSameDataFolderSaysSoAndLeavesItAlone) {
     const RunResult after = RunWith({"--headless", "--data-dir", Data.string(), "--autoplay", "1"});
     EXPECT_EQ(after.Code, 0) << after.Err;
     EXPECT_EQ(after.Out.rfind("level 3: ", 0), 0u) << after.Out;
+}
+
+// A server that takes connections and never answers them.
+class SilentServer {
+public:
+    SilentServer() {
+        _listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(_listener, 8);
+        socklen_t length = sizeof address;
+        ::getsockname(_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        _port = ntohs(address.sin_port);
+    }
+    ~SilentServer() { ::close(_listener); }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(_port) + "/doc"; }
+
+private:
+    int _listener = -1;
+    int _port = 0;
+};
+
+TEST_F(AppTest, QuittingWhileTheRemoteFetchWaitsFreesTheBoot) {
+    ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
+    SilentServer server;
+    const RunResult run = RunWith({"--headless", "--frames", "20", "--data-dir", Data.string(), "--set",
+                                   "RemoteConfigSource=" + server.Url(), "--set", "RemoteConfigTimeout=60"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the boot's steps outlived the game";
+#endif
 }
 
 TEST(DataFolderLockTest, AKilledHolderLeavesNoStaleLock) {
