@@ -29,7 +29,8 @@ class OwnFolder {
 public:
     OwnFolder() {
         std::error_code ec;
-        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        const fs::path base =
+            fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
         _path = base / ("zolvane-outbox-fuzz-" + std::to_string(getpid()));
         fs::create_directories(_path);
     }
@@ -65,7 +66,8 @@ void MakeOutbox(std::string_view text, const fs::path& file) {
         out.write(text.data() + 1, static_cast<std::streamsize>(text.size() - 1));
         return;
     }
-    std::vector<std::string_view> pieces = fuzz::SplitAtNul(text.substr(std::min<std::size_t>(text.size(), 1)));
+    std::vector<std::string_view> pieces =
+        fuzz::SplitAtNul(text.substr(std::min<std::size_t>(text.size(), 1)));
     if (pieces.size() > 64) {
         pieces.resize(64);
     }
@@ -76,15 +78,18 @@ void MakeOutbox(std::string_view text, const fs::path& file) {
     }
     Exec(db, "PRAGMA journal_mode = MEMORY");
     Exec(db, "BEGIN");
-    Exec(db, std::string("CREATE TABLE outbox (id INTEGER PRIMARY KEY") + ((flags & 2) != 0 ? "" : " AUTOINCREMENT") +
+    Exec(db, std::string("CREATE TABLE outbox (id INTEGER PRIMARY KEY") +
+                 ((flags & 2) != 0 ? "" : " AUTOINCREMENT") +
                  ", service TEXT NOT NULL, time TEXT NOT NULL, name TEXT NOT NULL, parameters " +
-                 ((flags & 4) != 0 ? "" : "TEXT NOT NULL DEFAULT '{}'") + ((flags & 8) != 0 ? ", extra" : "") + ")");
+                 ((flags & 4) != 0 ? "" : "TEXT NOT NULL DEFAULT '{}'") +
+                 ((flags & 8) != 0 ? ", extra" : "") + ")");
     if ((flags & 16) != 0) {
         Exec(db, "CREATE TRIGGER t AFTER INSERT ON outbox BEGIN DELETE FROM outbox; END");
     }
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO outbox (id, service, time, name, parameters) VALUES (?1, ?2, ?3, ?4, ?5)",
-                       -1, &insert, nullptr);
+    sqlite3_prepare_v2(
+        db, "INSERT OR REPLACE INTO outbox (id, service, time, name, parameters) VALUES (?1, ?2, ?3, ?4, ?5)",
+        -1, &insert, nullptr);
     static constexpr const char* Services[] = {"analytics", "social", "game_analytics"};
     for (std::size_t i = 1; i < pieces.size() && insert != nullptr; ++i) {
         std::string_view row = pieces[i];
@@ -106,9 +111,11 @@ void MakeOutbox(std::string_view text, const fs::path& file) {
         const std::string parameters(row.substr(std::min(split + 1, row.size())));
         sqlite3_bind_text(insert, 4, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
         if ((kind & 0x40) != 0) {
-            sqlite3_bind_blob(insert, 5, parameters.data(), static_cast<int>(parameters.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_blob(insert, 5, parameters.data(), static_cast<int>(parameters.size()),
+                              SQLITE_TRANSIENT);
         } else {
-            sqlite3_bind_text(insert, 5, parameters.data(), static_cast<int>(parameters.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 5, parameters.data(), static_cast<int>(parameters.size()),
+                              SQLITE_TRANSIENT);
         }
         sqlite3_step(insert);
         sqlite3_reset(insert);
@@ -147,7 +154,8 @@ int FuzzOutbox(const uint8_t* data, size_t size) {
     std::string error;
     if (auto reader = sdk::analytics::OutboxReader::Open(file, &error)) {
         const std::vector<sdk::analytics::OutboxRow> rows = reader->Last(1000);
-        Require(std::is_sorted(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.Id < b.Id; }),
+        Require(std::is_sorted(rows.begin(), rows.end(),
+                               [](const auto& a, const auto& b) { return a.Id < b.Id; }),
                 "the last rows come oldest first");
         int skipped = 0;
         long long counted = 0;
@@ -170,7 +178,8 @@ int FuzzOutbox(const uint8_t* data, size_t size) {
             args, out, err, [] { return std::optional<fs::path>(); },
             [](const std::string&) { return std::optional<std::string>(); });
         Require(code == 0 || code == 1, "the tool reads the file or says why not");
-        Require(!HasRawControl(out.str()) && !HasRawControl(err.str()), "the tool prints no control character");
+        Require(!HasRawControl(out.str()) && !HasRawControl(err.str()),
+                "the tool prints no control character");
     }
 
     // The game then writes to the same folder: a file it cannot use is set aside, and an event

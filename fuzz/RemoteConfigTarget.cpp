@@ -35,7 +35,8 @@ void CheckDocument(const sdk::remoteconfig::ParsedDocument& parsed, std::string_
     }
     // The values written down read back the same and without a problem: the stored copy of a
     // good fetch is always usable.
-    const auto again = sdk::remoteconfig::ParseDocument(sdk::remoteconfig::FormatDocument(*parsed.Values), "again");
+    const auto again =
+        sdk::remoteconfig::ParseDocument(sdk::remoteconfig::FormatDocument(*parsed.Values), "again");
     Require(again.Values && again.Problems.empty(), "written values read back without a problem");
     Require(*again.Values == *parsed.Values, "written values read back the same");
 }
@@ -45,7 +46,8 @@ class OwnFolder {
 public:
     OwnFolder() {
         std::error_code ec;
-        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        const fs::path base =
+            fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
         _path = base / ("zolvane-remote-config-fuzz-" + std::to_string(getpid()));
         fs::create_directories(_path);
     }

@@ -22,7 +22,8 @@ int FuzzSkinRecord(const uint8_t* data, size_t size) {
     const std::vector<std::string_view> pieces = fuzz::SplitAtNul(text);
 
     std::vector<std::string> errors;
-    const zolvane::SkinDataPtr skin = zolvane::ParseSkinRecord(pieces.front(), "SkinData/Hoops/fuzz.json", errors);
+    const zolvane::SkinDataPtr skin =
+        zolvane::ParseSkinRecord(pieces.front(), "SkinData/Hoops/fuzz.json", errors);
     Require((skin != nullptr) == errors.empty(), "a record is refused exactly when it has problems");
     Require(errors.size() <= 3, "a record has at most one problem per field");
     for (const std::string& error : errors) {

@@ -18,8 +18,8 @@ std::optional<DataFolderLock> DataFolderLock::Acquire(const std::filesystem::pat
     // Close-on-exec: a browser started from the game must not inherit the lock and keep it.
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
-        result = {Outcome::Unavailable, "cannot lock the data folder " + folder.string() + " (" +
-                                            std::strerror(errno) + ")"};
+        result = {Outcome::Unavailable,
+                  "cannot lock the data folder " + folder.string() + " (" + std::strerror(errno) + ")"};
         return std::nullopt;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -27,8 +27,9 @@ std::optional<DataFolderLock> DataFolderLock::Acquire(const std::filesystem::pat
         ::close(fd);
         if (error == EWOULDBLOCK) {
             result = {Outcome::HeldByAnother, "the game is already running with the data folder " +
-                                                  folder.string() + "; close it first, or start this one "
-                                                                    "with another --data-dir"};
+                                                  folder.string() +
+                                                  "; close it first, or start this one "
+                                                  "with another --data-dir"};
         } else {
             result = {Outcome::Unavailable,
                       "cannot lock the data folder " + folder.string() + " (" + std::strerror(error) + ")"};

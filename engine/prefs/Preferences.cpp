@@ -59,11 +59,13 @@ bool IsDamage(int rc) {
 std::string ForeignSchemaObject(sqlite3* db) {
     sqlite3_stmt* statement = nullptr;
     std::string found;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT type, name FROM sqlite_schema WHERE NOT ((type = 'table' AND name = 'prefs') OR"
-                           " (type = 'index' AND tbl_name = 'prefs' AND name LIKE 'sqlite\\_autoindex\\_prefs\\_%' ESCAPE '\\'"
-                           " AND sql IS NULL)) ORDER BY rowid LIMIT 1",
-                           -1, &statement, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(
+            db,
+            "SELECT type, name FROM sqlite_schema WHERE NOT ((type = 'table' AND name = 'prefs') OR"
+            " (type = 'index' AND tbl_name = 'prefs' AND name LIKE 'sqlite\\_autoindex\\_prefs\\_%' ESCAPE "
+            "'\\'"
+            " AND sql IS NULL)) ORDER BY rowid LIMIT 1",
+            -1, &statement, nullptr) != SQLITE_OK) {
         sqlite3_finalize(statement);
         return "the schema cannot be read";
     }
@@ -497,8 +499,8 @@ int Preferences::GetIntInRange(std::string_view key, int defaultValue, int min, 
     const int* v = std::get_if<int>(value);
     if (v == nullptr) {
         Log().Error("Preferences: key \"" + EscapeControl(key) + "\" holds " +
-                    (std::holds_alternative<float>(*value) ? "a float" : "a text") + ", not an int; it is replaced by " +
-                    std::to_string(defaultValue));
+                    (std::holds_alternative<float>(*value) ? "a float" : "a text") +
+                    ", not an int; it is replaced by " + std::to_string(defaultValue));
         SetInt(key, defaultValue);
         return defaultValue;
     }

@@ -384,8 +384,8 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     AppOptions options;
     std::string dataDir;
     unsigned seed = 0;
-    CLI::Option* dataDirOption =
-        app.add_option("--data-dir", dataDir, "Folder for the player's progress (default: the user data folder)");
+    CLI::Option* dataDirOption = app.add_option(
+        "--data-dir", dataDir, "Folder for the player's progress (default: the user data folder)");
     app.add_flag("--headless", options.Headless, "Run without a window, frames of 1/60 s");
     app.add_option("--autoplay", options.Autoplay, "With --headless: play N levels from the stored one")
         ->check(CLI::Range(0, 100000));

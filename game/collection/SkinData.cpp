@@ -85,8 +85,8 @@ SkinDataPtr ParseSkinRecord(std::string_view text, std::string_view file, std::v
     return skin;
 }
 
-SkinRecordsResult CollectSkinRecords(const std::vector<engine::ResourceRecord>& records, std::string_view folder,
-                                     std::string_view keep) {
+SkinRecordsResult CollectSkinRecords(const std::vector<engine::ResourceRecord>& records,
+                                     std::string_view folder, std::string_view keep) {
     SkinRecordsResult result;
     std::vector<std::string> files;
     std::vector<SkinDataPtr> parsed;
@@ -115,8 +115,9 @@ SkinRecordsResult CollectSkinRecords(const std::vector<engine::ResourceRecord>& 
         }
         const bool isKept = static_cast<std::ptrdiff_t>(i) == kept - parsed.begin();
         // The skin screen has one page of six cells per rarity.
-        auto ofRarity = std::count_if(result.Skins.begin(), result.Skins.end(),
-                                      [&](const SkinDataPtr& other) { return other->Rarity == skin->Rarity; });
+        auto ofRarity =
+            std::count_if(result.Skins.begin(), result.Skins.end(),
+                          [&](const SkinDataPtr& other) { return other->Rarity == skin->Rarity; });
         if (!isKept && !keptPlaced && keptRarity == skin->Rarity) {
             ++ofRarity;
         }

@@ -57,8 +57,8 @@ inline constexpr std::string_view DefaultSkinRecord = "def";
 // The skins of `records` (files of `folder`) in name order. Duplicates and records past a full
 // page are left out, except the skin called `keep` (the default skin), which always keeps its
 // place: a record that would push it off its page is left out instead.
-SkinRecordsResult CollectSkinRecords(const std::vector<engine::ResourceRecord>& records, std::string_view folder,
-                                     std::string_view keep = DefaultSkinRecord);
+SkinRecordsResult CollectSkinRecords(const std::vector<engine::ResourceRecord>& records,
+                                     std::string_view folder, std::string_view keep = DefaultSkinRecord);
 // CollectSkinRecords over every record of the folder.
 SkinRecordsResult LoadSkinRecords(engine::World& world, std::string_view folder = SkinRecordsFolder,
                                   std::string_view keep = DefaultSkinRecord);

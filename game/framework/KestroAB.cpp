@@ -752,8 +752,8 @@ KestroAB::Conditions KestroAB::ParseConditions(const json& conditionsJson) {
                       "\" is no version (two to four numbers of ASCII digits between dots)";
             return result;
         }
-        result.Predicates.push_back([op = comparison, want = *givenVersion, given](int, const std::string&,
-                                                                                   const std::string& appVersion) {
+        result.Predicates.push_back([op = comparison, want = *givenVersion, given](
+                                        int, const std::string&, const std::string& appVersion) {
             const auto actualVersion = ParseVersion(appVersion);
             if (!actualVersion) {
                 D("Error on app version check given: " + given + ", actual: " + appVersion);

@@ -265,7 +265,8 @@ bool Outbox::Flush() {
             bool damaged = false;
             std::string reopenProblem;
             if (!OpenFile(reopenProblem, damaged)) {
-                _lastError = "outbox " + _file.string() + ": " + reopenProblem + "; events are kept in memory only";
+                _lastError =
+                    "outbox " + _file.string() + ": " + reopenProblem + "; events are kept in memory only";
                 engine::Log().Error(_lastError);
                 return false;
             }

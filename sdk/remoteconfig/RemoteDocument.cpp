@@ -54,14 +54,15 @@ std::optional<nlohmann::json> ParseChecked(std::string_view text, const std::str
     // Refused before parsing: a deep document would build a deep tree, and every later walk of it
     // (printing, comparing) recurses once per level.
     if (const auto at = TooDeepAt(text, MaxNesting)) {
-        problems.push_back(source + ": nests deeper than " + std::to_string(MaxNesting) + " levels (at byte " +
-                           std::to_string(*at) + "); document refused");
+        problems.push_back(source + ": nests deeper than " + std::to_string(MaxNesting) +
+                           " levels (at byte " + std::to_string(*at) + "); document refused");
         return std::nullopt;
     }
     try {
         return nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::parse_error& error) {
-        problems.push_back(source + ": not JSON (at byte " + std::to_string(error.byte) + "); document refused");
+        problems.push_back(source + ": not JSON (at byte " + std::to_string(error.byte) +
+                           "); document refused");
         return std::nullopt;
     } catch (const nlohmann::json::exception&) {
         // Not a syntax error but a number too large for any number type.

@@ -123,7 +123,8 @@ int RunEventsTool(const std::vector<std::string>& args, std::ostream& out, std::
     std::string error;
     std::optional<OutboxReader> reader = OutboxReader::Open(path, &error);
     if (!reader) {
-        err << "zolvane-events: " << error << '\n';
+        // SQLite's message may quote the file's own bytes.
+        err << "zolvane-events: " << engine::EscapeControl(error) << '\n';
         return 1;
     }
     if (last->parsed()) {

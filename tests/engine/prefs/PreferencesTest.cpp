@@ -283,7 +283,8 @@ TEST_F(PreferencesTest, DamagedStoreIsKeptAsideReportedAndReplaced) {
         {"trigger on the prefs table",
          [](const fs::path& f) {
              RawSql(f,
-                    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;"
+                    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT "
+                    "ROWID;"
                     "PRAGMA user_version=1; INSERT INTO prefs VALUES('LevelKey', 0, 105);"
                     "CREATE TRIGGER wipe AFTER UPDATE ON prefs BEGIN DELETE FROM prefs; END;");
          },
@@ -291,14 +292,16 @@ TEST_F(PreferencesTest, DamagedStoreIsKeptAsideReportedAndReplaced) {
         {"view beside the prefs table",
          [](const fs::path& f) {
              RawSql(f,
-                    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;"
+                    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT "
+                    "ROWID;"
                     "PRAGMA user_version=1; CREATE VIEW v AS SELECT * FROM prefs;");
          },
          "unexpected schema: view \"v\""},
         {"index of its own",
          [](const fs::path& f) {
              RawSql(f,
-                    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;"
+                    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT "
+                    "ROWID;"
                     "PRAGMA user_version=1; CREATE INDEX byvalue ON prefs(value);");
          },
          "unexpected schema: index \"byvalue\""},

@@ -242,7 +242,8 @@ TEST_F(AppTest, AnEmptyDataFolderNameIsRefused) {
     ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
     const RunResult run = RunWith({"--headless", "--frames", "1", "--data-dir", ""});
     EXPECT_EQ(run.Code, 2);
-    EXPECT_NE(run.Err.find("--data-dir needs a folder; an empty name is refused"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("--data-dir needs a folder; an empty name is refused"), std::string::npos)
+        << run.Err;
 }
 
 TEST_F(AppTest, ASecondGameOnTheSameDataFolderSaysSoAndLeavesItAlone) {
@@ -359,8 +360,9 @@ TEST_F(AppTest, ARunWithoutAWindowRecordsLinksAndMailsInsteadOfOpeningThem) {
     GameSession session(options);
     Plugins::KestroNative::RatePopup::KestroRatePopup::ShowRatePopup();
     ASSERT_TRUE(session.World().GetApplication().OpenURL("mailto:help@example.org?subject=Hi"));
-    EXPECT_EQ(session.World().GetApplication().RecordedUrls(),
-              (std::vector<std::string>{"https://example.org/zolvane", "mailto:help@example.org?subject=Hi"}));
+    EXPECT_EQ(
+        session.World().GetApplication().RecordedUrls(),
+        (std::vector<std::string>{"https://example.org/zolvane", "mailto:help@example.org?subject=Hi"}));
     // The desktop opener reaps its child in the background: give a started one time to write.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_FALSE(std::filesystem::exists(mark)) << "xdg-open was started";

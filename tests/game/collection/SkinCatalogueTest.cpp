@@ -140,7 +140,8 @@ TEST(SkinCatalogue, BadRecordsAreRefusedWithTheFileThePlaceAndTheProblem) {
 
 TEST(SkinCatalogue, TheDefaultSkinKeepsItsPageWhateverSortsBeforeIt) {
     const auto record = [](std::string name, const char* rarity) {
-        return engine::ResourceRecord{name, R"({"SkinName": ")" + name + R"(", "Rarity": ")" + rarity + "\"}"};
+        return engine::ResourceRecord{name,
+                                      R"({"SkinName": ")" + name + R"(", "Rarity": ")" + rarity + "\"}"};
     };
     struct Case {
         const char* Name;
@@ -172,9 +173,10 @@ TEST(SkinCatalogue, TheDefaultSkinKeepsItsPageWhateverSortsBeforeIt) {
         EXPECT_EQ(std::find(names.begin(), names.end(), c.LeftOut), names.end());
         EXPECT_EQ(names.size(), 7u);
         ASSERT_EQ(result.Errors.size(), 1u);
-        EXPECT_EQ(result.Errors.front(), "SkinData/Hoops/" + c.LeftOut +
-                                             ".json: Rarity: the Common page already holds 6 skins; this one is "
-                                             "left out");
+        EXPECT_EQ(result.Errors.front(),
+                  "SkinData/Hoops/" + c.LeftOut +
+                      ".json: Rarity: the Common page already holds 6 skins; this one is "
+                      "left out");
     }
 }
 

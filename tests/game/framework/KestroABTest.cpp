@@ -370,8 +370,9 @@ INSTANTIATE_TEST_SUITE_P(
             .AdFreq = AbTestData::Undecided,
             .SortingType = 0,
             .EventNames = {"ABTestEnter"},
-            .LogHas = {P + "Entry 0 (ad_freq - t1) skipped: conditions \"version\" \"version\" \"beta\" is no "
-                           "version (two to four numbers of ASCII digits between dots)."}},
+            .LogHas = {P +
+                       "Entry 0 (ad_freq - t1) skipped: conditions \"version\" \"version\" \"beta\" is no "
+                       "version (two to four numbers of ASCII digits between dots)."}},
         DocumentCase{
             .Name = "UnknownValueKeySkipsTheWholeEntryAndTheNextIsApplied",
             .Document = R"([{"type": "ad_freq", "name": "t1", "groups": [{"group": "A", "percent": 0.5,
@@ -557,8 +558,9 @@ TEST(KestroABTest, DocumentTextsReachTheLogEscaped) {
     player.Start(R"([{"type": "sorting_type", "name": "t\nE: forged\u001b[2J", "conditions": 5}])", 0, 0.0f);
     const std::vector<std::string> warnings = player.Lines(engine::LogLevel::Warning);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], P + "Entry 0 (sorting_type - t\\nE: forged\\x1b[2J) skipped: \"conditions\" needs an "
-                               "object, not the number 5.");
+    EXPECT_EQ(warnings[0],
+              P + "Entry 0 (sorting_type - t\\nE: forged\\x1b[2J) skipped: \"conditions\" needs an "
+                  "object, not the number 5.");
 }
 
 TEST(KestroABTest, VersionConditionsApplyInTheDocumentAndABadOneDoesNotStopIt) {
@@ -578,9 +580,10 @@ TEST(KestroABTest, VersionConditionsApplyInTheDocumentAndABadOneDoesNotStopIt) {
               (std::vector<std::string>{P + "Not checked yet. Checking t1...",
                                         P + "Wasn't included in test. Picked group: A of ad_freq."}));
     EXPECT_EQ(player.Lines(engine::LogLevel::Warning),
-              std::vector<std::string>{P + "Entry 1 (sorting_type - t2) skipped: conditions \"version\" \"version\" "
-                                           "\"beta\" is no version (two to four numbers of ASCII digits between "
-                                           "dots)."});
+              std::vector<std::string>{
+                  P + "Entry 1 (sorting_type - t2) skipped: conditions \"version\" \"version\" "
+                      "\"beta\" is no version (two to four numbers of ASCII digits between "
+                      "dots)."});
 }
 
 TEST(KestroABTest, LogAndPartialKeyWriteTheirLines) {

@@ -220,7 +220,8 @@ TEST_F(OutboxTest, RowIdsRunningOutWhileOpenSetTheFileAsideAndTheQueueIsWritten)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].Name, "after");
     ASSERT_FALSE(engine::Log().Captured().empty());
-    EXPECT_NE(engine::Log().Captured().front().Text.find("its row ids are used up; kept aside"), std::string::npos)
+    EXPECT_NE(engine::Log().Captured().front().Text.find("its row ids are used up; kept aside"),
+              std::string::npos)
         << engine::Log().Captured().front().Text;
 }
 

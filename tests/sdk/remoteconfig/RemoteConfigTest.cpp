@@ -350,7 +350,8 @@ TEST_F(RemoteConfigTest, ADeeplyNestedDocumentOrAHugeNumberIsRefusedWhole) {
     ASSERT_EQ(huge.Problems.size(), 1u);
     EXPECT_EQ(huge.Problems[0], "doc: holds a number out of range; document refused");
     // Brackets inside texts are not nesting.
-    const auto texts = sdk::remoteconfig::ParseDocument(R"({"ab": ")" + std::string(100, '[') + R"("})", "doc");
+    const auto texts =
+        sdk::remoteconfig::ParseDocument(R"({"ab": ")" + std::string(100, '[') + R"("})", "doc");
     ASSERT_TRUE(texts.Values);
     EXPECT_EQ(texts.Values->at("ab"), std::string(100, '['));
 }
