@@ -22,6 +22,12 @@ int FuzzLevelPlan(const std::uint8_t* data, size_t size);
 int FuzzUrls(const std::uint8_t* data, size_t size);
 // The A/B document, one start of the game per NUL-separated piece, on one store.
 int FuzzAbDocument(const std::uint8_t* data, size_t size);
+// The remote-configuration document as fetched, and as the stored copy a start reads.
+int FuzzRemoteConfig(const std::uint8_t* data, size_t size);
+// A skin record, and the skin pages of a folder of records (the input's NUL-separated pieces).
+int FuzzSkinRecord(const std::uint8_t* data, size_t size);
+// An analytics outbox made from the input, read as the events tool does, then written to.
+int FuzzOutbox(const std::uint8_t* data, size_t size);
 
 namespace fuzz {
 

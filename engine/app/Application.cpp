@@ -29,8 +29,8 @@ Application::Application()
 #ifdef ZOLVANE_DEVELOPER_BUILD
       _developerBuild(true),
 #endif
-      _deviceModel(DesktopDeviceModel()),
-      _urlOpener(OpenUrlWithXdgOpen) {
+      _deviceModel(DesktopDeviceModel()) {
+    RecordUrls();
 }
 
 AppInstallMode Application::InstallMode() const {
@@ -56,8 +56,14 @@ bool Application::OpenURL(std::string_view url) {
 }
 
 void Application::SetUrlOpener(UrlOpener opener) {
-    _platformOpener = !opener;
-    _urlOpener = opener ? std::move(opener) : UrlOpener(OpenUrlWithXdgOpen);
+    // Only the desktop's own opener can be watched for its exit status; any other answers at once.
+    const auto* function = opener.target<bool (*)(std::string_view)>();
+    _platformOpener = function && *function == &OpenUrlWithXdgOpen;
+    if (opener) {
+        _urlOpener = std::move(opener);
+    } else {
+        RecordUrls();
+    }
 }
 
 namespace {

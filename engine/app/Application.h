@@ -54,7 +54,8 @@ public:
     // The same, for a caller that wants to know whether the platform could open it at all: the
     // answer comes later (never null). With an opener of SetUrlOpener the answer is its own, at once.
     std::shared_ptr<UrlOpening> OpenURLWatched(std::string_view url);
-    // nullptr restores the platform's opener.
+    // The platform's opener (the window build sets the desktop's); nullptr restores the default,
+    // which opens nothing and only records, so that no run without a window starts a browser.
     void SetUrlOpener(UrlOpener opener);
     // Replaces the watched opening as well (for tests and platforms whose launcher answers later).
     void SetWatchedUrlOpener(WatchedUrlOpener opener) { _watchedOpener = std::move(opener); }
@@ -71,7 +72,7 @@ private:
     AppInstallMode _installMode = AppInstallMode::Unknown;
     UrlOpener _urlOpener;
     // Set while the platform's own opener is in use, which can also be watched.
-    bool _platformOpener = true;
+    bool _platformOpener = false;
     WatchedUrlOpener _watchedOpener;
     std::vector<std::string> _recordedUrls;
 };

@@ -194,6 +194,38 @@ void Logger::Error(std::string_view text) {
     Write(LogLevel::Error, text);
 }
 
+std::string EscapeControl(std::string_view text) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out += Hex[c >> 4];
+            out += Hex[c & 0xF];
+        } else if (c1) {
+            const auto code = static_cast<unsigned char>(text[++i]);
+            out += "\\u00";
+            out += Hex[code >> 4];
+            out += Hex[code & 0xF];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 void Logger::Write(LogLevel level, std::string_view text) {
     std::lock_guard lock(_mutex);
     const bool echo = _echo && level >= _routing.EchoLevel;
@@ -201,6 +233,14 @@ void Logger::Write(LogLevel level, std::string_view text) {
         // One write per line so lines from several threads do not interleave.
         std::string line = Prefix(level);
         line.append(text);
+        // The last guard for outside text that reached a message unescaped: no raw control byte
+        // but the line breaks of a message written in several lines reaches the terminal.
+        for (char& c : line) {
+            const auto u = static_cast<unsigned char>(c);
+            if ((u < 0x20 && c != '\n' && c != '\t') || u == 0x7F) {
+                c = '?';
+            }
+        }
         line.push_back('\n');
         if (echo) {
             const std::string shown = TerminalText(line, StderrIsTerminal());

@@ -94,6 +94,11 @@ private:
     std::uint64_t _written = 0;
 };
 
+// `text` with every control character (C0, DEL, and C1 in UTF-8) and the backslash written as an
+// escape ("\n", "\x1b", "\\"), for outside text on its way into a log line or onto a terminal:
+// such text can then neither end a line nor send the terminal a command.
+std::string EscapeControl(std::string_view text);
+
 // The current logger: the one set by the running World, else a process default.
 Logger& Log();
 // nullptr restores the process default.

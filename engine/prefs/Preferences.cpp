@@ -55,6 +55,32 @@ bool IsDamage(int rc) {
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
+// The first schema object the game did not make ("trigger \"wipe\""), or empty when there is none:
+// the prefs table and the index SQLite itself makes for its key.
+std::string ForeignSchemaObject(sqlite3* db) {
+    sqlite3_stmt* statement = nullptr;
+    std::string found;
+    if (sqlite3_prepare_v2(
+            db,
+            "SELECT type, name FROM sqlite_schema WHERE NOT ((type = 'table' AND name = 'prefs') OR"
+            " (type = 'index' AND tbl_name = 'prefs' AND name LIKE 'sqlite\\_autoindex\\_prefs\\_%' ESCAPE "
+            "'\\'"
+            " AND sql IS NULL)) ORDER BY rowid LIMIT 1",
+            -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return "the schema cannot be read";
+    }
+    if (sqlite3_step(statement) == SQLITE_ROW) {
+        const auto text = [&](int column) {
+            const unsigned char* value = sqlite3_column_text(statement, column);
+            return value != nullptr ? std::string(reinterpret_cast<const char*>(value)) : std::string();
+        };
+        found = text(0) + " \"" + EscapeControl(text(1)) + "\"";
+    }
+    sqlite3_finalize(statement);
+    return found;
+}
+
 std::string Problem(sqlite3* db, int rc) {
     std::string text = sqlite3_errstr(rc);
     if (db != nullptr) {
@@ -310,6 +336,9 @@ bool Preferences::OpenFile(const fs::path& file, std::string& problem, bool& dam
         created = true;
     } else if (version != SchemaVersion) {
         return fail(SQLITE_NOTADB, "unexpected schema version " + std::to_string(version));
+    } else if (std::string other = ForeignSchemaObject(db); !other.empty()) {
+        // A trigger or a view could rewrite or delete rows behind every later write.
+        return fail(SQLITE_NOTADB, "unexpected schema: " + other);
     }
 
     ValueMap values;
@@ -386,7 +415,7 @@ int Preferences::ReadRows(sqlite3* db, ValueMap& values, std::string& problem, D
         }
         std::string key(reinterpret_cast<const char*>(sqlite3_column_text(row, 0)),
                         static_cast<size_t>(sqlite3_column_bytes(row, 0)));
-        const std::string where = "key \"" + key + "\": ";
+        const std::string where = "key \"" + EscapeControl(key) + "\": ";
         // One bad value loses that key alone, never the player's other values.
         auto drop = [&](std::string text) { dropped.emplace_back(key, where + std::move(text)); };
         if (sqlite3_column_type(row, 1) != SQLITE_INTEGER) {
@@ -465,14 +494,21 @@ int Preferences::GetInt(std::string_view key, int defaultValue) const {
 
 int Preferences::GetIntInRange(std::string_view key, int defaultValue, int min, int max) {
     const Value* value = Find(key);
-    const int* v = value != nullptr ? std::get_if<int>(value) : nullptr;
+    if (value == nullptr) {
+        return defaultValue;
+    }
+    const int* v = std::get_if<int>(value);
     if (v == nullptr) {
+        Log().Error("Preferences: key \"" + EscapeControl(key) + "\" holds " +
+                    (std::holds_alternative<float>(*value) ? "a float" : "a text") +
+                    ", not an int; it is replaced by " + std::to_string(defaultValue));
+        SetInt(key, defaultValue);
         return defaultValue;
     }
     if (*v >= min && *v <= max) {
         return *v;
     }
-    Log().Error("Preferences: key \"" + std::string(key) + "\" holds " + std::to_string(*v) + ", outside " +
+    Log().Error("Preferences: key \"" + EscapeControl(key) + "\" holds " + std::to_string(*v) + ", outside " +
                 std::to_string(min) + " to " + std::to_string(max) + "; it is replaced by " +
                 std::to_string(defaultValue));
     SetInt(key, defaultValue);

@@ -67,8 +67,8 @@ public:
 
     // A key holds one type; reading it as another type gives the default.
     int GetInt(std::string_view key, int defaultValue = 0) const;
-    // An int that must lie in [min, max]. A stored value outside is reported in the log and
-    // replaced by defaultValue, in the store too; the other keys are untouched.
+    // An int that must lie in [min, max]. A stored value outside, or one of another type, is reported in the
+    // log and replaced by defaultValue, in the store too; the other keys are untouched.
     int GetIntInRange(std::string_view key, int defaultValue, int min, int max);
     float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
     std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -70,9 +71,12 @@ public:
     World* Owner() const { return _world; }
 
     void AddContinuation(const TokenRef& token) { _continuations.push_back(token); }
+    // A waiting callback holds no reference to this state, so a task that never completes (its
+    // frame freed with the world, its source dropped) is freed with its callbacks. A scheduled one
+    // holds the state until it has run or been dropped.
     void AddCallback(std::function<void()> callback) {
         if (_done) {
-            ScheduleCallback(_world, std::move(callback));
+            ScheduleHeld(std::move(callback));
         } else {
             _callbacks.push_back(std::move(callback));
         }
@@ -103,10 +107,16 @@ protected:
         }
         _continuations.clear();
         for (auto& callback : _callbacks) {
-            ScheduleCallback(_world, std::move(callback));
+            ScheduleHeld(std::move(callback));
         }
         _callbacks.clear();
         return true;
+    }
+
+    void ScheduleHeld(std::function<void()> callback) {
+        Retain();
+        std::shared_ptr<TaskStateBase> hold(this, [](TaskStateBase* state) { state->Release(); });
+        ScheduleCallback(_world, [hold = std::move(hold), callback = std::move(callback)] { callback(); });
     }
 
 private:
@@ -259,8 +269,8 @@ public:
         if (!_state.Get()) {
             return;
         }
-        Task self = *this;
-        _state->AddCallback([self, callback = std::move(callback)] { callback(self); });
+        detail::TaskState<T>* state = _state.Get();
+        _state->AddCallback([state, callback = std::move(callback)] { callback(Task(state)); });
     }
 
     static Task FromError(std::string message) {

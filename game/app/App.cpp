@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "backends/desktop/DataFolderLock.h"
 #include "backends/desktop/DesktopDataFolder.h"
 #include "backends/desktop/LeakReport.h"
 #include "backends/headless/Headless.h"
@@ -17,6 +18,8 @@
 #include "backends/sdl/SdlAudio.h"
 #include "backends/sdl/SdlHaptics.h"
 #include "backends/sdl/SdlWindow.h"
+#include "engine/app/UrlOpener.h"
+#include "engine/app/UrlRecorder.h"
 #include "engine/log/Logger.h"
 #include "engine/prefs/DataFolder.h"
 #include "engine/resources/Resources.h"
@@ -167,6 +170,8 @@ int RunHeadless(const AppOptions& options, SessionOptions sessionOptions, std::o
             return 1;
         }
     }
+    // Nothing a headless run does may start the host's browser or mail program.
+    sessionOptions.UrlOpener = engine::UrlRecorder::Opener(std::make_shared<engine::UrlRecorder>());
     // The monkey has every frame drawn as well, so that its resizes go through drawing as on a screen.
     sessionOptions.DrawEachFrame = wantsPicture || options.Monkey > 0;
     // Headless sound goes through the real mixer into SDL's silent driver.
@@ -254,6 +259,7 @@ int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ost
     }
 
     backends::SdlHaptics haptics;
+    sessionOptions.UrlOpener = engine::OpenUrlWithXdgOpen;
     sessionOptions.MakeJavaBridge = DesktopBridge(
         [&haptics](float intensity, std::uint32_t milliseconds) { haptics.Rumble(intensity, milliseconds); });
     PrepareSession(options, {}, sessionOptions, err);
@@ -369,6 +375,22 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
     if (!ResolveData(options, session, err)) {
         return 1;
     }
+    std::optional<desktop::DataFolderLock> dataLock;
+    if (!session.DataFolder.empty()) {
+        desktop::DataFolderLock::Result locking;
+        dataLock = desktop::DataFolderLock::Acquire(session.DataFolder, locking);
+        if (locking.Status == desktop::DataFolderLock::Outcome::HeldByAnother) {
+            err << "zolvane: " << locking.Message << '\n';
+            if (!options.Headless) {
+                desktop::ShowErrorWindow("Zolvane is already running", locking.Message);
+            }
+            return 1;
+        }
+        if (!dataLock) {
+            // A folder that cannot take the lock file (read-only, say) keeps nothing either.
+            err << "zolvane: " << locking.Message << "; playing on without it\n";
+        }
+    }
     const RunLogRouting logRouting(options, session, err);
     // Read once, here: the window or the headless renderer needs the font before the session exists.
     // A missing or malformed file is logged by Load and the defaults apply.
@@ -388,7 +410,8 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     AppOptions options;
     std::string dataDir;
     unsigned seed = 0;
-    app.add_option("--data-dir", dataDir, "Folder for the player's progress (default: the user data folder)");
+    CLI::Option* dataDirOption = app.add_option(
+        "--data-dir", dataDir, "Folder for the player's progress (default: the user data folder)");
     app.add_flag("--headless", options.Headless, "Run without a window, frames of 1/60 s");
     app.add_option("--autoplay", options.Autoplay, "With --headless: play N levels from the stored one")
         ->check(CLI::Range(0, 100000));
@@ -420,6 +443,11 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     } catch (const CLI::ParseError& error) {
         const int code = app.exit(error, out, err);
         return code == 0 ? 0 : 2;
+    }
+    if (dataDirOption->count() > 0 && dataDir.empty()) {
+        // An empty name would silently mean the default folder: the player's real progress.
+        err << "zolvane: --data-dir needs a folder; an empty name is refused\n";
+        return 2;
     }
     if (!dataDir.empty()) {
         options.DataDir = dataDir;

@@ -1,6 +1,7 @@
 #include "game/collection/SkinData.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -84,19 +85,27 @@ SkinDataPtr ParseSkinRecord(std::string_view text, std::string_view file, std::v
     return skin;
 }
 
-SkinRecordsResult LoadSkinRecords(engine::World& world, std::string_view folder) {
+SkinRecordsResult CollectSkinRecords(const std::vector<engine::ResourceRecord>& records,
+                                     std::string_view folder, std::string_view keep) {
     SkinRecordsResult result;
-    const engine::ResourceFolder records = world.GetResources().LoadAll(folder);
-    if (!records.Ok()) {
-        result.Errors.push_back(records.Error);
-        return result;
+    std::vector<std::string> files;
+    std::vector<SkinDataPtr> parsed;
+    for (const engine::ResourceRecord& record : records) {
+        files.push_back(std::string(folder) + "/" + record.Name + ".json");
+        parsed.push_back(ParseSkinRecord(record.Text, files.back(), result.Errors));
     }
-    for (const engine::ResourceRecord& record : records.Records) {
-        const std::string file = std::string(folder) + "/" + record.Name + ".json";
-        SkinDataPtr skin = ParseSkinRecord(record.Text, file, result.Errors);
+    // The kept skin's first record takes its page's place before any other is counted.
+    const auto kept = std::find_if(parsed.begin(), parsed.end(),
+                                   [&](const SkinDataPtr& skin) { return skin && skin->SkinName == keep; });
+    const std::optional<SkinRarity> keptRarity =
+        kept != parsed.end() ? std::optional<SkinRarity>((*kept)->Rarity) : std::nullopt;
+    bool keptPlaced = false;
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        SkinDataPtr& skin = parsed[i];
         if (!skin) {
             continue;
         }
+        const std::string& file = files[i];
         const auto same = [&](const SkinDataPtr& other) { return other->SkinName == skin->SkinName; };
         if (std::any_of(result.Skins.begin(), result.Skins.end(), same)) {
             result.Errors.push_back(
@@ -104,10 +113,14 @@ SkinRecordsResult LoadSkinRecords(engine::World& world, std::string_view folder)
                         "another skin is already called \"" + skin->SkinName + "\"; this one is left out"));
             continue;
         }
+        const bool isKept = static_cast<std::ptrdiff_t>(i) == kept - parsed.begin();
         // The skin screen has one page of six cells per rarity.
-        const auto ofRarity =
+        auto ofRarity =
             std::count_if(result.Skins.begin(), result.Skins.end(),
                           [&](const SkinDataPtr& other) { return other->Rarity == skin->Rarity; });
+        if (!isKept && !keptPlaced && keptRarity == skin->Rarity) {
+            ++ofRarity;
+        }
         if (ofRarity >= SkinsPerRarity) {
             result.Errors.push_back(Problem(file, "Rarity",
                                             std::string("the ") + ToString(skin->Rarity) +
@@ -115,9 +128,20 @@ SkinRecordsResult LoadSkinRecords(engine::World& world, std::string_view folder)
                                                 " skins; this one is left out"));
             continue;
         }
+        keptPlaced = keptPlaced || isKept;
         result.Skins.push_back(std::move(skin));
     }
     return result;
+}
+
+SkinRecordsResult LoadSkinRecords(engine::World& world, std::string_view folder, std::string_view keep) {
+    const engine::ResourceFolder records = world.GetResources().LoadAll(folder);
+    if (!records.Ok()) {
+        SkinRecordsResult result;
+        result.Errors.push_back(records.Error);
+        return result;
+    }
+    return CollectSkinRecords(records.Records, folder, keep);
 }
 
 }  // namespace zolvane

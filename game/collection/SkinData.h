@@ -8,6 +8,7 @@
 #include "engine/render/Sprite.h"
 
 namespace engine {
+struct ResourceRecord;
 class Template;
 class World;
 }  // namespace engine
@@ -52,7 +53,15 @@ struct SkinRecordsResult {
 // Parses one record ({"SkinName", "Rarity": "Common" | "Rare" | "Legendary", "Type": "Hoop"});
 // null with a problem naming `file` and the place when it cannot be used.
 SkinDataPtr ParseSkinRecord(std::string_view text, std::string_view file, std::vector<std::string>& errors);
-// Every record of the folder in name order; duplicates and records past a full page are left out.
-SkinRecordsResult LoadSkinRecords(engine::World& world, std::string_view folder = SkinRecordsFolder);
+inline constexpr std::string_view DefaultSkinRecord = "def";
+
+// The skins of `records` (files of `folder`) in name order. Duplicates and records past a full
+// page are left out, except the skin called `keep` (the default skin), which always keeps its
+// place: a record that would push it off its page is left out instead.
+SkinRecordsResult CollectSkinRecords(const std::vector<engine::ResourceRecord>& records,
+                                     std::string_view folder, std::string_view keep = DefaultSkinRecord);
+// CollectSkinRecords over every record of the folder.
+SkinRecordsResult LoadSkinRecords(engine::World& world, std::string_view folder = SkinRecordsFolder,
+                                  std::string_view keep = DefaultSkinRecord);
 
 }  // namespace zolvane

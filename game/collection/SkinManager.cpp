@@ -27,7 +27,7 @@ SkinScreen* OpenSkinScreen() {
 }  // namespace
 
 void SkinManager::Init() {
-    SkinRecordsResult records = LoadSkinRecords(GetWorld(), RecordsFolder);
+    SkinRecordsResult records = LoadSkinRecords(GetWorld(), RecordsFolder, DefaultRecordName);
     for (const std::string& error : records.Errors) {
         engine::Log().Error(error);
     }

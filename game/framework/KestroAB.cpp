@@ -29,9 +29,11 @@ engine::Preferences& Prefs() {
 }
 
 // A rejected part of the document: a warning, so that it reaches a player build's stderr too.
+// The document's texts (test types, names, group names, value keys) reach these lines, and
+// warnings reach a player's stderr: escaped, no text of it can break a line or drive the terminal.
 void Warn(std::string_view message) {
     std::string line(Prefix);
-    line += message;
+    line += engine::EscapeControl(message);
     engine::Log().Warning(line);
 }
 
@@ -118,8 +120,11 @@ bool ReadText(const json& object, const char* key, std::string_view place, std::
 
 enum class Comparison { Less, Greater, LessOrEqual, GreaterOrEqual, Equal };
 
-// Any text but the five operators, the empty one included, compares as "<".
-Comparison ParseComparison(std::string_view text) {
+// One of the five operators; anything else is no comparison.
+std::optional<Comparison> ParseComparison(std::string_view text) {
+    if (text == "<") {
+        return Comparison::Less;
+    }
     if (text == ">") {
         return Comparison::Greater;
     }
@@ -132,7 +137,26 @@ Comparison ParseComparison(std::string_view text) {
     if (text == "=") {
         return Comparison::Equal;
     }
-    return Comparison::Less;
+    return std::nullopt;
+}
+
+// The "condition" of a level or version condition; an absent one compares as "<".
+bool ReadComparison(const json& object, std::string_view place, Comparison& out, std::string& problem) {
+    std::string text;
+    if (!ReadText(object, "condition", place, text, problem)) {
+        return false;
+    }
+    if (!Field(object, "condition")) {
+        out = Comparison::Less;
+        return true;
+    }
+    const std::optional<Comparison> comparison = ParseComparison(text);
+    if (!comparison) {
+        problem = std::string(place) + " \"" + text + "\" is none of <, >, <=, >=, =";
+        return false;
+    }
+    out = *comparison;
+    return true;
 }
 
 template <class T>
@@ -521,7 +545,7 @@ std::string KestroAB::PlatformText() {
 
 void KestroAB::D(std::string_view message) {
     std::string line(Prefix);
-    line += message;
+    line += engine::EscapeControl(message);
     engine::Log().Info(line);
 }
 
@@ -683,8 +707,8 @@ KestroAB::Conditions KestroAB::ParseConditions(const json& conditionsJson) {
             problem = "conditions \"level\" needs an object, not " + Describe(*level);
             return result;
         }
-        std::string comparison;
-        if (!ReadText(*level, "condition", "conditions \"level\" \"condition\"", comparison, problem)) {
+        Comparison comparison = Comparison::Less;
+        if (!ReadComparison(*level, "conditions \"level\" \"condition\"", comparison, problem)) {
             return result;
         }
         int given = 0;
@@ -697,7 +721,7 @@ KestroAB::Conditions KestroAB::ParseConditions(const json& conditionsJson) {
             given = *value;
         }
         result.Predicates.push_back(
-            [op = ParseComparison(comparison), given](int userLevel, const std::string&, const std::string&) {
+            [op = comparison, given](int userLevel, const std::string&, const std::string&) {
                 return Compare(op, userLevel, given);
             });
     }
@@ -714,21 +738,28 @@ KestroAB::Conditions KestroAB::ParseConditions(const json& conditionsJson) {
             problem = "conditions \"version\" needs an object, not " + Describe(*version);
             return result;
         }
-        std::string comparison;
+        Comparison comparison = Comparison::Less;
         std::string given;
-        if (!ReadText(*version, "condition", "conditions \"version\" \"condition\"", comparison, problem) ||
+        if (!ReadComparison(*version, "conditions \"version\" \"condition\"", comparison, problem) ||
             !ReadText(*version, "version", "conditions \"version\" \"version\"", given, problem)) {
             return result;
         }
-        result.Predicates.push_back([op = ParseComparison(comparison), given](int, const std::string&,
-                                                                              const std::string& appVersion) {
-            const auto givenVersion = ParseVersion(given);
+        // Refused here, before the entry is used: a version that cannot be read must not leave
+        // the player out of the test for good.
+        const std::optional<Version> givenVersion = ParseVersion(given);
+        if (!givenVersion) {
+            problem = "conditions \"version\" \"version\" \"" + given +
+                      "\" is no version (two to four numbers of ASCII digits between dots)";
+            return result;
+        }
+        result.Predicates.push_back([op = comparison, want = *givenVersion, given](
+                                        int, const std::string&, const std::string& appVersion) {
             const auto actualVersion = ParseVersion(appVersion);
-            if (!givenVersion || !actualVersion) {
+            if (!actualVersion) {
                 D("Error on app version check given: " + given + ", actual: " + appVersion);
                 return false;
             }
-            return Compare(op, *actualVersion, *givenVersion);
+            return Compare(op, *actualVersion, want);
         });
     }
     return result;

@@ -76,6 +76,7 @@ GameSession::GameSession(SessionOptions options)
     if (_options.DeveloperBuild) {
         world.GetApplication().SetDeveloperBuild(*_options.DeveloperBuild);
     }
+    world.GetApplication().SetUrlOpener(_options.UrlOpener);
     if (!_options.DataFolder.empty()) {
         _prefs = world.GetPreferences().Open(_options.DataFolder);
     }

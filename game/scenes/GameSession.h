@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/app/Application.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/render/DrawList.h"
@@ -65,6 +66,8 @@ struct SessionOptions {
     std::string ConsoleFont;
     // Where the game's sounds play; none keeps the game silent.
     std::shared_ptr<engine::IAudioDevice> Audio;
+    // Opens the store page and mail links (the window's desktop opener); none records them only.
+    engine::Application::UrlOpener UrlOpener;
 };
 
 // One run of the game: a World with the game's scenes, the player's data opened, the boot scene

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <system_error>
 
@@ -79,6 +80,27 @@ bool Exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// The largest of a query's one integer, or 0 when it has none (no such table, no row).
+std::int64_t QueryInt(sqlite3* db, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    std::int64_t value = 0;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        value = sqlite3_column_int64(statement, 0);
+    }
+    sqlite3_finalize(statement);
+    return value;
+}
+
+// Whether too few row ids are left for a full queue: past the largest id SQLite fails every insert
+// ("database or disk is full"), so such a file can never take another event.
+bool IdsUsedUp(sqlite3* db) {
+    constexpr std::int64_t Last = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t used = std::max(QueryInt(db, "SELECT max(id) FROM outbox"),
+                                       QueryInt(db, "SELECT seq FROM sqlite_sequence WHERE name = 'outbox'"));
+    return used > Last - static_cast<std::int64_t>(Outbox::MaxPending);
+}
+
 }  // namespace
 
 Outbox::Outbox() : _wallClock([] { return std::chrono::system_clock::now(); }) {}
@@ -130,12 +152,20 @@ bool Outbox::OpenFile(std::string& problem, bool& damaged) {
         code = sqlite3_exec(_db, Schema, nullptr, nullptr, nullptr);
     }
     if (code != SQLITE_OK) {
-        damaged = IsDamage(code);
+        // A plain error here comes from the file itself (a schema format SQLite cannot read, say):
+        // it would fail every later write too.
+        damaged = IsDamage(code) || (code & 0xFF) == SQLITE_ERROR;
         problem = Describe(_db, code);
         Close();
         return false;
     }
     if (!HasOutboxColumns(_db, &problem)) {
+        damaged = true;
+        Close();
+        return false;
+    }
+    if (IdsUsedUp(_db)) {
+        problem = "its row ids are used up";
         damaged = true;
         Close();
         return false;
@@ -161,18 +191,7 @@ bool Outbox::Open(const std::filesystem::path& folder) {
     std::string problem;
     bool damaged = false;
     if (!OpenFile(problem, damaged) && damaged) {
-        std::string stamp = FormatTime(_wallClock());
-        std::replace(stamp.begin(), stamp.end(), ':', '-');
-        std::filesystem::path aside = _file;
-        aside += ".damaged-" + stamp;
-        std::filesystem::rename(_file, aside, ec);
-        for (const char* suffix : {"-wal", "-shm"}) {
-            std::filesystem::path companion = _file;
-            companion += suffix;
-            std::filesystem::remove(companion, ec);
-        }
-        engine::Log().Error("outbox " + _file.string() + ": " + problem + "; kept aside as " +
-                            aside.string() + ", starting a new one");
+        SetAside(problem);
         OpenFile(problem, damaged);
     }
     if (_db == nullptr) {
@@ -183,12 +202,28 @@ bool Outbox::Open(const std::filesystem::path& folder) {
     return Flush();
 }
 
+void Outbox::SetAside(const std::string& problem) {
+    std::error_code ec;
+    std::string stamp = FormatTime(_wallClock());
+    std::replace(stamp.begin(), stamp.end(), ':', '-');
+    std::filesystem::path aside = _file;
+    aside += ".damaged-" + stamp;
+    std::filesystem::rename(_file, aside, ec);
+    for (const char* suffix : {"-wal", "-shm"}) {
+        std::filesystem::path companion = _file;
+        companion += suffix;
+        std::filesystem::remove(companion, ec);
+    }
+    engine::Log().Error("outbox " + _file.string() + ": " + problem + "; kept aside as " + aside.string() +
+                        ", starting a new one");
+}
+
 void Outbox::Append(std::string_view service, std::string_view name, std::string parametersJson) {
     if (_pending.size() >= MaxPending) {
-        if (!_warnedDropping) {
+        if (_dropped == 0) {
             engine::Log().Warning("outbox " + _file.string() + ": cannot write, dropping the oldest events");
-            _warnedDropping = true;
         }
+        ++_dropped;
         _pending.erase(_pending.begin());
     }
     _pending.push_back(OutboxRow{0, std::string(service), FormatTime(_wallClock()), std::string(name),
@@ -219,7 +254,27 @@ bool Outbox::Flush() {
     }
     if (!ok) {
         const std::string problem = sqlite3_errmsg(_db);
+        const int code = sqlite3_errcode(_db);
         Exec(_db, "ROLLBACK");
+        const bool usedUp = IdsUsedUp(_db);
+        if ((usedUp || IsDamage(code)) && !_reopening) {
+            // Damage found only by a write, or a file whose ids are used up: only a new file takes
+            // events again, and the old one is kept for a person to read.
+            Close();
+            SetAside(usedUp ? "its row ids are used up" : problem);
+            bool damaged = false;
+            std::string reopenProblem;
+            if (!OpenFile(reopenProblem, damaged)) {
+                _lastError =
+                    "outbox " + _file.string() + ": " + reopenProblem + "; events are kept in memory only";
+                engine::Log().Error(_lastError);
+                return false;
+            }
+            _reopening = true;
+            const bool flushed = Flush();
+            _reopening = false;
+            return flushed;
+        }
         if (_lastError.empty()) {
             _lastError = "outbox " + _file.string() + ": cannot write (" + problem + "); will try again";
             engine::Log().Error(_lastError);
@@ -228,7 +283,11 @@ bool Outbox::Flush() {
     }
     _pending.clear();
     _lastError.clear();
-    _warnedDropping = false;
+    if (_dropped > 0) {
+        engine::Log().Warning("outbox " + _file.string() + ": writes again; " + std::to_string(_dropped) +
+                              " of the oldest events were dropped while it could not");
+        _dropped = 0;
+    }
     return true;
 }
 

@@ -60,22 +60,29 @@ public:
     void SetWallClock(WallClock clock) { _wallClock = std::move(clock); }
 
     void Append(std::string_view service, std::string_view name, std::string parametersJson);
-    // Writes the queue in one transaction; a failure keeps it for the next try.
+    // Writes the queue in one transaction; a failure keeps it for the next try. A file the write
+    // finds damaged, or whose row ids are used up, is set aside as Open does and the queue goes to
+    // a new one.
     bool Flush();
     std::size_t PendingCount() const { return _pending.size(); }
+    std::size_t DroppedCount() const { return _dropped; }
 
     // "2026-12-24T16:31:41.123Z".
     static std::string FormatTime(std::chrono::system_clock::time_point time);
 
 private:
     bool OpenFile(std::string& problem, bool& damaged);
+    // Renames the file (and drops its WAL companions) aside as "<file>.damaged-<time>".
+    void SetAside(const std::string& problem);
     void Close();
 
     WallClock _wallClock;
     std::filesystem::path _file;
     std::string _lastError;
     std::vector<OutboxRow> _pending;
-    bool _warnedDropping = false;
+    // Events dropped from the full queue since the last write that succeeded.
+    std::size_t _dropped = 0;
+    bool _reopening = false;
     sqlite3* _db = nullptr;
     sqlite3_stmt* _insert = nullptr;
 };

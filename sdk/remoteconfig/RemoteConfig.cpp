@@ -280,32 +280,23 @@ struct RemoteConfig::Core {
             engine::Log().Error(name + ": " + read.Error + "; the stored remote configuration is not used");
             return;
         }
-        nlohmann::json stored;
-        try {
-            stored = nlohmann::json::parse(read.Text);
-        } catch (const nlohmann::json::exception&) {
-            engine::Log().Error(name + ": not JSON; the stored remote configuration is not used");
+        ParsedCache stored = ParseCache(read.Text, name);
+        for (const std::string& problem : stored.Document.Problems) {
+            if (stored.Document.Values) {
+                engine::Log().Warning(problem);
+            } else {
+                engine::Log().Error(problem);
+            }
+        }
+        if (!stored.Document.Values) {
+            engine::Log().Error(name + ": the stored remote configuration is not used; the defaults apply");
             return;
         }
-        if (!stored.is_object() || !stored.contains("values") || !stored["values"].is_object()) {
-            engine::Log().Error(name +
-                                ": has no \"values\" object; the stored remote configuration is not used");
-            return;
-        }
-        ParsedDocument parsed = ParseDocument(stored["values"].dump(), name);
-        for (const std::string& problem : parsed.Problems) {
-            engine::Log().Warning(problem);
-        }
-        if (!parsed.Values) {
-            return;
-        }
-        Active = std::move(*parsed.Values);
+        Active = std::move(*stored.Document.Values);
         LastFetched = Active;
-        if (stored.contains("fetched_at") && stored["fetched_at"].is_number_integer()) {
-            LastFetchTime = stored["fetched_at"].get<std::int64_t>();
-        }
-        if (stored.contains("source") && stored["source"].is_number_unsigned()) {
-            LastFetchSource = stored["source"].get<std::uint64_t>();
+        LastFetchTime = stored.FetchedAt;
+        if (stored.Source) {
+            LastFetchSource = *stored.Source;
         }
     }
 

@@ -15,24 +15,64 @@ std::string Quoted(const std::string& key) {
     return nlohmann::json(key).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
 }
 
-}  // namespace
+// The byte offset where arrays and objects first nest deeper than `limit` outside strings.
+std::optional<std::size_t> TooDeepAt(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) {
+                return i;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return std::nullopt;
+}
 
-ParsedDocument ParseDocument(std::string_view text, std::string_view sourceName) {
-    ParsedDocument result;
-    const std::string source(sourceName);
+// Checks the text and parses it; nothing, with the problem named, when it cannot be used.
+std::optional<nlohmann::json> ParseChecked(std::string_view text, const std::string& source,
+                                           std::vector<std::string>& problems) {
     if (text.find('\0') != std::string_view::npos) {
-        result.Problems.push_back(source + ": holds a NUL byte at offset " + std::to_string(text.find('\0')) +
-                                  "; document refused");
-        return result;
+        problems.push_back(source + ": holds a NUL byte at offset " + std::to_string(text.find('\0')) +
+                           "; document refused");
+        return std::nullopt;
     }
-    nlohmann::json document;
+    // Refused before parsing: a deep document would build a deep tree, and every later walk of it
+    // (printing, comparing) recurses once per level.
+    if (const auto at = TooDeepAt(text, MaxNesting)) {
+        problems.push_back(source + ": nests deeper than " + std::to_string(MaxNesting) +
+                           " levels (at byte " + std::to_string(*at) + "); document refused");
+        return std::nullopt;
+    }
     try {
-        document = nlohmann::json::parse(text.begin(), text.end());
+        return nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::parse_error& error) {
-        result.Problems.push_back(source + ": not JSON (at byte " + std::to_string(error.byte) +
-                                  "); document refused");
-        return result;
+        problems.push_back(source + ": not JSON (at byte " + std::to_string(error.byte) +
+                           "); document refused");
+        return std::nullopt;
+    } catch (const nlohmann::json::exception&) {
+        // Not a syntax error but a number too large for any number type.
+        problems.push_back(source + ": holds a number out of range; document refused");
+        return std::nullopt;
     }
+}
+
+ParsedDocument ReadMembers(const nlohmann::json& document, const std::string& source) {
+    ParsedDocument result;
     if (!document.is_object()) {
         result.Problems.push_back(source + ": is a JSON " + TypeName(document) +
                                   ", not an object of keys and texts; document refused");
@@ -52,6 +92,37 @@ ParsedDocument ParseDocument(std::string_view text, std::string_view sourceName)
             continue;
         }
         values[key] = it.value().get<std::string>();
+    }
+    return result;
+}
+
+}  // namespace
+
+ParsedDocument ParseDocument(std::string_view text, std::string_view sourceName) {
+    const std::string source(sourceName);
+    ParsedDocument result;
+    const std::optional<nlohmann::json> document = ParseChecked(text, source, result.Problems);
+    return document ? ReadMembers(*document, source) : result;
+}
+
+ParsedCache ParseCache(std::string_view text, std::string_view sourceName) {
+    const std::string source(sourceName);
+    ParsedCache result;
+    const std::optional<nlohmann::json> stored = ParseChecked(text, source, result.Document.Problems);
+    if (!stored) {
+        return result;
+    }
+    const auto values = stored->is_object() ? stored->find("values") : stored->end();
+    if (!stored->is_object() || values == stored->end() || !values->is_object()) {
+        result.Document.Problems.push_back(source + ": has no \"values\" object; document refused");
+        return result;
+    }
+    result.Document = ReadMembers(*values, source);
+    if (const auto at = stored->find("fetched_at"); at != stored->end() && at->is_number_integer()) {
+        result.FetchedAt = at->get<std::int64_t>();
+    }
+    if (const auto at = stored->find("source"); at != stored->end() && at->is_number_unsigned()) {
+        result.Source = at->get<std::uint64_t>();
     }
     return result;
 }

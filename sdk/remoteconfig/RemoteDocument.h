@@ -20,9 +20,21 @@ struct ParsedDocument {
 
 // Keys are 1 to this many bytes.
 inline constexpr std::size_t MaxKeyLength = 256;
+// Arrays and objects nest at most this deep, as in every other document the game reads.
+inline constexpr int MaxNesting = 64;
 
 // `sourceName` names the document in the problems ("RemoteConfig.json", an address).
 ParsedDocument ParseDocument(std::string_view text, std::string_view sourceName);
+
+// The stored copy of the last good fetch: {"values": {...}, "fetched_at": seconds, "source": digest}.
+struct ParsedCache {
+    ParsedDocument Document;
+    std::optional<std::int64_t> FetchedAt;
+    std::optional<std::uint64_t> Source;
+};
+
+// Reads the stored copy in one pass, refused whole (Document.Values empty) like a document.
+ParsedCache ParseCache(std::string_view text, std::string_view sourceName);
 
 // The document text of `values`, as ParseDocument reads it back.
 std::string FormatDocument(const std::map<std::string, std::string, std::less<>>& values);

@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "engine/log/Logger.h"
 #include "sdk/analytics/Outbox.h"
 
 namespace tools::events {
@@ -15,6 +16,24 @@ using sdk::analytics::FunnelRow;
 using sdk::analytics::Outbox;
 using sdk::analytics::OutboxReader;
 using sdk::analytics::OutboxRow;
+
+// The outbox holds outside text (event names and parameters came from the game's callers, and
+// anyone can write the file): nothing in it may reach the terminal as a control character.
+std::vector<OutboxRow> Printable(std::vector<OutboxRow> rows) {
+    for (OutboxRow& row : rows) {
+        for (std::string* text : {&row.Service, &row.Time, &row.Name, &row.Parameters}) {
+            *text = engine::EscapeControl(*text);
+        }
+    }
+    return rows;
+}
+
+std::vector<FunnelRow> Printable(std::vector<FunnelRow> rows) {
+    for (FunnelRow& row : rows) {
+        row.Level = engine::EscapeControl(row.Level);
+    }
+    return rows;
+}
 
 void PrintRows(const std::vector<OutboxRow>& rows, std::ostream& out) {
     std::size_t idWidth = 2;
@@ -114,14 +133,15 @@ int RunEventsTool(const std::vector<std::string>& args, std::ostream& out, std::
     std::string error;
     std::optional<OutboxReader> reader = OutboxReader::Open(path, &error);
     if (!reader) {
-        err << "zolvane-events: " << error << '\n';
+        // SQLite's message may quote the file's own bytes.
+        err << "zolvane-events: " << engine::EscapeControl(error) << '\n';
         return 1;
     }
     if (last->parsed()) {
-        PrintRows(reader->Last(count, service), out);
+        PrintRows(Printable(reader->Last(count, service)), out);
     } else if (funnel->parsed()) {
         int skipped = 0;
-        PrintFunnel(reader->Funnel(&skipped), out);
+        PrintFunnel(Printable(reader->Funnel(&skipped)), out);
         if (skipped > 0) {
             err << "zolvane-events: " << skipped
                 << " game-analytics rows with unreadable parameters left out\n";

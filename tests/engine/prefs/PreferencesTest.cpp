@@ -279,6 +279,32 @@ TEST_F(PreferencesTest, DamagedStoreIsKeptAsideReportedAndReplaced) {
                     "INSERT INTO prefs VALUES('LevelKey', 0, 7);");
          },
          "unexpected schema"},
+        // A trigger passes every other check and would wipe the progress at a later write.
+        {"trigger on the prefs table",
+         [](const fs::path& f) {
+             RawSql(f,
+                    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT "
+                    "ROWID;"
+                    "PRAGMA user_version=1; INSERT INTO prefs VALUES('LevelKey', 0, 105);"
+                    "CREATE TRIGGER wipe AFTER UPDATE ON prefs BEGIN DELETE FROM prefs; END;");
+         },
+         "unexpected schema: trigger \"wipe\""},
+        {"view beside the prefs table",
+         [](const fs::path& f) {
+             RawSql(f,
+                    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT "
+                    "ROWID;"
+                    "PRAGMA user_version=1; CREATE VIEW v AS SELECT * FROM prefs;");
+         },
+         "unexpected schema: view \"v\""},
+        {"index of its own",
+         [](const fs::path& f) {
+             RawSql(f,
+                    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT "
+                    "ROWID;"
+                    "PRAGMA user_version=1; CREATE INDEX byvalue ON prefs(value);");
+         },
+         "unexpected schema: index \"byvalue\""},
         {"broken page",
          [](const fs::path& f) {
              {
@@ -383,6 +409,46 @@ TEST_F(PreferencesTest, AnUnusableValueIsDroppedForItsKeyAlone) {
         EXPECT_TRUE(Errors().empty());
         EXPECT_EQ(reopened.GetInt("LevelKey"), 41);
         EXPECT_FALSE(reopened.HasKey("GemKey"));
+    }
+}
+
+TEST_F(PreferencesTest, AStoreWithTheKeyIndexOfARowidTableIsOpened) {
+    RawSql(_file,
+           "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value);"
+           "PRAGMA user_version=1; INSERT INTO prefs VALUES('LevelKey', 0, 12);");
+    Preferences prefs;
+    EXPECT_EQ(prefs.Open(_dir).Status, PrefsOpenStatus::Opened);
+    EXPECT_EQ(prefs.GetInt("LevelKey"), 12);
+}
+
+TEST_F(PreferencesTest, AValueOfAnotherTypeWhereAnIntBelongsIsReportedAndReplaced) {
+    struct Case {
+        std::string Key;
+        std::function<void(Preferences&, const std::string&)> Store;
+        const char* Reported;
+    };
+    const Case cases[] = {
+        {"LevelKey", [](Preferences& p, const std::string& k) { p.SetString(k, "105"); },
+         "Preferences: key \"LevelKey\" holds a text, not an int; it is replaced by 0"},
+        {"LevelKey", [](Preferences& p, const std::string& k) { p.SetFloat(k, 105.0f); },
+         "Preferences: key \"LevelKey\" holds a float, not an int; it is replaced by 0"},
+        // A key is outside text too: it cannot break the line or reach the terminal raw.
+        {"Level\nE: x\x1b", [](Preferences& p, const std::string& k) { p.SetString(k, "1"); },
+         "Preferences: key \"Level\\nE: x\\x1b\" holds a text, not an int; it is replaced by 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Reported);
+        Preferences prefs;
+        prefs.Open(_dir);
+        c.Store(prefs, c.Key);
+        _log.ClearCaptured();
+        const std::string& key = c.Key;
+        EXPECT_EQ(prefs.GetIntInRange(key, 0, 0, std::numeric_limits<int>::max()), 0);
+        EXPECT_EQ(Errors(), std::vector<std::string>{c.Reported});
+        EXPECT_EQ(prefs.GetInt(key, 9), 0);
+        _log.ClearCaptured();
+        EXPECT_EQ(prefs.GetIntInRange(key, 0, 0, std::numeric_limits<int>::max()), 0);
+        EXPECT_TRUE(Errors().empty()) << "reported once";
     }
 }
 

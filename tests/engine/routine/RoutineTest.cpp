@@ -1,4 +1,5 @@
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -401,6 +402,41 @@ TEST(TaskTest, SuspendedTasksAndRoutinesAreFreedWithTheWorld) {
     }
     EXPECT_FALSE(pending.IsCompleted());
     EXPECT_TRUE(never.SetResult(1));
+}
+
+// A continuation registered on a task that never completes (the boot's steps when the game quits
+// during a fetch that never answers) goes with the task, instead of keeping it alive for good.
+TEST(TaskTest, AContinuationOfATaskThatNeverCompletesIsFreedWithIt) {
+    std::weak_ptr<int> ofSource;
+    std::weak_ptr<int> ofFrame;
+    {
+        RoutineFixture f;
+        {
+            auto token = std::make_shared<int>(0);
+            ofSource = token;
+            TaskSource<void> never;
+            never.GetTask().ContinueWith([token](const Task<void>&) { ++*token; });
+        }
+        EXPECT_TRUE(ofSource.expired()) << "a source dropped unfinished keeps its continuation";
+        TaskSource<void> never;
+        {
+            auto token = std::make_shared<int>(0);
+            ofFrame = token;
+            auto waiting = [&]() -> Task<void> { co_await never.GetTask(); }();
+            waiting.ContinueWith([token](const Task<void>&) { ++*token; });
+            f.world.Step();
+        }
+    }
+    EXPECT_TRUE(ofFrame.expired()) << "a frame freed with the world keeps its continuation";
+
+    // A continuation that does run still sees its finished task.
+    RoutineFixture f;
+    TaskSource<int> later;
+    int seen = 0;
+    later.GetTask().ContinueWith([&seen](const Task<int>& task) { seen = task.Result(); });
+    later.SetResult(7);
+    f.world.Step();
+    EXPECT_EQ(seen, 7);
 }
 
 }  // namespace

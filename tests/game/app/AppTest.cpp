@@ -1,16 +1,32 @@
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "backends/desktop/DataFolderLock.h"
 #include "backends/headless/Png.h"
 #include "backends/sdl/SdlAudio.h"
 #include "engine/app/Application.h"
+#include "engine/app/UrlRecorder.h"
 #include "engine/log/Logger.h"
 #include "engine/prefs/Preferences.h"
 #include "game/app/App.h"
@@ -289,6 +305,100 @@ TEST_F(AppTest, CommandLineMistakesAreRefused) {
     }
 }
 
+TEST_F(AppTest, AnEmptyDataFolderNameIsRefused) {
+    ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
+    const RunResult run = RunWith({"--headless", "--frames", "1", "--data-dir", ""});
+    EXPECT_EQ(run.Code, 2);
+    EXPECT_NE(run.Err.find("--data-dir needs a folder; an empty name is refused"), std::string::npos)
+        << run.Err;
+}
+
+TEST_F(AppTest, ASecondGameOnTheSameDataFolderSaysSoAndLeavesItAlone) {
+    ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
+    ASSERT_EQ(RunWith({"--headless", "--data-dir", Data.string(), "--autoplay", "2"}).Code, 0);
+    // The first game, still running.
+    desktop::DataFolderLock::Result locking;
+    std::optional<desktop::DataFolderLock> running = desktop::DataFolderLock::Acquire(Data, locking);
+    ASSERT_TRUE(running) << locking.Message;
+
+    const RunResult second = RunWith({"--headless", "--data-dir", Data.string(), "--autoplay", "1"});
+    EXPECT_EQ(second.Code, 1);
+    EXPECT_NE(second.Err.find("the game is already running with the data folder " + Data.string()),
+              std::string::npos)
+        << second.Err;
+    EXPECT_EQ(second.Out, "") << "the second game played";
+
+    running.reset();
+    const RunResult after = RunWith({"--headless", "--data-dir", Data.string(), "--autoplay", "1"});
+    EXPECT_EQ(after.Code, 0) << after.Err;
+    EXPECT_EQ(after.Out.rfind("level 3: ", 0), 0u) << after.Out;
+}
+
+// A server that takes connections and never answers them.
+class SilentServer {
+public:
+    SilentServer() {
+        _listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(_listener, 8);
+        socklen_t length = sizeof address;
+        ::getsockname(_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        _port = ntohs(address.sin_port);
+    }
+    ~SilentServer() { ::close(_listener); }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(_port) + "/doc"; }
+
+private:
+    int _listener = -1;
+    int _port = 0;
+};
+
+TEST_F(AppTest, QuittingWhileTheRemoteFetchWaitsFreesTheBoot) {
+    ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
+    SilentServer server;
+    const RunResult run = RunWith({"--headless", "--frames", "20", "--data-dir", Data.string(), "--set",
+                                   "RemoteConfigSource=" + server.Url(), "--set", "RemoteConfigTimeout=60"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the boot's steps outlived the game";
+#endif
+}
+
+TEST(DataFolderLockTest, AKilledHolderLeavesNoStaleLock) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("zolvane-lock-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        desktop::DataFolderLock::Result result;
+        auto held = desktop::DataFolderLock::Acquire(folder, result);
+        const char mark = held ? 'y' : 'n';
+        (void)!::write(ready[1], &mark, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char mark = 0;
+    ASSERT_EQ(::read(ready[0], &mark, 1), 1);
+    ASSERT_EQ(mark, 'y');
+    desktop::DataFolderLock::Result result;
+    EXPECT_FALSE(desktop::DataFolderLock::Acquire(folder, result));
+    EXPECT_EQ(result.Status, desktop::DataFolderLock::Outcome::HeldByAnother);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(desktop::DataFolderLock::Acquire(folder, result)) << result.Message;
+    ::close(ready[0]);
+    ::close(ready[1]);
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(AppTest, ASettingFromTheCommandLineReachesTheNativeBridge) {
     ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
     SessionOptions options = DesktopSessionOptions(AppOptions{});
@@ -298,6 +408,43 @@ TEST_F(AppTest, ASettingFromTheCommandLineReachesTheNativeBridge) {
     Plugins::KestroNative::RatePopup::KestroRatePopup::ShowRatePopup();
     ASSERT_EQ(session.World().GetApplication().RecordedUrls().size(), 1u);
     EXPECT_EQ(session.World().GetApplication().RecordedUrls()[0], "https://example.org/zolvane");
+}
+
+// A run without a window, as the headless app and the tests make it, opens no store page or mail
+// program on the host: an xdg-open of the test's own on PATH would leave a mark.
+TEST_F(AppTest, ARunWithoutAWindowRecordsLinksAndMailsInsteadOfOpeningThem) {
+    ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
+    const std::filesystem::path bin = Assets.Root() / "bin";
+    const std::filesystem::path mark = Assets.Root() / "opened";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$@\" >> '" << mark.string() << "'\n";
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    ScopedEnv searched("PATH", bin.string() + ":" + (path ? path : ""));
+
+    SessionOptions options = DesktopSessionOptions(AppOptions{});
+    options.SettingOverrides = {{"StorePageUrl", "https://example.org/zolvane"}};
+    GameSession session(options);
+    Plugins::KestroNative::RatePopup::KestroRatePopup::ShowRatePopup();
+    ASSERT_TRUE(session.World().GetApplication().OpenURL("mailto:help@example.org?subject=Hi"));
+    EXPECT_EQ(
+        session.World().GetApplication().RecordedUrls(),
+        (std::vector<std::string>{"https://example.org/zolvane", "mailto:help@example.org?subject=Hi"}));
+    // The desktop opener reaps its child in the background: give a started one time to write.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(std::filesystem::exists(mark)) << "xdg-open was started";
+}
+
+TEST(UrlRecorderTest, KeepsMailLinksApartAndOpensNothing) {
+    auto recorder = std::make_shared<engine::UrlRecorder>();
+    engine::Application app;
+    app.SetUrlOpener(engine::UrlRecorder::Opener(recorder));
+    EXPECT_TRUE(app.OpenURL("https://example.org/a"));
+    EXPECT_TRUE(app.OpenURL("MAILTO:help@example.org"));
+    EXPECT_FALSE(app.OpenURL("javascript:alert(1)"));
+    EXPECT_EQ(recorder->Urls(), std::vector<std::string>{"https://example.org/a"});
+    EXPECT_EQ(recorder->Mails(), std::vector<std::string>{"MAILTO:help@example.org"});
+    EXPECT_TRUE(app.RecordedUrls().empty());
 }
 
 TEST_F(AppTest, ADamagedProgressStoreIsReportedAndTheGamePlaysOn) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/resources/Resources.h"
 #include "game/board/ThemeManager.h"
 #include "game/collection/SkinData.h"
 #include "game/collection/SkinThumbnails.h"
@@ -135,6 +136,48 @@ TEST(SkinCatalogue, BadRecordsAreRefusedWithTheFileThePlaceAndTheProblem) {
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(skin->Rarity, SkinRarity::Legendary);
     EXPECT_EQ(skin->Type, SkinType::Hoop);
+}
+
+TEST(SkinCatalogue, TheDefaultSkinKeepsItsPageWhateverSortsBeforeIt) {
+    const auto record = [](std::string name, const char* rarity) {
+        return engine::ResourceRecord{name,
+                                      R"({"SkinName": ")" + name + R"(", "Rarity": ")" + rarity + "\"}"};
+    };
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Extra;  // the Common records besides the default's
+        std::string LeftOut;
+    };
+    const Case cases[] = {
+        {"an extra record sorting first", {"Aa", "Ab", "Ac", "Ad", "Ae", "Af"}, "Af"},
+        {"an extra record sorting last", {"Ab", "Ac", "Ad", "Ae", "Af", "zz"}, "zz"},
+        {"extras on both sides", {"Aa", "Ab", "Ac", "Ae", "zy", "zz"}, "zz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<engine::ResourceRecord> records;
+        for (const std::string& name : c.Extra) {
+            records.push_back(record(name, "Common"));
+        }
+        records.push_back(record("def", "Common"));
+        records.push_back(record("Rare1", "Rare"));
+        std::sort(records.begin(), records.end(),
+                  [](const auto& a, const auto& b) { return a.Name < b.Name; });
+        const SkinRecordsResult result = CollectSkinRecords(records, "SkinData/Hoops");
+        std::vector<std::string> names;
+        for (const SkinDataPtr& skin : result.Skins) {
+            names.push_back(skin->SkinName);
+        }
+        EXPECT_NE(std::find(names.begin(), names.end(), "def"), names.end());
+        EXPECT_NE(std::find(names.begin(), names.end(), "Rare1"), names.end());
+        EXPECT_EQ(std::find(names.begin(), names.end(), c.LeftOut), names.end());
+        EXPECT_EQ(names.size(), 7u);
+        ASSERT_EQ(result.Errors.size(), 1u);
+        EXPECT_EQ(result.Errors.front(),
+                  "SkinData/Hoops/" + c.LeftOut +
+                      ".json: Rarity: the Common page already holds 6 skins; this one is "
+                      "left out");
+    }
 }
 
 TEST(SkinCatalogue, ThumbnailsWearTheirThemesBackgroundAndFirstHoopColours) {

@@ -51,6 +51,13 @@ const char* const WorkedExamplePurged = R"([{"type": "ad_freq", "name": "freq_sp
   "groups": [{"group": "A", "percent": 0.5, "values": {"interstitial_delay": 45}},
              {"group": "B", "percent": 0.5, "values": {"interstitial_delay": 60, "game_count": 3}}]}])";
 
+std::string OneLine(std::string text) {
+    for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) {
+        text.replace(at, 1, "\\n");
+    }
+    return text;
+}
+
 // One player's run: a world with its store, and a fresh component per start of the game.
 class AbPlayer {
 public:
@@ -128,7 +135,8 @@ TEST(KestroABTest, WorkedExampleEntersOnceAndPurgesBackToTheDefaults) {
               (std::vector<std::string>{P + "Starting to parse ab json.",
                                         P + "Not checked yet. Checking freq_spring...",
                                         P + "Wasn't included in test. Picked group: B of ad_freq.",
-                                        P + WorkedExample, P + "Parsing finished."}));
+                                        // The document is logged on one line, its line breaks escaped.
+                                        P + OneLine(WorkedExample), P + "Parsing finished."}));
     EXPECT_TRUE(player.Lines(engine::LogLevel::Warning).empty());
     EXPECT_TRUE(player.Lines(engine::LogLevel::Error).empty());
 
@@ -355,14 +363,16 @@ INSTANTIATE_TEST_SUITE_P(
                      .Document = "[" + AdFreq(R"(, "conditions": {"platform": "iOS"})") + "]",
                      .AdFreq = -1},
         DocumentCase{
-            .Name = "VersionThatIsNoVersionFailsAndTheParseGoesOn",
+            .Name = "VersionThatIsNoVersionSkipsItsEntryAndTheParseGoesOn",
             .Document = "[" +
                         AdFreq(R"(, "conditions": {"version": {"condition": ">", "version": "beta"}})") +
                         "," + Sorting + "]",
-            .AdFreq = -1,
+            .AdFreq = AbTestData::Undecided,
             .SortingType = 0,
             .EventNames = {"ABTestEnter"},
-            .LogHas = {P + "Error on app version check given: beta, actual: " ZOLVANE_VERSION}},
+            .LogHas = {P +
+                       "Entry 0 (ad_freq - t1) skipped: conditions \"version\" \"version\" \"beta\" is no "
+                       "version (two to four numbers of ASCII digits between dots)."}},
         DocumentCase{
             .Name = "UnknownValueKeySkipsTheWholeEntryAndTheNextIsApplied",
             .Document = R"([{"type": "ad_freq", "name": "t1", "groups": [{"group": "A", "percent": 0.5,
@@ -457,7 +467,6 @@ TEST(KestroABTest, ConditionsCompareLevelPlatformAndVersion) {
         {R"({"level": {"condition": ">=", "level": 5}})", 4, "ios", "1.0", false},
         {R"({"level": {"condition": "=", "level": 5}})", 5, "ios", "1.0", true},
         {R"({"level": {"condition": "=", "level": 5}})", 6, "ios", "1.0", false},
-        {R"({"level": {"condition": "==", "level": 5}})", 5, "ios", "1.0", false},  // as "<"
         {R"({"level": {"level": 5}})", 4, "ios", "1.0", true},
         {R"({"level": {}})", 0, "ios", "1.0", false},  // 0 < 0
         {R"({"platform": "android"})", 0, "android", "1.0", true},
@@ -468,13 +477,6 @@ TEST(KestroABTest, ConditionsCompareLevelPlatformAndVersion) {
         {R"({"version": {"condition": ">", "version": "1.2.3"}})", 0, "ios", "1.2.3.0", true},
         {R"({"version": {"condition": ">=", "version": "2.0"}})", 0, "ios", "1.99.99.99", false},
         {R"({"version": {"condition": "<=", "version": "01.2"}})", 0, "ios", "1.2", true},
-        {R"({"version": {"condition": ">", "version": "beta"}})", 0, "ios", "1.2", false},
-        {R"({"version": {"condition": "<", "version": "1"}})", 0, "ios", "0.1", false},
-        {R"({"version": {"condition": "<", "version": "1.2.3.4.5"}})", 0, "ios", "0.1", false},
-        {R"({"version": {"condition": "<", "version": "1..2"}})", 0, "ios", "0.1", false},
-        {R"({"version": {"condition": "<", "version": "1.-2"}})", 0, "ios", "0.1", false},
-        {R"({"version": {"condition": "<", "version": "1.2 "}})", 0, "ios", "0.1", false},
-        {R"({"version": {"condition": "<", "version": "9.99999999999"}})", 0, "ios", "0.1", false},
         {R"({"version": {"condition": "<", "version": "9.0"}})", 0, "ios", "", false},
         {R"({"version": {"condition": "<", "version": "9.0"}})", 0, "ios", "1.0-dev", false},
         {R"({"level": {"condition": ">", "level": 1}, "platform": "ios", "version": {"version": "2.0"}})", 2,
@@ -497,6 +499,70 @@ TEST(KestroABTest, ConditionsCompareLevelPlatformAndVersion) {
     }
 }
 
+TEST(KestroABTest, AConditionThatCannotBeReadIsRefusedAndNamed) {
+    struct Case {
+        std::string Conditions;
+        std::string Problem;
+    };
+    const std::string op = "conditions \"level\" \"condition\" ";
+    const std::string version = "conditions \"version\" \"version\" ";
+    const auto withVersion = [](const std::string& given) {
+        return R"({"version": {"condition": "<", "version": ")" + given + R"("}})";
+    };
+    const Case cases[] = {
+        {R"({"level": {"condition": "~", "level": 5}})", op + "\"~\" is none of <, >, <=, >=, ="},
+        {R"({"level": {"condition": "==", "level": 5}})", op + "\"==\" is none of <, >, <=, >=, ="},
+        {R"({"level": {"condition": "", "level": 5}})", op + "\"\" is none of <, >, <=, >=, ="},
+        {R"({"version": {"condition": "<>", "version": "1.0"}})",
+         "conditions \"version\" \"condition\" \"<>\" is none of <, >, <=, >=, ="},
+        {withVersion(".1"), version + "\".1\" is no version"},
+        {withVersion("1..2"), version + "\"1..2\" is no version"},
+        {withVersion("1.2.3.4.5"), version + "\"1.2.3.4.5\" is no version"},
+        {withVersion("-1.0"), version + "\"-1.0\" is no version"},
+        {withVersion(" 1.0"), version + "\" 1.0\" is no version"},
+        {withVersion("1.2 "), version + "\"1.2 \" is no version"},
+        {withVersion(""), version + "\"\" is no version"},
+        {withVersion("0x1.0"), version + "\"0x1.0\" is no version"},
+        {withVersion("1"), version + "\"1\" is no version"},
+        {withVersion("beta"), version + "\"beta\" is no version"},
+        {withVersion("9.99999999999"), version + "\"9.99999999999\" is no version"},
+        {withVersion("1.\\u0000"), version + "\"1." + std::string(1, '\0') + "\" is no version"},
+        {withVersion("1.\u0663"), version + "\"1.\u0663\" is no version"},  // an Arabic-Indic three
+        {R"({"version": {"condition": "<"}})", version + "\"\" is no version"},
+    };
+    for (const Case& c : cases) {
+        AbPlayer player;
+        KestroAB& ab = player.Start("[]", 0, 0.0f);
+        const KestroAB::Conditions conditions = ab.ParseConditions(json::parse(c.Conditions));
+        EXPECT_EQ(conditions.Problem.substr(0, c.Problem.size()), c.Problem) << c.Conditions;
+    }
+
+    // In a document the entry is skipped with a warning naming it, and the player stays undecided,
+    // so a corrected document can still enter them.
+    AbPlayer player;
+    const std::string bad = R"([{"type": "sorting_type", "name": "t2",
+        "conditions": {"version": {"condition": "~", "version": "1.0"}}, "groups": [{"group": "A", "percent": 1}]}])";
+    KestroAB& ab = player.Start(bad, 0, 0.0f);
+    EXPECT_EQ(ab.ActiveTests[1].SelectedGroup, AbTestData::Undecided);
+    EXPECT_EQ(player.Lines(engine::LogLevel::Warning),
+              std::vector<std::string>{P + "Entry 0 (sorting_type - t2) skipped: conditions \"version\" "
+                                           "\"condition\" \"~\" is none of <, >, <=, >=, =."});
+    KestroAB& again = player.Start(R"([{"type": "sorting_type", "name": "t2",
+        "conditions": {"version": {"condition": ">", "version": "0.0"}}, "groups": [{"group": "A", "percent": 1}]}])",
+                                   0, 0.0f);
+    EXPECT_EQ(again.ActiveTests[1].SelectedGroup, 0);
+}
+
+TEST(KestroABTest, DocumentTextsReachTheLogEscaped) {
+    AbPlayer player;
+    player.Start(R"([{"type": "sorting_type", "name": "t\nE: forged\u001b[2J", "conditions": 5}])", 0, 0.0f);
+    const std::vector<std::string> warnings = player.Lines(engine::LogLevel::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0],
+              P + "Entry 0 (sorting_type - t\\nE: forged\\x1b[2J) skipped: \"conditions\" needs an "
+                  "object, not the number 5.");
+}
+
 TEST(KestroABTest, VersionConditionsApplyInTheDocumentAndABadOneDoesNotStopIt) {
     AbPlayer player;
     KestroAB& ab = player.Start("[]", 0, 0.0f);
@@ -509,13 +575,15 @@ TEST(KestroABTest, VersionConditionsApplyInTheDocumentAndABadOneDoesNotStopIt) {
                                   "groups": [{"group": "A", "percent": 1}]}])"),
         3, "ios", "1.2");
     EXPECT_EQ(ab.ActiveTests[0].SelectedGroup, 0);
-    EXPECT_EQ(ab.ActiveTests[1].SelectedGroup, AbTestData::LeftOut);
-    EXPECT_EQ(
-        player.Lines(engine::LogLevel::Info),
-        (std::vector<std::string>{
-            P + "Not checked yet. Checking t1...", P + "Wasn't included in test. Picked group: A of ad_freq.",
-            P + "Not checked yet. Checking t2...", P + "Error on app version check given: beta, actual: 1.2",
-            P + "User does not fit all the conditions. Not entering ab: t2"}));
+    EXPECT_EQ(ab.ActiveTests[1].SelectedGroup, AbTestData::Undecided);
+    EXPECT_EQ(player.Lines(engine::LogLevel::Info),
+              (std::vector<std::string>{P + "Not checked yet. Checking t1...",
+                                        P + "Wasn't included in test. Picked group: A of ad_freq."}));
+    EXPECT_EQ(player.Lines(engine::LogLevel::Warning),
+              std::vector<std::string>{
+                  P + "Entry 1 (sorting_type - t2) skipped: conditions \"version\" \"version\" "
+                      "\"beta\" is no version (two to four numbers of ASCII digits between "
+                      "dots)."});
 }
 
 TEST(KestroABTest, LogAndPartialKeyWriteTheirLines) {

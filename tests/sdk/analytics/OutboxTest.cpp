@@ -167,6 +167,17 @@ TEST_F(OutboxTest, AFileThatIsNoOutboxIsKeptAsideAndReplaced) {
              sqlite3_exec(db, "CREATE TABLE outbox (id INTEGER, what TEXT)", nullptr, nullptr, nullptr);
              sqlite3_close(db);
          }},
+        {"an outbox whose row ids are used up",
+         [](const fs::path& file) {
+             sqlite3* db = nullptr;
+             sqlite3_open(file.c_str(), &db);
+             sqlite3_exec(db,
+                          "CREATE TABLE outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, service TEXT NOT NULL,"
+                          " time TEXT NOT NULL, name TEXT NOT NULL, parameters TEXT NOT NULL DEFAULT '{}');"
+                          "INSERT INTO outbox VALUES (9223372036854775807, 'social', 't', 'last', '{}')",
+                          nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         }},
     };
     for (const Case& c : cases) {
         fs::remove_all(_folder);
@@ -188,6 +199,55 @@ TEST_F(OutboxTest, AFileThatIsNoOutboxIsKeptAsideAndReplaced) {
         EXPECT_NE(logged.find((_folder / Outbox::FileName).string()), std::string::npos) << logged;
         EXPECT_NE(logged.find("kept aside"), std::string::npos) << logged;
     }
+}
+
+TEST_F(OutboxTest, RowIdsRunningOutWhileOpenSetTheFileAsideAndTheQueueIsWritten) {
+    Outbox outbox;
+    ASSERT_TRUE(outbox.Open(_folder)) << outbox.LastError();
+    outbox.Append("social", "before", "{}");
+    ASSERT_TRUE(outbox.Flush());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((_folder / Outbox::FileName).c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO outbox VALUES (9223372036854775807, 'social', 't', 'last', '{}')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    engine::Log().ClearCaptured();
+    outbox.Append("social", "after", "{}");
+    ASSERT_TRUE(outbox.Flush()) << outbox.LastError();
+    EXPECT_EQ(outbox.PendingCount(), 0u);
+    const std::vector<OutboxRow> rows = Stored();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Name, "after");
+    ASSERT_FALSE(engine::Log().Captured().empty());
+    EXPECT_NE(engine::Log().Captured().front().Text.find("its row ids are used up; kept aside"),
+              std::string::npos)
+        << engine::Log().Captured().front().Text;
+}
+
+TEST_F(OutboxTest, TheQueueOfAnUnwritableFileDropsItsOldestAndCountsThem) {
+    fs::create_directories(_folder);
+    const fs::path blocker = _folder / "not-a-folder";
+    std::ofstream(blocker) << "x";
+    Outbox outbox;
+    EXPECT_FALSE(outbox.Open(blocker));
+    for (std::size_t i = 0; i < Outbox::MaxPending + 5; ++i) {
+        outbox.Append("social", "e" + std::to_string(i), "{}");
+    }
+    EXPECT_EQ(outbox.PendingCount(), Outbox::MaxPending);
+    EXPECT_EQ(outbox.DroppedCount(), 5u);
+    engine::Log().ClearCaptured();
+    ASSERT_TRUE(outbox.Open(_folder));
+    const auto reader = OutboxReader::Open(_folder / Outbox::FileName, nullptr);
+    ASSERT_TRUE(reader);
+    const std::vector<OutboxRow> rows = reader->Last(2 * static_cast<int>(Outbox::MaxPending));
+    ASSERT_EQ(rows.size(), Outbox::MaxPending);
+    EXPECT_EQ(rows.front().Name, "e5");
+    bool counted = false;
+    for (const engine::LogEntry& entry : engine::Log().Captured()) {
+        counted = counted || entry.Text.find("5 of the oldest events were dropped") != std::string::npos;
+    }
+    EXPECT_TRUE(counted);
 }
 
 TEST_F(OutboxTest, OpeningWaitsForAReaderThatHoldsTheFileBriefly) {

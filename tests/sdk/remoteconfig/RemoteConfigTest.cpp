@@ -314,10 +314,46 @@ TEST_F(RemoteConfigTest, TheShippedDocumentAndFileAddressesAreReadAndOtherScheme
 }
 
 TEST_F(RemoteConfigTest, ADamagedStoreIsReportedAndStartsWithoutValues) {
-    std::ofstream(folder / RemoteConfig::CacheFileName) << "{\"values\": {\"ab\": ";
-    auto config = Make(server.Url("/doc"));
-    EXPECT_TRUE(config->ActiveValues().empty());
-    EXPECT_THAT(Errors(), HasSubstr((folder / RemoteConfig::CacheFileName).string() + ": not JSON"));
+    // Deep enough that printing or walking the parsed tree once per level would overflow the stack.
+    const std::string deep = std::string(80000, '[') + std::string(80000, ']');
+    struct Case {
+        std::string Text;
+        std::string Reported;
+    };
+    const std::vector<Case> cases = {
+        {"{\"values\": {\"ab\": ", ": not JSON"},
+        {"{\"values\": {\"ab\": " + deep + "}}", ": nests deeper than 64 levels"},
+        {"{\"values\": " + deep + "}", ": nests deeper than 64 levels"},
+        {"[1, 2]", ": has no \"values\" object"},
+        {"{\"values\": \"ab\"}", ": has no \"values\" object"},
+    };
+    const std::string file = (folder / RemoteConfig::CacheFileName).string();
+    for (const Case& c : cases) {
+        std::ofstream(folder / RemoteConfig::CacheFileName, std::ios::trunc) << c.Text;
+        world.GetLogger().ClearCaptured();
+        auto config = Make(server.Url("/doc"), 0.5, 262144);
+        EXPECT_TRUE(config->ActiveValues().empty()) << c.Reported;
+        EXPECT_THAT(Errors(), HasSubstr(file + c.Reported));
+        EXPECT_THAT(Errors(), HasSubstr(file + ": the stored remote configuration is not used"));
+    }
+}
+
+TEST_F(RemoteConfigTest, ADeeplyNestedDocumentOrAHugeNumberIsRefusedWhole) {
+    const auto parsed = sdk::remoteconfig::ParseDocument(
+        R"({"ab": "[]", "x": )" + std::string(65, '[') + std::string(65, ']') + "}", "doc");
+    EXPECT_FALSE(parsed.Values);
+    ASSERT_EQ(parsed.Problems.size(), 1u);
+    EXPECT_THAT(parsed.Problems[0], HasSubstr("doc: nests deeper than 64 levels"));
+    // A number beyond every number type is no syntax error, but refused all the same.
+    const auto huge = sdk::remoteconfig::ParseDocument(R"({"ab": "[]", "n": 1e99999})", "doc");
+    EXPECT_FALSE(huge.Values);
+    ASSERT_EQ(huge.Problems.size(), 1u);
+    EXPECT_EQ(huge.Problems[0], "doc: holds a number out of range; document refused");
+    // Brackets inside texts are not nesting.
+    const auto texts =
+        sdk::remoteconfig::ParseDocument(R"({"ab": ")" + std::string(100, '[') + R"("})", "doc");
+    ASSERT_TRUE(texts.Values);
+    EXPECT_EQ(texts.Values->at("ab"), std::string(100, '['));
 }
 
 TEST_F(RemoteConfigTest, ClosingDuringASlowFetchStopsAtOnceAndPostsNothing) {

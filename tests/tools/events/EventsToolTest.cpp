@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -74,6 +76,30 @@ TEST_F(EventsToolTest, FunnelCountsStartsPassesAndFailsPerLevel) {
               "0           1       1       0\n"
               "1           1       0       1\n");
     EXPECT_TRUE(_err.str().empty());
+}
+
+TEST_F(EventsToolTest, ControlCharactersInTheOutboxReachTheTerminalEscaped) {
+    {
+        Outbox outbox;
+        ASSERT_TRUE(outbox.Open(_folder));
+        outbox.Append("game_analytics", "Start:2\nE: forged\x1b[2J",
+                      R"({"status":"Start","progression01":"2\u001b]0;t\u0007"})");
+        ASSERT_TRUE(outbox.Flush());
+    }
+    const auto hasRawControl = [](const std::string& text) {
+        return std::any_of(text.begin(), text.end(), [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return (u < 0x20 && c != '\n') || u == 0x7F;
+        });
+    };
+    ASSERT_EQ(Run({"--data-dir", _folder.string(), "last", "-n", "1"}), 0) << _err.str();
+    EXPECT_FALSE(hasRawControl(_out.str())) << _out.str();
+    EXPECT_NE(_out.str().find("Start:2\\nE: forged\\x1b[2J"), std::string::npos) << _out.str();
+    const std::string printed = _out.str();
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 2);
+    ASSERT_EQ(Run({"--data-dir", _folder.string(), "funnel"}), 0) << _err.str();
+    EXPECT_FALSE(hasRawControl(_out.str())) << _out.str();
+    EXPECT_NE(_out.str().find("2\\x1b]0;t\\x07"), std::string::npos) << _out.str();
 }
 
 TEST_F(EventsToolTest, UnreadableOutboxesAndBadCommandLinesFailWithAReason) {
