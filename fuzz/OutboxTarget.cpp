@@ -60,7 +60,7 @@ void Exec(sqlite3* db, const std::string& sql) {
 // the parameters split at the first 0x01, and with the service byte's high bit an explicit id from
 // its first eight bytes.
 void MakeOutbox(std::string_view text, const fs::path& file) {
-    const uint8_t flags = text.empty() ? 0 : static_cast<uint8_t>(text.front());
+    const std::uint8_t flags = text.empty() ? 0 : static_cast<std::uint8_t>(text.front());
     if ((flags & 1) != 0) {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(text.data() + 1, static_cast<std::streamsize>(text.size() - 1));
@@ -93,10 +93,10 @@ void MakeOutbox(std::string_view text, const fs::path& file) {
     static constexpr const char* Services[] = {"analytics", "social", "game_analytics"};
     for (std::size_t i = 1; i < pieces.size() && insert != nullptr; ++i) {
         std::string_view row = pieces[i];
-        const uint8_t kind = row.empty() ? 0 : static_cast<uint8_t>(row.front());
+        const std::uint8_t kind = row.empty() ? 0 : static_cast<std::uint8_t>(row.front());
         row.remove_prefix(row.empty() ? 0 : 1);
         if ((kind & 0x80) != 0) {
-            int64_t id = 0;
+            std::int64_t id = 0;
             std::memcpy(&id, row.data(), std::min(row.size(), sizeof id));
             row.remove_prefix(std::min(row.size(), sizeof id));
             sqlite3_bind_int64(insert, 1, id);
@@ -142,7 +142,7 @@ void ClearFolder() {
 
 }  // namespace
 
-int FuzzOutbox(const uint8_t* data, size_t size) {
+int FuzzOutbox(const std::uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     engine::Logger quiet;
     quiet.SetEcho(false);

@@ -70,7 +70,7 @@ const fs::path& Folder() {
 
 }  // namespace
 
-int FuzzRemoteConfig(const uint8_t* data, size_t size) {
+int FuzzRemoteConfig(const std::uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     engine::Logger quiet;
     quiet.SetEcho(false);

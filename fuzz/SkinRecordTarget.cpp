@@ -17,7 +17,7 @@ void Require(bool condition, std::string_view what) {
 
 }  // namespace
 
-int FuzzSkinRecord(const uint8_t* data, size_t size) {
+int FuzzSkinRecord(const std::uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::vector<std::string_view> pieces = fuzz::SplitAtNul(text);
 
