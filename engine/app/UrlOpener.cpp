@@ -235,6 +235,12 @@ std::string UrlProblem(std::string_view url) {
                                                   : WebTailProblem(afterSlashes.substr(authorityEnd));
 }
 
+#ifdef __EMSCRIPTEN__
+// A page starts no programs; the browser's back end installs its own opener.
+bool OpenUrlWithXdgOpen(std::string_view) {
+    return false;
+}
+#else
 std::optional<pid_t> SpawnProgram(const std::string& program, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
@@ -271,5 +277,6 @@ bool OpenUrlWithXdgOpen(std::string_view url) {
     }).detach();
     return true;
 }
+#endif
 
 }  // namespace engine

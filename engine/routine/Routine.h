@@ -27,7 +27,7 @@
 // error log.
 
 #include <concepts>
-#include <coroutine>
+#include "engine/Compat.h"
 #include <cstdint>
 #include <exception>
 #include <functional>

@@ -3,7 +3,7 @@
 // The World's routine and task scheduler. Game code uses Behaviour::StartCoroutine and the waits of
 // Routine.h; this header is for the frame loop and engine tests.
 
-#include <coroutine>
+#include "engine/Compat.h"
 #include <cstdint>
 #include <exception>
 #include <functional>

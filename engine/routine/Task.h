@@ -18,7 +18,7 @@
 // Code that is not a coroutine starts a task by calling it, and can keep the Task to check
 // IsCompleted()/IsFaulted(), register ContinueWith, or hand it to a routine that awaits it.
 
-#include <coroutine>
+#include "engine/Compat.h"
 #include <cstdint>
 #include <exception>
 #include <functional>

@@ -91,8 +91,6 @@ private:
     glm::vec3 _vel{0.0f};
     bool _isLevel3D = true;
     ThemeDataPtr _theme;
-    // Set when this board replaced another one; that board's going stops nothing of this one's.
-    bool _replacedAnother = false;
 };
 
 }  // namespace zolvane
