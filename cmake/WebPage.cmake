@@ -17,8 +17,9 @@ set(web_link
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/backends/web/library-funcs.json"
   "-sEXPORTED_FUNCTIONS=[\"_main\",\"_zolvane_probe\",\"_malloc\",\"_free\"]"
   "-sEXPORTED_RUNTIME_METHODS=[\"UTF8ToString\",\"FS\"]"
-  --preload-file "${PROJECT_SOURCE_DIR}/assets@/assets")
+  # SHELL: keeps CMake from merging the repeated --preload-file options.
+  "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets")
 if(ZOLVANE_WEB_FONTS)
-  list(APPEND web_link --preload-file "${ZOLVANE_WEB_FONTS}@/usr/share/fonts/truetype/dejavu")
+  list(APPEND web_link "SHELL:--preload-file ${ZOLVANE_WEB_FONTS}@/usr/share/fonts/truetype/dejavu")
 endif()
 target_link_options(zolvane PRIVATE ${web_link})
