@@ -80,9 +80,14 @@ void Frame(void*) {
         return;
     }
     GameSession& session = *game.Session;
+    const long long presented = game.Window->PresentedFrames();
     const bool keepGoing = game.Window->Tick([&](const engine::PlatformEvents& events, engine::DrawList& draw) {
         return session.Frame(events, draw);
     });
+    if (presented == 0 && game.Window->PresentedFrames() > 0) {
+        // For the page's start-up figures: the game's first picture is on the canvas.
+        EM_ASM({ if (window.zolvane) window.zolvane.firstFrameAt = performance.now(); });
+    }
     backends::web::SyncIfCommitted();
     if (!game.Checked && session.IsStarted()) {
         game.Checked = true;
@@ -111,6 +116,12 @@ void Start(const std::string& storageProblem) {
     if (!storageProblem.empty()) {
         std::cerr << "zolvane: " << storageProblem << "; progress is kept for this visit only\n";
     }
+#ifndef ZOLVANE_DEVELOPER_BUILD
+    // As on the desktop, a player build shows only warnings and errors in the browser's console.
+    engine::LogRouting routing;
+    routing.EchoLevel = engine::LogLevel::Warning;
+    engine::SetDefaultLogRouting(std::move(routing));
+#endif
     SessionOptions options;
     options.DataFolder = DataFolder;
     options.Width = 540;
@@ -194,9 +205,14 @@ nlohmann::json Probe() {
             const Tower* tower = handle.Get();
             const engine::BoxCollider* collider = tower ? tower->Collider() : nullptr;
             nlohmann::json point = nullptr;
-            if (collider && collider->IsActiveAndEnabled()) {
+            if (collider && !collider->IsActiveAndEnabled()) {
+                // Not to be picked up (the tutorial's tower), but still a target: its middle.
                 const engine::Bounds bounds = collider->WorldBounds();
-                for (const float height : {0.7f, 0.55f, 0.4f, 0.85f, 0.25f}) {
+                const glm::vec3 s = camera->WorldToScreenPoint(bounds.Center);
+                point = nlohmann::json::array({s.x, s.y});
+            } else if (collider) {
+                const engine::Bounds bounds = collider->WorldBounds();
+                for (const float height : {0.7f, 0.55f, 0.4f, 0.85f, 0.25f, 0.1f}) {
                     const glm::vec3 at{bounds.Center.x, bounds.Min().y + height * bounds.Size.y, bounds.Center.z};
                     const glm::vec3 s = camera->WorldToScreenPoint(at);
                     const glm::vec2 p{s.x, s.y};
