@@ -4,6 +4,7 @@
 
 #include <emscripten.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -233,6 +234,7 @@ nlohmann::json Probe() {
             LevelSolverOptions options;
             options.WantSolution = true;
             options.MaxStates = 2'000'000;
+            options.Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
             const LevelSolveResult solved = LevelSolver(options).Solve(Autoplay::BoardState(*level));
             if (!solved.Solution.empty()) {
                 out["move"] = nlohmann::json::array({solved.Solution.front().first, solved.Solution.front().second});

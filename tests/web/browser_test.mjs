@@ -62,10 +62,14 @@ async function launch(profile) {
     executablePath: process.env.ZOLVANE_CHROMIUM || "/usr/bin/chromium",
     headless: true,
     userDataDir: profile,
-    args: ["--no-sandbox", "--enable-unsafe-swiftshader", "--autoplay-policy=no-user-gesture-required",
+    args: ["--no-sandbox", "--no-first-run", "--hide-crash-restore-bubble", "--enable-unsafe-swiftshader", "--autoplay-policy=no-user-gesture-required",
       "--disable-background-timer-throttling"],
   });
-  const page = (await browser.pages())[0] || (await browser.newPage());
+  // A fresh tab, and no other: after a kill the browser may bring back the old one.
+  const page = await browser.newPage();
+  for (const other of await browser.pages()) {
+    if (other !== page) await other.close();
+  }
   await page.emulate({ viewport: Phone, userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120 Mobile Safari/537.36" });
   page.on("pageerror", (e) => errors.push(`page error: ${e.message}`));
   page.on("console", (m) => {
@@ -149,18 +153,24 @@ async function playLevel(page, firstMoveOnly = false) {
   return p;
 }
 
+// The rating prompt lies over the win screen; its close button goes first, as a player's would.
+function ratePromptClose(p) {
+  return button(p, /^RateButton$/) ? button(p, /^CloseButton$/) : undefined;
+}
+
 // From the win screen (and any gift screen over it) on to the next level's play.
 async function leadOn(page, { claimGift = false } = {}) {
   for (let i = 0; i < 200; i++) {
     const p = await probe(page);
+    if (process.env.ZOLVANE_WEB_TEST_TRACE) console.log("leadOn", JSON.stringify({ state: p.state, screen: p.screen, buttons: p.buttons, ad: p.ad }));
     if (p.state === State.Playing) return p;
     if (p.ad && p.ad.showing) {
       if (p.ad.canClose) await tap(page, centre(p.ad.close));
       await sleep(100);
       continue;
     }
-    const claim = claimGift && button(p, /claim|video|watch/i);
-    const next = claim || button(p, /continue|next|thanks|close|later/i);
+    const claim = claimGift && button(p, /^claim/i);
+    const next = ratePromptClose(p) || claim || button(p, /continue|next|thanks|close|later|losegift/i);
     if (p.screen === Screen.Start && !next) {
       // The whole start screen starts the level: touch low, above any banner, away from the towers.
       const bottom = p.ad && p.ad.banner[3] > 0 ? p.ad.banner[1] : p.height;
@@ -241,9 +251,10 @@ async function scenario(url) {
       await leadOn(page, { claimGift: true });
       const unlockedBefore = (await probe(page)).unlocked.length;
       await playLevel(page);
-      p = await until(page, "the win screen shows", (q) => q.state === State.Won && q.screen >= Screen.Win, 15);
-      if (p.screen === Screen.Gift) {
-        const claim = button(p, /claim|video|watch/i);
+      // The gift screen lies over the win screen; whichever leads on comes with its buttons.
+      p = await until(page, "the win or gift screen shows", (q) => q.state === State.Won && button(q, /^(NextLevel|Claim|Continue)/i), 15);
+      {
+        const claim = button(p, /^claim/i);
         if (claim) {
           await tap(page, centre(claim.rect));
           p = await until(page, "the rewarded video shows", (q) => q.ad.showing, 10);
@@ -309,7 +320,7 @@ async function leadOnToStartScreen(page) {
     if (p.ad && p.ad.showing) {
       if (p.ad.canClose) await tap(page, centre(p.ad.close));
     } else {
-      const next = button(p, /continue|next|thanks|close|later/i);
+      const next = ratePromptClose(p) || button(p, /continue|next|thanks|close|later|losegift/i);
       if (next) await tap(page, centre(next.rect));
     }
     await sleep(250);
