@@ -93,7 +93,7 @@ async function until(page, what, test, seconds = 20) {
   for (;;) {
     const p = await probe(page);
     if (test(p)) return p;
-    if (Date.now() > end) fatal(`${what} (within ${seconds} s; last state ${JSON.stringify({ state: p.state, screen: p.screen, level: p.level, ad: p.ad })})`);
+    if (Date.now() > end) fatal(`${what} (within ${seconds} s; last state ${JSON.stringify({ state: p.state, screen: p.screen, level: p.level, gems: p.gems, ad: p.ad, buttons: (p.buttons || []).map((b) => b.name) })})`);
     await sleep(50);
   }
 }
@@ -278,10 +278,14 @@ async function scenario(url) {
       await tap(page, centre(skinsButton.rect));
       p = await until(page, "the skin screen shows", (q) => q.screen === Screen.Skins, 10);
       for (let i = 0; i < 8 && p.gems < 500; i++) {
-        const video = button(p, /video|gem|watch/i);
-        if (!video) break;
-        await tap(page, centre(video.rect));
-        p = await until(page, "the gems video shows", (q) => q.ad.showing, 10);
+        // The network loads the next video a moment after the last one: press until it plays.
+        for (let t = 0; t < 30 && !p.ad.showing; t++) {
+          const video = button(p, /^Watch/i);
+          if (video) await tap(page, centre(video.rect));
+          await sleep(500);
+          p = await probe(page);
+        }
+        p = await until(page, "the gems video shows", (q) => q.ad.showing, 5);
         p = await until(page, "the video may be closed", (q) => q.ad.canClose, 10);
         await tap(page, centre(p.ad.close));
         p = await until(page, "the video's gems are paid", (q) => !q.ad.showing, 10);
@@ -300,13 +304,16 @@ async function scenario(url) {
     check(events.includes("level_start") && events.some((e) => /reward|ad_|video/i.test(e)),
       `the outbox in the page's storage holds the level and ad events (${events.length} rows${p.outboxProblem ? ", " + p.outboxProblem : ""})`);
 
-    // Landscape: every control within the screen.
+    // Landscape, on the start screen: every control within the screen.
+    const close = button(p, /^CloseButton$/);
+    if (close) await tap(page, centre(close.rect));
+    await until(page, "the start screen is back", (q) => q.screen === Screen.Start, 10);
     await page.setViewport({ ...Phone, width: Phone.height, height: Phone.width });
     await sleep(800);
     p = await until(page, "the game follows the rotation", (q) => q.width > q.height, 10);
     const off = p.buttons.filter(({ rect: [x, y, w, h] }) => x < -1 || y < -1 || x + w > p.width + 1 || y + h > p.height + 1);
     check(off.length === 0 && p.width === 1920 && p.height === 1080,
-      `in landscape (${p.width}x${p.height}) no control is off the screen${off.length ? ": " + off.map((b) => b.name).join(", ") : ""}`);
+      `in landscape (${p.width}x${p.height}) no control is off the screen${off.length ? ": " + off.map((b) => `${b.name} at ${b.rect.map(Math.round)}`).join(", ") : ""}`);
   } finally {
     await browser.close().catch(() => {});
     rmSync(profile, { recursive: true, force: true });
@@ -316,7 +323,7 @@ async function scenario(url) {
 async function leadOnToStartScreen(page) {
   for (let i = 0; i < 200; i++) {
     const p = await probe(page);
-    if (p.screen === Screen.Start && p.state === State.WaitingToStart && p.buttons.length) return p;
+    if (p.screen === Screen.Start && p.state !== State.Playing && button(p, /skin/i)) return p;
     if (p.ad && p.ad.showing) {
       if (p.ad.canClose) await tap(page, centre(p.ad.close));
     } else {
@@ -325,7 +332,8 @@ async function leadOnToStartScreen(page) {
     }
     await sleep(250);
   }
-  fatal("the start screen did not come");
+  const p = await probe(page);
+  fatal(`the start screen did not come (state ${p.state}, screen ${p.screen}, buttons ${p.buttons.map((b) => b.name).join(" ")})`);
 }
 
 // Fresh profile each run: navigation to the first frame and to a playable level 1, and the frame
