@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every target with AddressSanitizer and UndefinedBehaviorSanitizer
-# (warnings are errors) and runs every test. Ends with CTest's summary.
+# (warnings are errors), builds the browser build, and runs every test. Ends with CTest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -9,6 +9,8 @@ build=build/test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOLVANE_SANITIZE=ON -DZOLVANE_WERROR=ON \
       -DZOLVANE_DEVELOPER=ON >/dev/null
 cmake --build "$build" -j "$jobs"
+# The phone build and what its browser test needs (the test itself runs with the others below).
+scripts/web-test.sh --prepare
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Leaks inside system libraries only; see the file.

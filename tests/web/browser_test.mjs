@@ -5,7 +5,8 @@
 // video and a skin unlock, rotates to landscape; any page error or console error fails the run.
 // --measure N: N fresh starts instead, printing the start-up and drag figures.
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { spawnSync } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { createRequire } from "node:module";
@@ -18,6 +19,12 @@ const option = (name, fallback) => {
 const pageDir = option("--page", "build/web/page");
 const modules = option("--modules", "build/web-test/node_modules");
 const measureRuns = Number(option("--measure", "0"));
+// The desktop's store checker: the store the page wrote must read on the desktop too.
+const storeCheck = option("--store-check", "");
+if (!existsSync(path.join(pageDir, "zolvane.wasm")) || !existsSync(path.join(modules, "puppeteer-core"))) {
+  console.log(`browser test: skipped: no page in ${pageDir} or no puppeteer-core in ${modules} (scripts/web-test.sh --prepare)`);
+  process.exit(77);
+}
 const require = createRequire(path.resolve(modules) + "/");
 const puppeteer = require("puppeteer-core");
 
@@ -303,6 +310,17 @@ async function scenario(url) {
     const events = p.outbox || [];
     check(events.includes("level_start") && events.some((e) => /reward|ad_|video/i.test(e)),
       `the outbox in the page's storage holds the level and ad events (${events.length} rows${p.outboxProblem ? ", " + p.outboxProblem : ""})`);
+
+    // The page's store, as the desktop game would find it in its data folder.
+    if (storeCheck) {
+      const bytes = await page.evaluate(() => Array.from(FS.readFile("/data/prefs.sqlite")));
+      const folder = path.join(profile, "desktop-data");
+      mkdirSync(folder, { recursive: true });
+      writeFileSync(path.join(folder, "prefs.sqlite"), Buffer.from(bytes));
+      const run = spawnSync(storeCheck, [folder], { encoding: "utf8" });
+      check(run.status === 0 && run.stdout.trim() === `store: ok, LevelKey ${p.level}`,
+        `the desktop reads the page's store: ${(run.stdout + run.stderr).trim()} (the page has LevelKey ${p.level})`);
+    }
 
     // Landscape, on the start screen: every control within the screen.
     const close = button(p, /^CloseButton$/);
