@@ -41,8 +41,8 @@ std::from_chars_result FromChars(const char* begin, const char* end, T& value) {
 #ifdef ZOLVANE_NO_FLOAT_CHARCONV
     if constexpr (std::is_floating_point_v<T>) {
         const std::string text(begin, end);
-        const bool badStart = text.empty() || text[0] == '+' || text[0] == ' ' ||
-                              (text[0] >= '\t' && text[0] <= '\r');
+        const bool badStart =
+            text.empty() || text[0] == '+' || text[0] == ' ' || (text[0] >= '\t' && text[0] <= '\r');
         if (badStart || text.find_first_of("xXpP") != std::string::npos) {
             return {begin, std::errc::invalid_argument};
         }
@@ -99,8 +99,7 @@ std::to_chars_result ToChars(char* begin, char* end, T value) {
 
 // std::make_unique_for_overwrite for arrays: storage left uninitialised on purpose.
 template <class T>
-    requires std::is_unbounded_array_v<T>
-std::unique_ptr<T> MakeUniqueForOverwrite(std::size_t count) {
+requires std::is_unbounded_array_v<T> std::unique_ptr<T> MakeUniqueForOverwrite(std::size_t count) {
     return std::unique_ptr<T>(new std::remove_extent_t<T>[count]);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/Compat.h"
 #include <cmath>
 #include <string_view>
 #include <system_error>
 #include <type_traits>
+#include "engine/Compat.h"
 
 namespace engine {
 

@@ -82,12 +82,16 @@ void Frame(void*) {
     }
     GameSession& session = *game.Session;
     const long long presented = game.Window->PresentedFrames();
-    const bool keepGoing = game.Window->Tick([&](const engine::PlatformEvents& events, engine::DrawList& draw) {
-        return session.Frame(events, draw);
-    });
+    const bool keepGoing =
+        game.Window->Tick([&](const engine::PlatformEvents& events, engine::DrawList& draw) {
+            return session.Frame(events, draw);
+        });
     if (presented == 0 && game.Window->PresentedFrames() > 0) {
         // For the page's start-up figures: the game's first picture is on the canvas.
-        EM_ASM({ if (window.zolvane) window.zolvane.firstFrameAt = performance.now(); });
+        EM_ASM({
+            if (window.zolvane)
+                window.zolvane.firstFrameAt = performance.now();
+        });
     }
     backends::web::SyncIfCommitted();
     if (!game.Checked && session.IsStarted()) {
@@ -177,7 +181,9 @@ nlohmann::json Probe() {
     }
     engine::World& world = game.Session->World();
     const engine::Screen& screen = engine::Screen::Of(world);
-    const auto rect = [](const engine::RectF& r) { return nlohmann::json::array({r.X, r.Y, r.Width, r.Height}); };
+    const auto rect = [](const engine::RectF& r) {
+        return nlohmann::json::array({r.X, r.Y, r.Width, r.Height});
+    };
     out["started"] = true;
     out["state"] = static_cast<int>(GameManager::GameState());
     out["width"] = screen.Width();
@@ -195,7 +201,8 @@ nlohmann::json Probe() {
     out["unlocked"] = skins;
     out["persistent"] = prefs.IsPersistent();
     GameManager* manager = GameManager::Instance();
-    out["screen"] = manager && manager->UIManager ? static_cast<int>(manager->UIManager->CurrentScreen()) : -1;
+    out["screen"] =
+        manager && manager->UIManager ? static_cast<int>(manager->UIManager->CurrentScreen()) : -1;
 
     Level* level = manager && manager->LevelManager ? manager->LevelManager->CurrentLevel() : nullptr;
     nlohmann::json towers = nlohmann::json::array();
@@ -214,14 +221,15 @@ nlohmann::json Probe() {
             } else if (collider) {
                 const engine::Bounds bounds = collider->WorldBounds();
                 for (const float height : {0.7f, 0.55f, 0.4f, 0.85f, 0.25f, 0.1f}) {
-                    const glm::vec3 at{bounds.Center.x, bounds.Min().y + height * bounds.Size.y, bounds.Center.z};
+                    const glm::vec3 at{bounds.Center.x, bounds.Min().y + height * bounds.Size.y,
+                                       bounds.Center.z};
                     const glm::vec3 s = camera->WorldToScreenPoint(at);
                     const glm::vec2 p{s.x, s.y};
                     if (s.z <= 0.0f || engine::ui::UiSystem::Of(world).IsPointerOverUI(p)) {
                         continue;
                     }
-                    const auto hit =
-                        engine::Physics::Raycast(world, camera->ScreenPointToRay(p), engine::Physics::Infinity, mask);
+                    const auto hit = engine::Physics::Raycast(world, camera->ScreenPointToRay(p),
+                                                              engine::Physics::Infinity, mask);
                     if (hit && hit->HitCollider->GetComponentInParent<Tower>() == tower) {
                         point = nlohmann::json::array({p.x, p.y});
                         break;
@@ -237,7 +245,8 @@ nlohmann::json Probe() {
             options.Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
             const LevelSolveResult solved = LevelSolver(options).Solve(Autoplay::BoardState(*level));
             if (!solved.Solution.empty()) {
-                out["move"] = nlohmann::json::array({solved.Solution.front().first, solved.Solution.front().second});
+                out["move"] =
+                    nlohmann::json::array({solved.Solution.front().first, solved.Solution.front().second});
             }
         }
     }
@@ -249,16 +258,16 @@ nlohmann::json Probe() {
         if (!transform || !button->IsInteractable()) {
             continue;
         }
-        buttons.push_back({{"name", button->GetGameObject().Name()}, {"rect", rect(transform->ScreenRect())}});
+        buttons.push_back(
+            {{"name", button->GetGameObject().Name()}, {"rect", rect(transform->ScreenRect())}});
     }
     out["buttons"] = buttons;
 
     if (sdk::LocalServices* services = game.Session->Services()) {
         sdk::ads::AdMediation& network = services->AdNetwork;
-        const sdk::ads::AdOverlayPresenter::Layout layout =
-            sdk::ads::AdOverlayPresenter(network).LayoutFor(
-                {static_cast<float>(screen.Width()), static_cast<float>(screen.Height())},
-                screen.Dpi() / engine::Screen::DefaultDpi);
+        const sdk::ads::AdOverlayPresenter::Layout layout = sdk::ads::AdOverlayPresenter(network).LayoutFor(
+            {static_cast<float>(screen.Width()), static_cast<float>(screen.Height())},
+            screen.Dpi() / engine::Screen::DefaultDpi);
         out["ad"] = {{"showing", network.IsShowingFullScreenAd()},
                      {"canClose", network.CanClose()},
                      {"close", rect(layout.CloseButton)},

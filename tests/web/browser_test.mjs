@@ -332,6 +332,16 @@ async function scenario(url) {
     const off = p.buttons.filter(({ rect: [x, y, w, h] }) => x < -1 || y < -1 || x + w > p.width + 1 || y + h > p.height + 1);
     check(off.length === 0 && p.width === 1920 && p.height === 1080,
       `in landscape (${p.width}x${p.height}) no control is off the screen${off.length ? ": " + off.map((b) => `${b.name} at ${b.rect.map(Math.round)}`).join(", ") : ""}`);
+
+    // Offline: the service worker's store starts the game with no network, on the stored level.
+    await page.setViewport(Phone);
+    await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+    const stored = p.level;
+    await page.setOfflineMode(true);
+    await page.reload({ waitUntil: "load" });
+    p = await until(page, "the game starts offline", (q) => q.started, 30);
+    check(p.level === stored, `offline, the game starts from the service worker's store (LevelKey ${p.level})`);
+    await page.setOfflineMode(false);
   } finally {
     await browser.close().catch(() => {});
     rmSync(profile, { recursive: true, force: true });
@@ -359,6 +369,7 @@ async function leadOnToStartScreen(page) {
 async function measure(url, runs) {
   const first = [];
   const playable = [];
+  const dragFrames = [];
   for (let i = 0; i < runs; i++) {
     const profile = mkdtempSync(path.join(tmpdir(), "zolvane-web-"));
     const { browser, page } = await launch(profile);
@@ -368,7 +379,28 @@ async function measure(url, runs) {
       const t = await page.evaluate(() => ({ first: window.zolvane.firstFrameAt, now: performance.now() }));
       first.push(t.first);
       playable.push(t.now);
-      void p;
+      // A slow drag across the board, with the page's animation-frame times recorded meanwhile.
+      await page.evaluate(() => {
+        window.zolvane.frames = [];
+        const record = (time) => {
+          window.zolvane.frames.push(time);
+          if (window.zolvane.frames.length < 400) requestAnimationFrame(record);
+        };
+        requestAnimationFrame(record);
+      });
+      const [from, to] = p.move;
+      const [x0, y0] = css(page, p.towers[from]);
+      const [x1, y1] = css(page, p.towers[to]);
+      await page.touchscreen.touchStart(x0, y0);
+      const t0 = await page.evaluate(() => window.zolvane.frames.length);
+      for (let k = 1; k <= 60; k++) {
+        await page.touchscreen.touchMove(x0 + ((x1 - x0) * k) / 60, y0 + ((y1 - y0) * k) / 60 - 60 * Math.sin((Math.PI * k) / 60));
+        await sleep(16);
+      }
+      const frames = await page.evaluate((from) => window.zolvane.frames.slice(from), t0);
+      await page.touchscreen.touchEnd();
+      const gaps = frames.slice(1).map((f, k) => f - frames[k]).sort((a, b) => a - b);
+      dragFrames.push({ median: gaps[Math.floor(gaps.length / 2)], worst: gaps[Math.floor(gaps.length * 0.95)], towers: p.towers.length });
     } finally {
       await browser.close().catch(() => {});
       rmSync(profile, { recursive: true, force: true });
@@ -376,10 +408,12 @@ async function measure(url, runs) {
   }
   const stats = (v) => {
     const s = [...v].sort((a, b) => a - b);
-    return `min ${s[0].toFixed(0)} ms, median ${s[Math.floor(s.length / 2)].toFixed(0)} ms`;
+    return `min ${s[0].toFixed(1)} ms, median ${s[Math.floor(s.length / 2)].toFixed(1)} ms`;
   };
   console.log(`navigation to first frame: ${stats(first)} (${first.map((x) => x.toFixed(0)).join(", ")})`);
   console.log(`navigation to playable level 1: ${stats(playable)} (${playable.map((x) => x.toFixed(0)).join(", ")})`);
+  console.log(`frame interval while dragging (${dragFrames[0].towers} towers): median per run ${dragFrames.map((d) => d.median.toFixed(1)).join(", ")} ms; 95th percentile ${dragFrames.map((d) => d.worst.toFixed(1)).join(", ")} ms`);
+  console.log(`  over the runs: median ${stats(dragFrames.map((d) => d.median)).replace(/ ms/g, "")} ms`);
 }
 
 const { server, url } = await startServer();
