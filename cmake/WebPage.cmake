@@ -23,3 +23,11 @@ if(ZOLVANE_WEB_FONTS)
   list(APPEND web_link "SHELL:--preload-file ${ZOLVANE_WEB_FONTS}@/usr/share/fonts/truetype/dejavu")
 endif()
 target_link_options(zolvane PRIVATE ${web_link})
+
+# The readers' bad-input cases, run in node by the desktop's WebReadersTest against the desktop's own
+# build of the same cases.
+add_executable(zolvane-readers-cases ${PROJECT_SOURCE_DIR}/tests/web/ReadersCases.cpp)
+target_link_libraries(zolvane-readers-cases PRIVATE zolvane_game zolvane_options)
+set_target_properties(zolvane-readers-cases PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/readers"
+                                                       SUFFIX ".js")
+target_link_options(zolvane-readers-cases PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
