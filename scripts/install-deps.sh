@@ -12,6 +12,8 @@ packages=(
   libimgui-dev libstb-dev libcurl4-openssl-dev
   xvfb xauth
 )
+# Callers with needs of their own (the browser build) name their extra packages as arguments.
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -127,7 +127,12 @@ bool SdlWindow::CreateContext(const SdlWindowOptions& options, std::string& erro
         _window = nullptr;
     };
     // ES 3 first (multisampled targets), else ES 2; single-sampled, to learn what GL this is.
+#ifdef __EMSCRIPTEN__
+    // WebGL 1, which every phone's browser has: the renderer needs nothing of ES 3.
+    int major = 2;
+#else
     int major = 3;
+#endif
     if (!make(major, false)) {
         major = 2;
         if (!make(major, false)) {

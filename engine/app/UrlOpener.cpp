@@ -239,6 +239,12 @@ std::string UrlProblem(std::string_view url) {
                                                   : WebTailProblem(afterSlashes.substr(authorityEnd));
 }
 
+#ifdef __EMSCRIPTEN__
+// A page starts no programs; the browser's back end installs its own opener.
+bool OpenUrlWithXdgOpen(std::string_view) {
+    return false;
+}
+#else
 std::optional<pid_t> SpawnProgram(const std::string& program, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
@@ -275,6 +281,7 @@ bool OpenUrlWithXdgOpen(std::string_view url) {
     }).detach();
     return true;
 }
+#endif
 
 namespace {
 

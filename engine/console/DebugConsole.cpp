@@ -23,10 +23,6 @@ constexpr int ConsoleSortOrder = 1 << 30;
 constexpr std::size_t CommandLineSize = 256;
 constexpr std::size_t MaxPending = 256;
 
-// The console's own keys, indexed in ImGui's key state by our Key values.
-constexpr Key MappedKeys[] = {Key::Tab,  Key::Left,      Key::Right, Key::Up,
-                              Key::Down, Key::Backspace, Key::Enter, Key::Escape};
-
 int KeyIndex(Key key) {
     return static_cast<int>(key);
 }

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "engine/log/Logger.h"
+#include "engine/prefs/StoreCommits.h"
 
 namespace fs = std::filesystem;
 
@@ -366,8 +367,15 @@ bool Preferences::OpenFile(const fs::path& file, std::string& problem, bool& dam
     // WAL keeps a killed process from breaking the store and makes a commit a single append;
     // NORMAL sync there still never leaves a half-written batch, it only lets a power cut drop
     // the last commits. A file system without WAL support falls back to a synced rollback journal.
+    // Not in the browser: its in-memory file system accepts WAL, so the fallback never comes, and the
+    // log would grow without a checkpoint. The rollback journal there is copied out with the store.
+#ifdef __EMSCRIPTEN__
+    constexpr const char* JournalSql = "PRAGMA journal_mode = DELETE";
+#else
+    constexpr const char* JournalSql = "PRAGMA journal_mode = WAL";
+#endif
     std::string mode;
-    if (rc = QueryText(db, "PRAGMA journal_mode = WAL", mode); rc != SQLITE_OK) {
+    if (rc = QueryText(db, JournalSql, mode); rc != SQLITE_OK) {
         return fail(rc, Problem(db, rc));
     }
     const char* syncSql = mode == "wal" ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL";
@@ -643,6 +651,7 @@ bool Preferences::CommitFrame() {
         Log().Info("Preferences saved to " + _openResult.File.string() + " again");
     }
     _commitFailing = false;
+    CountStoreCommit();
     _pending.clear();
     _pendingDeleteAll = false;
     return true;

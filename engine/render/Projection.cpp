@@ -1,5 +1,6 @@
 #include "engine/render/Projection.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/geometric.hpp>

@@ -27,13 +27,13 @@
 // error log.
 
 #include <concepts>
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
+#include "engine/Compat.h"
 
 #include "engine/scene/AsyncOperation.h"
 

@@ -3,11 +3,11 @@
 // The World's routine and task scheduler. Game code uses Behaviour::StartCoroutine and the waits of
 // Routine.h; this header is for the frame loop and engine tests.
 
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <vector>
+#include "engine/Compat.h"
 
 #include "engine/routine/Routine.h"
 #include "engine/routine/Task.h"

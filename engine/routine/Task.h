@@ -18,7 +18,6 @@
 // Code that is not a coroutine starts a task by calling it, and can keep the Task to check
 // IsCompleted()/IsFaulted(), register ContinueWith, or hand it to a routine that awaits it.
 
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -29,6 +28,7 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+#include "engine/Compat.h"
 
 #include "engine/routine/Routine.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <charconv>
 #include <cmath>
 #include <string_view>
 #include <system_error>
 #include <type_traits>
+#include "engine/Compat.h"
 
 namespace engine {
 
@@ -15,7 +15,7 @@ bool ParseWhole(std::string_view text, T& out) {
     T value{};
     const char* begin = text.data();
     const char* end = begin + text.size();
-    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    const auto [ptr, ec] = FromChars(begin, end, value);
     if (text.empty() || ec != std::errc() || ptr != end) {
         return false;
     }

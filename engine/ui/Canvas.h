@@ -91,7 +91,6 @@ private:
     float _planeDistance = 100.0f;
     glm::vec2 _screenSize{0.0f};
     long long _enableSequence = 0;
-    bool _registered = false;
 };
 
 enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };

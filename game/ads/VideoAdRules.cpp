@@ -1,8 +1,8 @@
 #include "game/ads/VideoAdRules.h"
 
-#include <charconv>
 #include <cmath>
 
+#include "engine/Compat.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
@@ -21,7 +21,7 @@ std::string ShortestText(T value) {
         return value > 0 ? "Infinity" : "-Infinity";
     }
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto result = engine::ToChars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
 }
 

@@ -115,8 +115,6 @@ private:
     bool _isLevel3D = true;
     ThemeDataPtr _theme;
     MoveHistory _history;
-    // Set when this board replaced another one; that board's going stops nothing of this one's.
-    bool _replacedAnother = false;
 };
 
 }  // namespace zolvane

@@ -1,5 +1,7 @@
 #include "game/core/BackgroundSolver.h"
 
+#include <algorithm>
+#include <chrono>
 #include <system_error>
 #include <utility>
 
@@ -13,6 +15,25 @@ BackgroundSolver::BackgroundSolver(engine::World& world, const LevelData& level,
     : _shared(std::make_shared<Shared>()) {
     _shared->OnDone = std::move(done);
     options.Cancel = &_shared->Cancel;
+#ifdef __EMSCRIPTEN__
+    // A page on a plain static host has no threads. The search runs on the main thread at the start
+    // of the next frame, held to a slice of that frame; one that needs longer stops there and says
+    // nothing, as a search that runs out of its budget does on the desktop.
+    const auto sliceEnd =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(BrowserSliceSeconds));
+    options.Deadline = options.Deadline ? std::min(*options.Deadline, sliceEnd) : sliceEnd;
+    world.Post([shared = _shared, level = level.Copy(), options] {
+        if (!shared->Dropped) {
+            const LevelSolveResult result = LevelSolver(options).Solve(level);
+            if (!shared->Dropped && shared->OnDone) {
+                shared->OnDone(result);
+            }
+        }
+        shared->Finished.store(true);
+    });
+    _started = true;
+#else
     try {
         _thread = std::thread([&world, shared = _shared, level = level.Copy(), options] {
             LevelSolveResult result = LevelSolver(options).Solve(level);
@@ -27,10 +48,12 @@ BackgroundSolver::BackgroundSolver(engine::World& world, const LevelData& level,
             }
             shared->Finished.store(true);
         });
+        _started = true;
     } catch (const std::system_error& error) {
         _shared->Finished.store(true);
         world.GetLogger().Error(std::string("No thread for a background level search: ") + error.what());
     }
+#endif
 }
 
 BackgroundSolver::~BackgroundSolver() {

@@ -36,7 +36,7 @@ public:
     // The worker has finished (its answer may still be on its way to the main thread).
     bool IsFinished() const;
     // False when the system refused the thread; nothing runs then and `done` never comes.
-    bool Started() const { return _thread.joinable(); }
+    bool Started() const { return _started; }
 
 private:
     struct Shared {
@@ -47,8 +47,12 @@ private:
         Done OnDone;
     };
 
+    // The browser's search slice: what a frame of 60 Hz can spare besides the game's own work.
+    static constexpr double BrowserSliceSeconds = 0.010;
+
     std::shared_ptr<Shared> _shared;
     std::thread _thread;
+    bool _started = false;
 };
 
 }  // namespace zolvane

@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "engine/Compat.h"
 #include "game/core/InformedSearch.h"
 #include "game/core/SolverStates.h"
 
@@ -331,7 +332,7 @@ private:
         }
         const std::uint32_t local = shard.Count;
         if ((local & (BlockRecords - 1)) == 0) {
-            shard.Blocks.push_back(std::make_unique_for_overwrite<Key[]>(BlockRecords * _stride + Slack));
+            shard.Blocks.push_back(engine::MakeUniqueForOverwrite<Key[]>(BlockRecords * _stride + Slack));
         }
         std::memcpy(shard.Blocks.back().get() + (local & (BlockRecords - 1)) * _stride, towers,
                     _stride * sizeof(Key));
@@ -564,6 +565,10 @@ private:
 
     int WantedThreads() const {
         int threads = _options.Threads;
+#ifdef __EMSCRIPTEN__
+        // The page has no threads (see BackgroundSolver).
+        threads = 1;
+#endif
         if (threads <= 0) {
             threads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
         }

@@ -1,7 +1,6 @@
 #include "game/framework/KestroAB.h"
 
 #include <array>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <exception>
@@ -9,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Compat.h"
 #include "engine/app/Application.h"
 #include "engine/app/Random.h"
 #include "engine/log/Logger.h"
@@ -322,7 +322,7 @@ std::string AbValueText(const AbValue& value) {
         std::string operator()(std::int64_t v) const { return std::to_string(v); }
         std::string operator()(float v) const {
             std::array<char, 32> buffer{};
-            const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v);
+            const auto result = engine::ToChars(buffer.data(), buffer.data() + buffer.size(), v);
             return std::string(buffer.data(), result.ptr);
         }
         std::string operator()(bool v) const { return v ? "true" : "false"; }

@@ -9,8 +9,7 @@
 namespace Kestro {
 
 engine::Tween TweenSequenceExtensions::Wait(float delaySec) {
-    return engine::Tweens().Value(0.0f, 1.0f, delaySec,
-                                  [dummy = 0.0f](float value) mutable { dummy = value; });
+    return engine::Tweens().Value(0.0f, 1.0f, delaySec, [](float) {});
 }
 
 engine::Tween TweenSequenceExtensions::DOVisible(engine::SpriteRenderer* sprite, bool isVisible) {

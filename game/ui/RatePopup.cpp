@@ -1,9 +1,9 @@
 #include "game/ui/RatePopup.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string_view>
 
+#include "engine/Compat.h"
 #include "engine/app/Application.h"
 #include "engine/app/Random.h"
 #include "engine/input/Input.h"
@@ -41,7 +41,7 @@ std::string Replace(std::string text, std::string_view placeholder, const std::s
 // The shortest text that reads back as the same float.
 std::string FloatText(float value) {
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto result = engine::ToChars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
 }
 

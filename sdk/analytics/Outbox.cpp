@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/log/Logger.h"
+#include "engine/prefs/StoreCommits.h"
 
 namespace sdk::analytics {
 namespace {
@@ -145,8 +146,15 @@ bool Outbox::OpenFile(std::string& problem, bool& damaged) {
         sqlite3_busy_timeout(_db, OpenWaitMilliseconds);
         // WAL: a person reading the table with sqlite3 never blocks the game's writes. NORMAL
         // sync loses no committed row when the process is killed; only a power cut could.
+#ifdef __EMSCRIPTEN__
+        // The browser's in-memory file system takes WAL but never checkpoints it; the rollback
+        // journal is copied out to lasting storage with the table.
+        code = sqlite3_exec(_db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
+                            nullptr);
+#else
         code = sqlite3_exec(_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
                             nullptr);
+#endif
     }
     if (code == SQLITE_OK) {
         code = sqlite3_exec(_db, Schema, nullptr, nullptr, nullptr);
@@ -281,6 +289,7 @@ bool Outbox::Flush() {
         }
         return false;
     }
+    engine::CountStoreCommit();
     _pending.clear();
     _lastError.clear();
     if (_dropped > 0) {

@@ -1,8 +1,13 @@
 #include "sdk/remoteconfig/RemoteConfig.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/fetch.h>
+#else
 #include <curl/curl.h>
+#endif
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -11,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/log/Logger.h"
+#include "engine/prefs/StoreCommits.h"
 #include "engine/resources/Resources.h"
 #include "sdk/common/SettingValues.h"
 #include "sdk/remoteconfig/RemoteDocument.h"
@@ -86,6 +92,7 @@ std::string Milliseconds(double seconds) {
     return std::to_string(static_cast<long long>(std::llround(seconds * 1000.0))) + " ms";
 }
 
+#ifndef __EMSCRIPTEN__
 struct Transfer {
     std::string Body;
     std::uint64_t MaxBytes = 0;
@@ -175,6 +182,7 @@ FetchResult FetchHttp(const std::string& url, const RemoteConfigSettings& settin
     (void)errorText;
     return result;
 }
+#endif
 
 FetchResult FetchFile(const fs::path& path, std::uint64_t maxBytes) {
     FetchResult result;
@@ -216,7 +224,13 @@ FetchResult FetchText(const SourceAddress& source, const RemoteConfigSettings& s
     }
     switch (source.Kind) {
         case SourceKind::Http:
+#ifdef __EMSCRIPTEN__
+            // The browser fetches only without blocking, in RemoteConfig::FetchAsync.
+            (void)cancel;
+            return {false, {}, "the browser has no blocking fetch"};
+#else
             return FetchHttp(source.Location, settings, cancel);
+#endif
         case SourceKind::File:
             return FetchFile(source.Location, settings.MaxBytes);
         case SourceKind::Resource: {
@@ -330,6 +344,14 @@ struct RemoteConfig::Core {
         if (error) {
             engine::Log().Error(CacheFile.string() + ": cannot be replaced (" + error.message() +
                                 "); the remote configuration is kept in memory only");
+            return;
+        }
+        engine::CountStoreCommit();
+    }
+
+    void FinishUnlessStopped(FetchResult result) {
+        if (!Cancel) {
+            Finish(std::move(result));
         }
     }
 
@@ -420,6 +442,10 @@ engine::Task<void> RemoteConfig::FetchAsync(double cacheExpirationSeconds) {
         core.Finish(FetchText(core.Address, core.Settings, core.ResourceRoot, core.Cancel));
         return task;
     }
+#ifdef __EMSCRIPTEN__
+    StartBrowserFetch();
+    return task;
+#else
     std::weak_ptr<Core> weak = _core;
     // The worker gets copies only: it touches nothing the main thread owns.
     core.Worker = std::thread([weak, address = core.Address, settings = core.Settings,
@@ -435,7 +461,51 @@ engine::Task<void> RemoteConfig::FetchAsync(double cacheExpirationSeconds) {
         });
     });
     return task;
+#endif
 }
+
+#ifdef __EMSCRIPTEN__
+struct RemoteConfig::BrowserRequest {
+    std::weak_ptr<Core> Owner;
+    RemoteConfigSettings Settings;
+};
+
+void RemoteConfig::OnBrowserFetchDone(emscripten_fetch_t* fetch) {
+    std::unique_ptr<BrowserRequest> request(static_cast<BrowserRequest*>(fetch->userData));
+    FetchResult result;
+    const std::uint64_t bytes = fetch->numBytes;
+    // Only 2xx is a document, as with the desktop's FAILONERROR; status 0 is a time-out or a refusal.
+    if (fetch->status == 0) {
+        result.Error = "timed out or refused (total " + Milliseconds(request->Settings.TotalTimeout) + ")";
+    } else if (fetch->status < 200 || fetch->status >= 300) {
+        result.Error = "the server answered with HTTP status " + std::to_string(fetch->status);
+    } else if (bytes > request->Settings.MaxBytes) {
+        result.Error = "the document is larger than " + std::to_string(request->Settings.MaxBytes) +
+                       " bytes (setting RemoteConfigMaxBytes)";
+    } else {
+        result.Ok = true;
+        result.Text.assign(fetch->data, static_cast<std::size_t>(bytes));
+    }
+    emscripten_fetch_close(fetch);
+    if (std::shared_ptr<Core> alive = request->Owner.lock()) {
+        alive->FinishUnlessStopped(std::move(result));
+    }
+}
+
+// The page's own fetch (same origin); its callbacks come on the main thread between frames. The
+// desktop's rules hold: http(s) only (ClassifySource), the time-out and the size limit.
+void RemoteConfig::StartBrowserFetch() {
+    emscripten_fetch_attr_t attributes;
+    emscripten_fetch_attr_init(&attributes);
+    std::strcpy(attributes.requestMethod, "GET");
+    attributes.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+    attributes.timeoutMSecs = static_cast<unsigned>(_core->Settings.TotalTimeout * 1000.0);
+    attributes.userData = new BrowserRequest{_core, _core->Settings};
+    attributes.onsuccess = OnBrowserFetchDone;
+    attributes.onerror = OnBrowserFetchDone;
+    emscripten_fetch(&attributes, _core->Address.Location.c_str());
+}
+#endif
 
 bool RemoteConfig::Activate() {
     Core& core = *_core;

@@ -19,6 +19,10 @@ namespace engine {
 class BuildSettings;
 }
 
+#ifdef __EMSCRIPTEN__
+struct emscripten_fetch_t;
+#endif
+
 namespace sdk::remoteconfig {
 
 // Where the document comes from and how long a fetch may take.
@@ -102,6 +106,11 @@ public:
 
 private:
     struct Core;
+#ifdef __EMSCRIPTEN__
+    struct BrowserRequest;
+    void StartBrowserFetch();
+    static void OnBrowserFetchDone(::emscripten_fetch_t* fetch);
+#endif
     std::shared_ptr<Core> _core;
 };
 

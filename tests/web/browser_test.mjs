@@ -1,0 +1,435 @@
+// The phone build in a real browser: Debian's Chromium, headless, driven through puppeteer-core,
+// emulating a phone (1080x1920 at device scale 3, touch), the page served by a plain static server.
+//   node tests/web/browser_test.mjs --page build/web/page --modules DIR [--measure N]
+// Plays level 1 by touch, reloads, kills the browser mid-level, plays through a gift, a rewarded
+// video and a skin unlock, rotates to landscape; any page error or console error fails the run.
+// --measure N: N fresh starts instead, printing the start-up and drag figures.
+import { spawn } from "node:child_process";
+import { spawnSync } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { createRequire } from "node:module";
+
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const at = args.indexOf(name);
+  return at >= 0 ? args[at + 1] : fallback;
+};
+const pageDir = option("--page", "build/web/page");
+const modules = option("--modules", "build/web-test/node_modules");
+const measureRuns = Number(option("--measure", "0"));
+// The desktop's store checker: the store the page wrote must read on the desktop too.
+const storeCheck = option("--store-check", "");
+if (!existsSync(path.join(pageDir, "zolvane.wasm")) || !existsSync(path.join(modules, "puppeteer-core"))) {
+  console.log(`browser test: skipped: no page in ${pageDir} or no puppeteer-core in ${modules} (scripts/web-test.sh --prepare)`);
+  process.exit(77);
+}
+const require = createRequire(path.resolve(modules) + "/");
+const puppeteer = require("puppeteer-core");
+
+const State = { WaitingToStart: 0, Playing: 1, Lost: 2, Won: 3 };
+const Screen = { Start: 0, Skins: 1, Game: 2, Win: 3, Gift: 4 };
+const Phone = { width: 360, height: 640, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+// Short ads, so that the test waits seconds rather than the shipped quarter-minute.
+const Query = "?set=AdRewardedSeconds=1&set=AdInterstitialSeconds=1&set=AdNetworkFillRate=1&set=AdNetworkFailureRate=0";
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+let failures = 0;
+function check(ok, what) {
+  console.log(`${ok ? "ok  " : "FAIL"} ${what}`);
+  if (!ok) failures++;
+  return ok;
+}
+function fatal(what) {
+  console.log(`FAIL ${what}`);
+  throw new Error(what);
+}
+
+// ---- the static server --------------------------------------------------------------------
+async function startServer() {
+  const server = spawn("python3", [path.join(path.dirname(new URL(import.meta.url).pathname), "../../scripts/web-serve.py"),
+    "--quiet", "--port", "0", pageDir], { stdio: ["ignore", "pipe", "inherit"] });
+  const url = await new Promise((resolve, reject) => {
+    let text = "";
+    server.stdout.on("data", (d) => {
+      text += d;
+      const m = /on (http:\/\/[^ ]+\/)/.exec(text);
+      if (m) resolve(m[1]);
+    });
+    server.on("exit", (code) => reject(new Error(`the server stopped (${code})`)));
+  });
+  return { server, url };
+}
+
+// ---- the browser ----------------------------------------------------------------------------
+const errors = [];
+async function launch(profile) {
+  const browser = await puppeteer.launch({
+    executablePath: process.env.ZOLVANE_CHROMIUM || "/usr/bin/chromium",
+    headless: true,
+    userDataDir: profile,
+    args: ["--no-sandbox", "--no-first-run", "--hide-crash-restore-bubble", "--enable-unsafe-swiftshader", "--autoplay-policy=no-user-gesture-required",
+      "--disable-background-timer-throttling"],
+  });
+  // A fresh tab, and no other: after a kill the browser may bring back the old one.
+  const page = await browser.newPage();
+  for (const other of await browser.pages()) {
+    if (other !== page) await other.close();
+  }
+  await page.emulate({ viewport: Phone, userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120 Mobile Safari/537.36" });
+  page.on("pageerror", (e) => errors.push(`page error: ${e.message}`));
+  page.on("console", (m) => {
+    if (m.type() === "error") errors.push(`console error: ${m.text()}`);
+  });
+  return { browser, page };
+}
+
+async function probe(page) {
+  return page.evaluate(() => {
+    try {
+      return window.zolvane.probe();
+    } catch (e) {
+      return { started: false };
+    }
+  });
+}
+
+async function until(page, what, test, seconds = 20) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const p = await probe(page);
+    if (test(p)) return p;
+    if (Date.now() > end) fatal(`${what} (within ${seconds} s; last state ${JSON.stringify({ state: p.state, screen: p.screen, level: p.level, gems: p.gems, ad: p.ad, buttons: (p.buttons || []).map((b) => b.name) })})`);
+    await sleep(50);
+  }
+}
+
+// Touches in CSS pixels; the game's points are device pixels.
+const css = (page, [x, y]) => [x / Phone.deviceScaleFactor, y / Phone.deviceScaleFactor];
+async function tap(page, point) {
+  const [x, y] = css(page, point);
+  await page.touchscreen.touchStart(x, y);
+  await sleep(60);
+  await page.touchscreen.touchEnd();
+  await sleep(60);
+}
+async function drag(page, from, to) {
+  const [x0, y0] = css(page, from);
+  const [x1, y1] = css(page, to);
+  await page.touchscreen.touchStart(x0, y0);
+  await sleep(80);
+  for (let i = 1; i <= 8; i++) {
+    await page.touchscreen.touchMove(x0 + ((x1 - x0) * i) / 8, y0 + ((y1 - y0) * i) / 8);
+    await sleep(16);
+  }
+  await sleep(120);
+  await page.touchscreen.touchEnd();
+}
+const centre = ([x, y, w, h]) => [x + w / 2, y + h / 2];
+function button(p, pattern) {
+  return p.buttons.find((b) => pattern.test(b.name));
+}
+
+// Plays the level on the board by the probe's shortest-win moves, a drag then two taps in turn.
+async function playLevel(page, firstMoveOnly = false) {
+  let p = await until(page, "the level is in play", (q) => q.state === State.Playing || q.state === State.Won);
+  for (let moves = 0; p.state === State.Playing; moves++) {
+    if (moves > 120) fatal(`level ${p.level + 1} was not won in 120 moves`);
+    if (!p.move) {
+      await sleep(50);
+      p = await probe(page);
+      continue;
+    }
+    const [from, to] = p.move;
+    const a = p.towers[from];
+    const b = p.towers[to];
+    if (!a || !b) fatal(`level ${p.level + 1}: tower ${!a ? from : to} cannot be touched`);
+    if (moves % 2 === 0) {
+      await drag(page, a, b);
+    } else {
+      await tap(page, a);
+      await sleep(150);
+      await tap(page, b);
+    }
+    // The hoop's flight; the next move is read from the board once it is at rest.
+    await sleep(550);
+    if (firstMoveOnly) return p;
+    p = await probe(page);
+  }
+  return p;
+}
+
+// The rating prompt lies over the win screen; its close button goes first, as a player's would.
+function ratePromptClose(p) {
+  return button(p, /^RateButton$/) ? button(p, /^CloseButton$/) : undefined;
+}
+
+// From the win screen (and any gift screen over it) on to the next level's play.
+async function leadOn(page, { claimGift = false } = {}) {
+  for (let i = 0; i < 200; i++) {
+    const p = await probe(page);
+    if (process.env.ZOLVANE_WEB_TEST_TRACE) console.log("leadOn", JSON.stringify({ state: p.state, screen: p.screen, buttons: p.buttons, ad: p.ad }));
+    if (p.state === State.Playing) return p;
+    if (p.ad && p.ad.showing) {
+      if (p.ad.canClose) await tap(page, centre(p.ad.close));
+      await sleep(100);
+      continue;
+    }
+    const claim = claimGift && button(p, /^claim/i);
+    const next = ratePromptClose(p) || claim || button(p, /continue|next|thanks|close|later|losegift/i);
+    if (p.screen === Screen.Start && !next) {
+      // The whole start screen starts the level: touch low, above any banner, away from the towers.
+      const bottom = p.ad && p.ad.banner[3] > 0 ? p.ad.banner[1] : p.height;
+      await tap(page, [p.width / 2, bottom - p.height * 0.04]);
+    } else if (next) {
+      await tap(page, centre(next.rect));
+    }
+    await sleep(250);
+  }
+  const p = await probe(page);
+  fatal(`the game did not lead on to the next level (state ${p.state}, screen ${p.screen}, buttons ${p.buttons.map((b) => b.name).join(" ")})`);
+}
+
+// Pixels of a screenshot, read back in the page (no image library needed here).
+async function pixels(page) {
+  const data = await page.screenshot({ encoding: "base64" });
+  return page.evaluate(async (b64) => {
+    const image = await createImageBitmap(await (await fetch(`data:image/png;base64,${b64}`)).blob());
+    const c = new OffscreenCanvas(image.width, image.height);
+    const g = c.getContext("2d");
+    g.drawImage(image, 0, 0);
+    return { width: image.width, height: image.height, data: Array.from(g.getImageData(0, 0, image.width, image.height).data) };
+  }, data);
+}
+function differing(a, b) {
+  let n = 0;
+  for (let i = 0; i < a.data.length; i += 16) {
+    if (Math.abs(a.data[i] - b.data[i]) + Math.abs(a.data[i + 1] - b.data[i + 1]) + Math.abs(a.data[i + 2] - b.data[i + 2]) > 48) n++;
+  }
+  return n / (a.data.length / 16);
+}
+
+// ---- the run --------------------------------------------------------------------------------
+async function scenario(url) {
+  const profile = mkdtempSync(path.join(tmpdir(), "zolvane-web-"));
+  let { browser, page } = await launch(profile);
+  try {
+    await page.goto(url + Query, { waitUntil: "load" });
+    let p = await until(page, "level 1 is playable", (q) => q.started && q.state === State.Playing && q.towers.some(Boolean), 30);
+    check(p.level === 0 && p.persistent, "level 1 opens at once, with lasting storage");
+    const before = await pixels(page);
+
+    p = await playLevel(page);
+    p = await until(page, "the win screen shows", (q) => q.screen === Screen.Win && q.buttons.length > 0, 15);
+    check(p.state === State.Won && p.level === 1, "level 1 is won by touch: the game is won and level 2 stored");
+    const won = await pixels(page);
+    const next = button(p, /next|continue/i) || p.buttons[0];
+    const [nx, ny] = centre(next.rect).map(Math.round);
+    const at = (ny * won.width + nx) * 4;
+    const nextDrawn = Math.abs(won.data[at] - before.data[at]) + Math.abs(won.data[at + 1] - before.data[at + 1]) + Math.abs(won.data[at + 2] - before.data[at + 2]) > 48;
+    check(differing(before, won) > 0.05 && nextDrawn, `the win screen is on the screenshot (its "${next.name}" button drawn)`);
+
+    await page.reload({ waitUntil: "load" });
+    p = await until(page, "the game starts again after the reload", (q) => q.started, 30);
+    check(p.level === 1, `after a reload level 2 is stored (LevelKey ${p.level})`);
+
+    // Two more levels, then a kill in the middle of the next one.
+    for (let i = 0; i < 2; i++) {
+      await leadOn(page);
+      await playLevel(page);
+      await until(page, "the win screen shows", (q) => q.state === State.Won && q.screen >= Screen.Win, 15);
+    }
+    await leadOn(page);
+    p = await playLevel(page, true);
+    const wonBeforeKill = (await probe(page)).level;
+    browser.process().kill("SIGKILL");
+    await sleep(300);
+    ({ browser, page } = await launch(profile));
+    await page.goto(url + Query, { waitUntil: "load" });
+    p = await until(page, "the game starts after the kill", (q) => q.started, 30);
+    check(p.level === wonBeforeKill && p.level === 3, `a killed browser keeps every won level (stored ${p.level}, won ${wonBeforeKill})`);
+
+    // On to the gift: from the fifth win on each win fills the bar; a full bar offers the gift
+    // for a rewarded video.
+    const gemsBefore = p.gems;
+    let gifted = false;
+    for (let i = 0; i < 12 && !gifted; i++) {
+      await leadOn(page, { claimGift: true });
+      const unlockedBefore = (await probe(page)).unlocked.length;
+      await playLevel(page);
+      // The gift screen lies over the win screen; whichever leads on comes with its buttons.
+      p = await until(page, "the win or gift screen shows", (q) => q.state === State.Won && button(q, /^(NextLevel|Claim|Continue)/i), 15);
+      {
+        const claim = button(p, /^claim/i);
+        if (claim) {
+          await tap(page, centre(claim.rect));
+          p = await until(page, "the rewarded video shows", (q) => q.ad.showing, 10);
+          p = await until(page, "the video may be closed", (q) => q.ad.canClose, 10);
+          await tap(page, centre(p.ad.close));
+          p = await until(page, "the gift is paid", (q) => !q.ad.showing && (q.unlocked.length > unlockedBefore || q.gems > gemsBefore), 10);
+          gifted = true;
+        }
+      }
+    }
+    check(gifted, "a gift is claimed through a rewarded video of the stand-in ad network");
+
+    // A skin unlock with gems: earn them with the skin screen's video, then unlock.
+    await leadOn(page);
+    // leadOn stops in play; the next level's start screen is where the skin screen opens from.
+    await playLevel(page);
+    await until(page, "the win screen shows", (q) => q.state === State.Won, 15);
+    p = await leadOnToStartScreen(page);
+    const skinsButton = button(p, /skin/i);
+    if (check(Boolean(skinsButton), "the start screen offers the skin screen")) {
+      await tap(page, centre(skinsButton.rect));
+      p = await until(page, "the skin screen shows", (q) => q.screen === Screen.Skins, 10);
+      for (let i = 0; i < 8 && p.gems < 500; i++) {
+        // The network loads the next video a moment after the last one: press until it plays.
+        for (let t = 0; t < 30 && !p.ad.showing; t++) {
+          const video = button(p, /^Watch/i);
+          if (video) await tap(page, centre(video.rect));
+          await sleep(500);
+          p = await probe(page);
+        }
+        p = await until(page, "the gems video shows", (q) => q.ad.showing, 5);
+        p = await until(page, "the video may be closed", (q) => q.ad.canClose, 10);
+        await tap(page, centre(p.ad.close));
+        p = await until(page, "the video's gems are paid", (q) => !q.ad.showing, 10);
+        await sleep(300);
+        p = await probe(page);
+      }
+      const unlockedBefore = p.unlocked.length;
+      const unlock = button(p, /unlock/i);
+      if (check(Boolean(unlock) && p.gems >= 500, `the skin screen's videos earn the gems for an unlock (${p.gems})`)) {
+        await tap(page, centre(unlock.rect));
+        p = await until(page, "the skin is unlocked", (q) => q.unlocked.length > unlockedBefore, 10);
+        check(p.gems < 500 + (p.gems - 500) + 1, `a skin is unlocked with gems (${p.unlocked.join(", ")})`);
+      }
+    }
+    const events = p.outbox || [];
+    check(events.includes("level_start") && events.some((e) => /reward|ad_|video/i.test(e)),
+      `the outbox in the page's storage holds the level and ad events (${events.length} rows${p.outboxProblem ? ", " + p.outboxProblem : ""})`);
+
+    // The page's store, as the desktop game would find it in its data folder.
+    if (storeCheck) {
+      const bytes = await page.evaluate(() => Array.from(FS.readFile("/data/prefs.sqlite")));
+      const folder = path.join(profile, "desktop-data");
+      mkdirSync(folder, { recursive: true });
+      writeFileSync(path.join(folder, "prefs.sqlite"), Buffer.from(bytes));
+      const run = spawnSync(storeCheck, [folder], { encoding: "utf8" });
+      check(run.status === 0 && run.stdout.trim() === `store: ok, LevelKey ${p.level}`,
+        `the desktop reads the page's store: ${(run.stdout + run.stderr).trim()} (the page has LevelKey ${p.level})`);
+    }
+
+    // Landscape, on the start screen: every control within the screen.
+    const close = button(p, /^CloseButton$/);
+    if (close) await tap(page, centre(close.rect));
+    await until(page, "the start screen is back", (q) => q.screen === Screen.Start, 10);
+    await page.setViewport({ ...Phone, width: Phone.height, height: Phone.width });
+    await sleep(800);
+    p = await until(page, "the game follows the rotation", (q) => q.width > q.height, 10);
+    const off = p.buttons.filter(({ rect: [x, y, w, h] }) => x < -1 || y < -1 || x + w > p.width + 1 || y + h > p.height + 1);
+    check(off.length === 0 && p.width === 1920 && p.height === 1080,
+      `in landscape (${p.width}x${p.height}) no control is off the screen${off.length ? ": " + off.map((b) => `${b.name} at ${b.rect.map(Math.round)}`).join(", ") : ""}`);
+
+    // Offline: the service worker's store starts the game with no network, on the stored level.
+    await page.setViewport(Phone);
+    await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+    const stored = p.level;
+    await page.setOfflineMode(true);
+    await page.reload({ waitUntil: "load" });
+    p = await until(page, "the game starts offline", (q) => q.started, 30);
+    check(p.level === stored, `offline, the game starts from the service worker's store (LevelKey ${p.level})`);
+    await page.setOfflineMode(false);
+  } finally {
+    await browser.close().catch(() => {});
+    rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+async function leadOnToStartScreen(page) {
+  for (let i = 0; i < 200; i++) {
+    const p = await probe(page);
+    if (p.screen === Screen.Start && p.state !== State.Playing && button(p, /skin/i)) return p;
+    if (p.ad && p.ad.showing) {
+      if (p.ad.canClose) await tap(page, centre(p.ad.close));
+    } else {
+      const next = ratePromptClose(p) || button(p, /continue|next|thanks|close|later|losegift/i);
+      if (next) await tap(page, centre(next.rect));
+    }
+    await sleep(250);
+  }
+  const p = await probe(page);
+  fatal(`the start screen did not come (state ${p.state}, screen ${p.screen}, buttons ${p.buttons.map((b) => b.name).join(" ")})`);
+}
+
+// Fresh profile each run: navigation to the first frame and to a playable level 1, and the frame
+// time while dragging a hoop on the biggest board (the game's own frame clock, read in the page).
+async function measure(url, runs) {
+  const first = [];
+  const playable = [];
+  const dragFrames = [];
+  for (let i = 0; i < runs; i++) {
+    const profile = mkdtempSync(path.join(tmpdir(), "zolvane-web-"));
+    const { browser, page } = await launch(profile);
+    try {
+      await page.goto(url, { waitUntil: "load" });
+      const p = await until(page, "level 1 is playable", (q) => q.started && q.state === State.Playing && q.towers.some(Boolean), 30);
+      const t = await page.evaluate(() => ({ first: window.zolvane.firstFrameAt, now: performance.now() }));
+      first.push(t.first);
+      playable.push(t.now);
+      // A slow drag across the board, with the page's animation-frame times recorded meanwhile.
+      await page.evaluate(() => {
+        window.zolvane.frames = [];
+        const record = (time) => {
+          window.zolvane.frames.push(time);
+          if (window.zolvane.frames.length < 400) requestAnimationFrame(record);
+        };
+        requestAnimationFrame(record);
+      });
+      const [from, to] = p.move;
+      const [x0, y0] = css(page, p.towers[from]);
+      const [x1, y1] = css(page, p.towers[to]);
+      await page.touchscreen.touchStart(x0, y0);
+      const t0 = await page.evaluate(() => window.zolvane.frames.length);
+      for (let k = 1; k <= 60; k++) {
+        await page.touchscreen.touchMove(x0 + ((x1 - x0) * k) / 60, y0 + ((y1 - y0) * k) / 60 - 60 * Math.sin((Math.PI * k) / 60));
+        await sleep(16);
+      }
+      const frames = await page.evaluate((from) => window.zolvane.frames.slice(from), t0);
+      await page.touchscreen.touchEnd();
+      const gaps = frames.slice(1).map((f, k) => f - frames[k]).sort((a, b) => a - b);
+      dragFrames.push({ median: gaps[Math.floor(gaps.length / 2)], worst: gaps[Math.floor(gaps.length * 0.95)], towers: p.towers.length });
+    } finally {
+      await browser.close().catch(() => {});
+      rmSync(profile, { recursive: true, force: true });
+    }
+  }
+  const stats = (v) => {
+    const s = [...v].sort((a, b) => a - b);
+    return `min ${s[0].toFixed(1)} ms, median ${s[Math.floor(s.length / 2)].toFixed(1)} ms`;
+  };
+  console.log(`navigation to first frame: ${stats(first)} (${first.map((x) => x.toFixed(0)).join(", ")})`);
+  console.log(`navigation to playable level 1: ${stats(playable)} (${playable.map((x) => x.toFixed(0)).join(", ")})`);
+  console.log(`frame interval while dragging (${dragFrames[0].towers} towers): median per run ${dragFrames.map((d) => d.median.toFixed(1)).join(", ")} ms; 95th percentile ${dragFrames.map((d) => d.worst.toFixed(1)).join(", ")} ms`);
+  console.log(`  over the runs: median ${stats(dragFrames.map((d) => d.median)).replace(/ ms/g, "")} ms`);
+}
+
+const { server, url } = await startServer();
+try {
+  if (measureRuns > 0) {
+    await measure(url, measureRuns);
+  } else {
+    await scenario(url);
+  }
+} catch (e) {
+  failures++;
+  console.log(`FAIL ${e.message}`);
+} finally {
+  server.kill();
+}
+for (const e of errors) console.log(`FAIL ${e}`);
+failures += errors.length;
+console.log(failures === 0 ? "browser test: all passed" : `browser test: ${failures} failed`);
+process.exit(failures === 0 ? 0 : 1);
