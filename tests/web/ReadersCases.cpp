@@ -12,6 +12,8 @@
 #include "game/ads/VideoAdRules.h"
 #include "game/core/LevelFile.h"
 
+using namespace zolvane;
+
 namespace {
 
 void Levels(std::string_view name, std::string_view text) {
