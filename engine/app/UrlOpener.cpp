@@ -241,6 +241,10 @@ std::string UrlProblem(std::string_view url) {
 
 #ifdef __EMSCRIPTEN__
 // A page starts no programs; the browser's back end installs its own opener.
+std::optional<pid_t> SpawnProgram(const std::string&, const std::vector<std::string>&) {
+    return std::nullopt;
+}
+
 bool OpenUrlWithXdgOpen(std::string_view) {
     return false;
 }
