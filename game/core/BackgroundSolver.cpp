@@ -19,12 +19,14 @@ BackgroundSolver::BackgroundSolver(engine::World& world, const LevelData& level,
     // A page on a plain static host has no threads. The search runs on the main thread at the start
     // of the next frame, held to a slice of that frame; one that needs longer stops there and says
     // nothing, as a search that runs out of its budget does on the desktop.
-    const auto sliceEnd =
-        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                               std::chrono::duration<double>(BrowserSliceSeconds));
-    options.Deadline = options.Deadline ? std::min(*options.Deadline, sliceEnd) : sliceEnd;
-    world.Post([shared = _shared, level = level.Copy(), options] {
+    world.Post([shared = _shared, level = level.Copy(), options]() mutable {
         if (!shared->Dropped) {
+            // The slice counts from when the search starts, not from when it was asked for: a frame
+            // or more lies between the two.
+            const auto sliceEnd = std::chrono::steady_clock::now() +
+                                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                      std::chrono::duration<double>(BrowserSliceSeconds));
+            options.Deadline = options.Deadline ? std::min(*options.Deadline, sliceEnd) : sliceEnd;
             const LevelSolveResult result = LevelSolver(options).Solve(level);
             if (!shared->Dropped && shared->OnDone) {
                 shared->OnDone(result);

@@ -69,7 +69,8 @@ async function launch(profile) {
     executablePath: process.env.ZOLVANE_CHROMIUM || "/usr/bin/chromium",
     headless: true,
     userDataDir: profile,
-    args: ["--no-sandbox", "--no-first-run", "--hide-crash-restore-bubble", "--enable-unsafe-swiftshader", "--autoplay-policy=no-user-gesture-required",
+    // Chromium will not start its sandbox as root (CI's containers); a player's machine keeps it.
+    args: [...(process.getuid?.() === 0 ? ["--no-sandbox"] : []), "--no-first-run", "--hide-crash-restore-bubble", "--enable-unsafe-swiftshader", "--autoplay-policy=no-user-gesture-required",
       "--disable-background-timer-throttling"],
   });
   // A fresh tab, and no other: after a kill the browser may bring back the old one.
