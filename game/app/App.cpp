@@ -449,6 +449,13 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         err << "zolvane: --data-dir needs a folder; an empty name is refused\n";
         return 2;
     }
+    if (options.Width > MaxWidthPerHeight * options.Height ||
+        options.Height > MaxHeightPerWidth * options.Width) {
+        err << "zolvane: a screen of " << options.Width << "x" << options.Height
+            << " is outside the shapes the board fits, from 1:" << MaxHeightPerWidth << " (tall) to "
+            << MaxWidthPerHeight << ":1 (wide)\n";
+        return 2;
+    }
     if (!dataDir.empty()) {
         options.DataDir = dataDir;
     }
