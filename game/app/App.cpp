@@ -241,6 +241,8 @@ int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ost
     backends::SdlWindowOptions windowOptions;
     windowOptions.Width = options.Width;
     windowOptions.Height = options.Height;
+    windowOptions.MaxWidthPerHeight = MaxWidthPerHeight;
+    windowOptions.MaxHeightPerWidth = MaxHeightPerWidth;
     windowOptions.FontPath = UsableFontPath(sessionOptions, err);
     std::string error;
     std::unique_ptr<backends::SdlWindow> window = backends::SdlWindow::Open(windowOptions, error);
