@@ -76,6 +76,8 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const SdlWindowOptions& options, std:
         return nullptr;
     }
     w->_videoStarted = true;
+    w->_maxWidthPerHeight = options.MaxWidthPerHeight;
+    w->_maxHeightPerWidth = options.MaxHeightPerWidth;
     if (!w->CreateContext(options, error)) {
         return nullptr;
     }
@@ -191,6 +193,13 @@ void SdlWindow::UpdateSizes() {
     int dw = 0;
     int dh = 0;
     SDL_GetWindowSize(_window, &ww, &wh);
+    if (_maxWidthPerHeight > 0 && ww > _maxWidthPerHeight * wh) {
+        ww = _maxWidthPerHeight * wh;
+        SDL_SetWindowSize(_window, ww, wh);
+    } else if (_maxHeightPerWidth > 0 && wh > _maxHeightPerWidth * ww) {
+        wh = _maxHeightPerWidth * ww;
+        SDL_SetWindowSize(_window, ww, wh);
+    }
     SDL_GL_GetDrawableSize(_window, &dw, &dh);
     if (dw <= 0 || dh <= 0) {
         dw = ww;

@@ -24,6 +24,10 @@ struct SdlWindowOptions {
     int TargetFrameRate = 0;  // 0: the display's refresh rate
     std::string FontPath;     // empty: the system's DejaVu Sans
     bool Multisampling = true;
+    // The widest and tallest shapes the window may be resized to (width per height, height per
+    // width); 0: any. A resize beyond them is cut back to the limit.
+    int MaxWidthPerHeight = 0;
+    int MaxHeightPerWidth = 0;
 };
 
 // A resizable high-density window with an OpenGL ES context (4× multisampled when the platform
@@ -73,6 +77,8 @@ private:
     engine::PlatformEvents _events;
     engine::DrawList _list;
     std::uint64_t _lastCounter = 0;
+    int _maxWidthPerHeight = 0;
+    int _maxHeightPerWidth = 0;
     int _targetFps = 60;
     int _displayFps = 60;
     int _requestedFps = 0;

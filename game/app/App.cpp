@@ -241,6 +241,8 @@ int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ost
     backends::SdlWindowOptions windowOptions;
     windowOptions.Width = options.Width;
     windowOptions.Height = options.Height;
+    windowOptions.MaxWidthPerHeight = MaxWidthPerHeight;
+    windowOptions.MaxHeightPerWidth = MaxHeightPerWidth;
     windowOptions.FontPath = UsableFontPath(sessionOptions, err);
     std::string error;
     std::unique_ptr<backends::SdlWindow> window = backends::SdlWindow::Open(windowOptions, error);
@@ -447,6 +449,13 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     if (dataDirOption->count() > 0 && dataDir.empty()) {
         // An empty name would silently mean the default folder: the player's real progress.
         err << "zolvane: --data-dir needs a folder; an empty name is refused\n";
+        return 2;
+    }
+    if (options.Width > MaxWidthPerHeight * options.Height ||
+        options.Height > MaxHeightPerWidth * options.Width) {
+        err << "zolvane: a screen of " << options.Width << "x" << options.Height
+            << " is outside the shapes the board fits, from 1:" << MaxHeightPerWidth << " (tall) to "
+            << MaxWidthPerHeight << ":1 (wide)\n";
         return 2;
     }
     if (!dataDir.empty()) {

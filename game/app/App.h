@@ -34,6 +34,12 @@ struct AppOptions {
     std::optional<bool> DeveloperBuild;
 };
 
+// The widest and the tallest screens on which the board is laid out touchably. Taller than 1:8 the
+// level's start screen no longer starts at a tap; wider, a tower cannot be touched (6:1 already fails on
+// the shortest screen allowed, 120 px, though taller ones manage 8:1). A size outside is refused.
+inline constexpr int MaxWidthPerHeight = 4;
+inline constexpr int MaxHeightPerWidth = 8;
+
 // The name of the log file a player build keeps in its data folder (and NAME.old before it).
 inline constexpr const char* LogFileName = "zolvane.log";
 

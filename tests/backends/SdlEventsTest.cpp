@@ -177,6 +177,8 @@ TEST(SdlWindow, RunsFramesWithoutADisplayAndStopsOnQuit) {
     backends::SdlWindowOptions options;
     options.Width = 270;
     options.Height = 480;
+    options.MaxWidthPerHeight = 4;
+    options.MaxHeightPerWidth = 8;
     auto window = backends::SdlWindow::Open(options, error);
     ASSERT_TRUE(window) << error;
     EXPECT_EQ(window->DrawableWidth(), 270);
@@ -222,6 +224,19 @@ TEST(SdlWindow, RunsFramesWithoutADisplayAndStopsOnQuit) {
     EXPECT_TRUE(window->SetIcon(icon, *picture, error)) << error;
     EXPECT_TRUE(window->Tick(moving));
     EXPECT_EQ(window->PresentedFrames(), 4);
+    // Resized beyond the shapes it allows, the window is cut back to the limit.
+    SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 2000, 100);
+    EXPECT_TRUE(window->Tick(moving));
+    EXPECT_EQ(window->DrawableWidth(), 400);
+    EXPECT_EQ(window->DrawableHeight(), 100);
+    SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 100, 2000);
+    EXPECT_TRUE(window->Tick(moving));
+    EXPECT_EQ(window->DrawableWidth(), 100);
+    EXPECT_EQ(window->DrawableHeight(), 800);
+    SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 270, 480);
+    EXPECT_TRUE(window->Tick(moving));
+    EXPECT_EQ(window->DrawableWidth(), 270);
+    EXPECT_EQ(window->DrawableHeight(), 480);
     // Hidden, the window is not visible, so its loop sleeps instead of drawing.
     EXPECT_TRUE(window->Visible());
     SDL_HideWindow(SDL_GL_GetCurrentWindow());

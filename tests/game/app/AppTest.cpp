@@ -313,6 +313,40 @@ TEST_F(AppTest, AnEmptyDataFolderNameIsRefused) {
         << run.Err;
 }
 
+TEST_F(AppTest, TheBotWinsOnEveryScreenShapeTheBoardFitsAndOthersAreRefused) {
+    struct Case {
+        int Width;
+        int Height;
+        bool Fits;
+    };
+    // The limits themselves on the smallest and largest screens allowed, and just beyond them.
+    const Case cases[] = {
+        {120, 120, true},          {4 * 120, 120, true},      {8192, 2048, true}, {120, 8 * 120, true},
+        {1024, 8192, true},        {4 * 120 + 1, 120, false}, {720, 120, false},  {2000, 200, false},
+        {120, 8 * 120 + 1, false}, {200, 1800, false},
+    };
+    ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
+    for (const Case& c : cases) {
+        const std::string size = std::to_string(c.Width) + "x" + std::to_string(c.Height);
+        const std::filesystem::path data = Data / size;
+        const RunResult run =
+            RunWith({"--headless", "--data-dir", data.string(), "--autoplay", "3", "--width",
+                     std::to_string(c.Width), "--height", std::to_string(c.Height)});
+        if (c.Fits) {
+            EXPECT_EQ(run.Code, 0) << size << ": " << run.Err;
+            EXPECT_NE(run.Out.find("level 3: "), std::string::npos) << size << ": " << run.Out;
+        } else {
+            EXPECT_EQ(run.Code, 2) << size;
+            EXPECT_NE(run.Err.find("a screen of " + size +
+                                   " is outside the shapes the board fits, from 1:8 "
+                                   "(tall) to 4:1 (wide)"),
+                      std::string::npos)
+                << run.Err;
+            EXPECT_EQ(run.Out, "") << size << ": the bot played";
+        }
+    }
+}
+
 TEST_F(AppTest, ASecondGameOnTheSameDataFolderSaysSoAndLeavesItAlone) {
     ScopedEnv assets("ZOLVANE_ASSETS", Assets.Root().string());
     ASSERT_EQ(RunWith({"--headless", "--data-dir", Data.string(), "--autoplay", "2"}).Code, 0);
