@@ -695,6 +695,9 @@ int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::os
                      "Plays of the simulated player per level (0 leaves it out); the same every run")
         ->capture_default_str()
         ->check(CLI::Range(0, 10000));
+    stats->add_flag("--rules", statsOptions.Rules, "Hold the file to the shipped curve's rules");
+    stats->add_option("--trap-moves", statsOptions.TrapMoves, "Traps are looked for this many moves deep")
+        ->check(CLI::Range(1, 6));
     stats->add_option("--threads", statsOptions.Threads, "Threads for the count of positions; 0 picks them")
         ->capture_default_str()
         ->check(CLI::Range(0, 64));
