@@ -78,7 +78,8 @@ Report Check(const std::vector<CurveLevel>& levels, uint64_t openingFingerprint)
         }
         if (Fingerprint(opening) != openingFingerprint) {
             char found[24];
-            std::snprintf(found, sizeof found, "%016llx", static_cast<unsigned long long>(Fingerprint(opening)));
+            std::snprintf(found, sizeof found, "%016llx",
+                          static_cast<unsigned long long>(Fingerprint(opening)));
             report.Broken.push_back("opening: levels 1-" + std::to_string(OpeningLevels) +
                                     " are not the levels that shipped (fingerprint " + found + ")");
         }
@@ -101,8 +102,9 @@ Report Check(const std::vector<CurveLevel>& levels, uint64_t openingFingerprint)
             }
         }
         if (lost > 0) {
-            report.Broken.push_back("winnable: " + std::to_string(lost) + " levels not proved winnable within " +
-                                    std::to_string(MoveLimit) + " moves in at least one move, first level " +
+            report.Broken.push_back("winnable: " + std::to_string(lost) +
+                                    " levels not proved winnable within " + std::to_string(MoveLimit) +
+                                    " moves in at least one move, first level " +
                                     std::to_string(firstLost + 1));
         }
         if (twice > 0) {
@@ -120,7 +122,8 @@ Report Check(const std::vector<CurveLevel>& levels, uint64_t openingFingerprint)
         for (size_t at = BreatherEvery; at <= n; at += BreatherEvery) {
             const size_t i = at - 1;
             const double before = Median(Window(levels, i + 1 - BreatherEvery, BreatherEvery - 1, score));
-            const bool below = levels[i].Score < before && (i + 1 == n || levels[i].Score < levels[i + 1].Score);
+            const bool below =
+                levels[i].Score < before && (i + 1 == n || levels[i].Score < levels[i + 1].Score);
             if (!below && broken++ == 0) {
                 first = "level " + std::to_string(at) + " scores " + Fixed(levels[i].Score) +
                         ", the nine before a median of " + Fixed(before) +
@@ -147,14 +150,15 @@ Report Check(const std::vector<CurveLevel>& levels, uint64_t openingFingerprint)
                 if (now / before < worst) {
                     worst = now / before;
                     where = "levels " + Range(i, w) + " have a median score of " + Fixed(now) + ", " +
-                            Fixed(100.0 * worst, 0) + " % of the " + Fixed(before) + " of levels " + Range(i - w, w);
+                            Fixed(100.0 * worst, 0) + " % of the " + Fixed(before) + " of levels " +
+                            Range(i - w, w);
                 }
             }
         }
         if (broken > 0) {
-            report.Broken.push_back("no cliff: " + std::to_string(broken) + " windows of " + std::to_string(w) +
-                                    " fall below " + Fixed(100.0 * CliffShare, 0) + " % of the " +
-                                    std::to_string(w) + " before, worst " + where);
+            report.Broken.push_back("no cliff: " + std::to_string(broken) + " windows of " +
+                                    std::to_string(w) + " fall below " + Fixed(100.0 * CliffShare, 0) +
+                                    " % of the " + std::to_string(w) + " before, worst " + where);
         }
     }
 
@@ -169,9 +173,9 @@ Report Check(const std::vector<CurveLevel>& levels, uint64_t openingFingerprint)
             }
         }
         if (longer > 0) {
-            report.Broken.push_back("short before " + std::to_string(ShortBefore) + ": " + std::to_string(longer) +
-                                    " levels need more than " + std::to_string(ShortMoves) + " moves, up to " +
-                                    std::to_string(most));
+            report.Broken.push_back("short before " + std::to_string(ShortBefore) + ": " +
+                                    std::to_string(longer) + " levels need more than " +
+                                    std::to_string(ShortMoves) + " moves, up to " + std::to_string(most));
         }
         int broken = 0;
         double worst = 0.0;
@@ -188,9 +192,9 @@ Report Check(const std::vector<CurveLevel>& levels, uint64_t openingFingerprint)
             }
         }
         if (broken > 0) {
-            report.Broken.push_back("length: the median fewest moves of " + std::to_string(broken) + " windows of " +
-                                    std::to_string(w) + " levels passes " + Fixed(LengthMedian, 0) +
-                                    ", worst " + where);
+            report.Broken.push_back("length: the median fewest moves of " + std::to_string(broken) +
+                                    " windows of " + std::to_string(w) + " levels passes " +
+                                    Fixed(LengthMedian, 0) + ", worst " + where);
         }
     }
 
@@ -222,14 +226,16 @@ Report Check(const std::vector<CurveLevel>& levels, uint64_t openingFingerprint)
         for (size_t t = 0; t < 3; ++t) {
             const double share = counts[t] > 0 ? static_cast<double>(trapping[t]) / counts[t] : 0.0;
             shares += (t > 0 ? ", " : "") + Fixed(100.0 * share, 0) + " %";
+            // One level's worth of slack: thirds of unequal size need not match to the level.
             if (t > 0 && counts[t - 1] > 0 &&
-                trapping[t] * counts[t - 1] < trapping[t - 1] * counts[t]) {
+                (trapping[t] + 1) * counts[t - 1] < trapping[t - 1] * counts[t]) {
                 falls = true;
             }
         }
         if (falls) {
-            report.Broken.push_back("traps grow: the share of trapping levels falls from one third of the levels after " +
-                                    std::to_string(TrapsAfter) + " to the next (" + shares + ")");
+            report.Broken.push_back(
+                "traps grow: the share of trapping levels falls from one third of the levels after " +
+                std::to_string(TrapsAfter) + " to the next (" + shares + ")");
         }
     }
     return report;

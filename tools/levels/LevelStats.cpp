@@ -214,7 +214,8 @@ EarlyVerdicts JudgeEarlyPositions(const TowerList& start, int moves, uint64_t ma
                 continue;
             }
             const std::set<TowerList> next = Successors(towers);
-            if (std::any_of(next.begin(), next.end(), [&](const TowerList& t) { return winnable.count(t) != 0; })) {
+            if (std::any_of(next.begin(), next.end(),
+                            [&](const TowerList& t) { return winnable.count(t) != 0; })) {
                 winnable.insert(towers);
                 continue;
             }
@@ -270,7 +271,8 @@ int TickStep(double top, int wanted) {
 
 namespace LevelStatistics {
 
-double Score(int fewestMoves, int earlyPositions, int traps, uint64_t positions, const PlayerModelResult& player) {
+double Score(int fewestMoves, int earlyPositions, int traps, uint64_t positions,
+             const PlayerModelResult& player) {
     const double trapShare = earlyPositions > 0 ? static_cast<double>(traps) / earlyPositions : 0.0;
     const double losses = player.Runs > 0 ? 1.0 - player.WinRate() : 0.0;
     const double raw = 0.5 * fewestMoves +
@@ -293,7 +295,8 @@ LevelStats Measure(const LevelData& level, const StatsOptions& options) {
     for (const TowerList& first : Successors(start)) {
         stats.FirstMoves += first != start ? 1 : 0;
     }
-    const EarlyVerdicts early = JudgeEarlyPositions(start, std::max(0, options.TrapMoves), options.TrapStates);
+    const EarlyVerdicts early =
+        JudgeEarlyPositions(start, std::max(0, options.TrapMoves), options.TrapStates);
     stats.EarlyPositions = static_cast<int>(early.Positions);
     stats.Traps = static_cast<int>(early.Lost.size());
     stats.UndecidedTraps = static_cast<int>(early.Undecided);
@@ -353,9 +356,10 @@ std::string FormatTable(const std::vector<LevelData>& levels, const std::vector<
         }
         const std::string wins = std::to_string(s.Player.Wins) + "/" + std::to_string(s.Player.Runs);
         std::snprintf(line, sizeof line, "%5zu %6zu %6zu %5zu %5d %6d %5d %5d %5s %9s %5.1f %5s %6d %7d\n",
-                      i + 1, level.Towers.size(), level.Towers.empty() ? size_t{0} : level.Towers.front().size(),
-                      kinds.size(), empty, s.FewestMoves, s.FirstMoves, s.EarlyPositions, traps.c_str(),
-                      positions.c_str(), s.Score, wins.c_str(), s.Player.MedianMoves, s.Player.Trapped);
+                      i + 1, level.Towers.size(),
+                      level.Towers.empty() ? size_t{0} : level.Towers.front().size(), kinds.size(), empty,
+                      s.FewestMoves, s.FirstMoves, s.EarlyPositions, traps.c_str(), positions.c_str(),
+                      s.Score, wins.c_str(), s.Player.MedianMoves, s.Player.Trapped);
         text += line;
     }
     return text;

@@ -47,7 +47,9 @@ struct LevelStats {
     // those that walked into a trap.
     PlayerModelResult Player;
 
-    double TrapShare() const { return EarlyPositions > 0 ? static_cast<double>(Traps) / EarlyPositions : 0.0; }
+    double TrapShare() const {
+        return EarlyPositions > 0 ? static_cast<double>(Traps) / EarlyPositions : 0.0;
+    }
 };
 
 namespace LevelStatistics {
@@ -56,7 +58,8 @@ LevelStats Measure(const LevelData& level, const StatsOptions& options = {});
 
 // 0.5 x fewest moves + 3 x log2(positions) + 20 x traps / early positions + 25 x the simulated
 // player's losses / plays (none without plays), to one decimal.
-double Score(int fewestMoves, int earlyPositions, int traps, uint64_t positions, const PlayerModelResult& player);
+double Score(int fewestMoves, int earlyPositions, int traps, uint64_t positions,
+             const PlayerModelResult& player);
 
 // The same text for two levels exactly when one is the other with its towers reordered and its
 // kinds renamed.

@@ -177,20 +177,16 @@ CheckReport Judge(const LevelFileResult& file, const CheckOptions& options,
     return report;
 }
 
-// Measures the levels from `first` on and puts them in score order, every tenth place of the file
-// taken by the next breather. Ties keep plan order, so the file depends on the plan alone.
-void OrderCurve(GenerateReport& report, size_t first, int moveLimit, int threads) {
+// Measures the levels [first, last), one thread each; the figures never depend on the threads.
+void MeasureLevels(GenerateReport& report, size_t first, size_t last, int moveLimit, int threads) {
     StatsOptions options;
     options.MoveLimit = moveLimit;
-    // Levels are measured side by side, one thread each; the figures never depend on it.
     options.Threads = 1;
-    // The score does not weigh the simulated player, so the curve does not wait for it.
-    options.PlayerRuns = 0;
     const unsigned workers = threads > 0 ? static_cast<unsigned>(threads)
                                          : std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
     std::atomic<size_t> next{first};
     auto work = [&] {
-        for (size_t i = next++; i < report.Levels.size(); i = next++) {
+        for (size_t i = next++; i < last; i = next++) {
             report.Levels[i].Stats = LevelStatistics::Measure(report.Levels[i].Level, options);
         }
     };
@@ -202,6 +198,12 @@ void OrderCurve(GenerateReport& report, size_t first, int moveLimit, int threads
     for (auto& thread : pool) {
         thread.join();
     }
+}
+
+// Measures the levels from `first` on and puts them in score order, every tenth place of the file
+// taken by the next breather. Ties keep plan order, so the file depends on the plan alone.
+void OrderCurve(GenerateReport& report, size_t first, int moveLimit, int threads) {
+    MeasureLevels(report, first, report.Levels.size(), moveLimit, threads);
     std::vector<GeneratedLevel> main;
     std::vector<GeneratedLevel> breathers;
     for (size_t i = first; i < report.Levels.size(); ++i) {
@@ -432,6 +434,12 @@ std::vector<PlanStep> LevelTool::ParsePlan(std::string_view planText, std::strin
         if (line.empty()) {
             continue;
         }
+        if (line == "rules") {
+            PlanStep& rules = steps.emplace_back();
+            rules.Where = where;
+            rules.Rules = true;
+            continue;
+        }
         if (line == "curve") {
             PlanStep& curve = steps.emplace_back();
             curve.Where = where;
@@ -519,6 +527,7 @@ GenerateReport LevelTool::GeneratePlan(std::string_view planText, std::string_vi
     std::set<std::string> taken;
     // Levels before the curve keep their places; those after it are ordered by score.
     size_t curveStart = std::string::npos;
+    bool rules = false;
     LevelSolverOptions options;
     options.MoveLimit = moveLimit;
     options.Threads = threads;
@@ -531,6 +540,10 @@ GenerateReport LevelTool::GeneratePlan(std::string_view planText, std::string_vi
         }
         if (step.Curve) {
             curveStart = report.Levels.size();
+            continue;
+        }
+        if (step.Rules) {
+            rules = true;
             continue;
         }
         if (step.Fixed) {
@@ -565,6 +578,17 @@ GenerateReport LevelTool::GeneratePlan(std::string_view planText, std::string_vi
     }
     if (curveStart != std::string::npos) {
         OrderCurve(report, curveStart, moveLimit, threads);
+    }
+    if (rules && report.Errors.empty()) {
+        const size_t measured = curveStart != std::string::npos ? curveStart : report.Levels.size();
+        MeasureLevels(report, 0, measured, moveLimit, threads);
+        std::vector<CurveLevel> curve;
+        for (const GeneratedLevel& level : report.Levels) {
+            curve.push_back(LevelStatistics::ForRules(level.Level, level.Stats));
+        }
+        for (const std::string& broken : CurveRules::Check(curve).Broken) {
+            report.Errors.push_back(std::string(planName) + ": the curve breaks a rule: " + broken);
+        }
     }
     return report;
 }

@@ -88,6 +88,8 @@ struct PlanStep {
     GenerateRequest Request;
     // The "curve" line: the levels after it are ordered by score.
     bool Curve = false;
+    // The line "rules": the plan's output must keep the shipped curve's rules.
+    bool Rules = false;
 };
 
 class LevelTool {

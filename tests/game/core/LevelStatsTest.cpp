@@ -57,7 +57,8 @@ TEST(LevelStatsTest, CanonicalPuzzleIgnoresTowerOrderAndKindNames) {
 }
 
 // Three small levels whose figures were worked out by hand: the second has three first moves, all
-// onto the only empty tower, and lifting the 1 leaves no move at all.
+// onto the only empty tower, and lifting the 1 leaves no move at all; within three moves it has six
+// positions (counted again by a brute force over its whole graph).
 TEST(LevelStatsTest, StatsOfATinyFileAreExact) {
     const auto file = TempPath("tiny.json");
     std::ofstream(file) << R"([{"no": 1, "data": [[1,2],[2,1],[0,0]]},
@@ -67,11 +68,12 @@ TEST(LevelStatsTest, StatsOfATinyFileAreExact) {
     std::string out;
     std::string err;
     ASSERT_EQ(RunLevelTool({"stats", file.string(), "--plot", plot.string()}, out, err), 0) << err;
-    EXPECT_EQ(out,
-              "level towers height kinds empty fewest first traps positions score  wins played\n"
-              "    1      3      2     2     1      3     2     0         6   9.3 20/20      3\n"
-              "    2      4      3     3     1      5     3     1        10  19.1 20/20      5\n"
-              "    3      3      3     2     0      2     1     0         3   5.8 20/20      2\n");
+    EXPECT_EQ(
+        out,
+        "level towers height kinds empty fewest first early traps positions score  wins played trapped\n"
+        "    1      3      2     2     1      3     2     5     0         6   9.3 20/20      3       0\n"
+        "    2      4      3     3     1      5     3     6     1        10  15.8 20/20      5       0\n"
+        "    3      3      3     2     0      2     1     3     0         3   5.8 20/20      2       0\n");
 
     // The picture: white paper, the score's blue line and its running median, the moves' orange points
     // and the player's green line.
@@ -107,12 +109,65 @@ TEST(LevelStatsTest, StatsOfATinyFileAreExact) {
     std::filesystem::remove(file);
 }
 
-TEST(LevelStatsTest, ScoreWeighsLengthPositionsAndTraps) {
-    EXPECT_DOUBLE_EQ(LevelStatistics::Score(0, 0, 0, 1), 0.0);
-    EXPECT_DOUBLE_EQ(LevelStatistics::Score(10, 4, 0, 1024), 35.0);
-    EXPECT_DOUBLE_EQ(LevelStatistics::Score(10, 4, 1, 1024), 40.0);
+TEST(LevelStatsTest, ScoreWeighsLengthPositionsTrapsAndThePlayersLosses) {
+    PlayerModelResult none;
+    PlayerModelResult half;
+    half.Runs = 20;
+    half.Wins = 10;
+    PlayerModelResult all;
+    all.Runs = 20;
+    all.Wins = 20;
+    struct Case {
+        int Fewest;
+        int Early;
+        int Traps;
+        uint64_t Positions;
+        const PlayerModelResult& Player;
+        double Score;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 1, none, 0.0},
+        {10, 4, 0, 1024, none, 35.0},
+        {10, 4, 1, 1024, none, 40.0},
+        // Losing half the plays weighs 12.5; winning all of them nothing, as no plays at all.
+        {10, 4, 1, 1024, half, 52.5},
+        {10, 4, 1, 1024, all, 40.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(LevelStatistics::Score(c.Fewest, c.Early, c.Traps, c.Positions, c.Player), c.Score)
+            << c.Fewest << " " << c.Traps << " " << c.Player.Wins << "/" << c.Player.Runs;
+    }
     // A long forced level scores below a shorter open one.
-    EXPECT_LT(LevelStatistics::Score(30, 2, 0, 31), LevelStatistics::Score(15, 8, 0, 100000));
+    EXPECT_LT(LevelStatistics::Score(30, 2, 0, 31, all), LevelStatistics::Score(15, 8, 0, 100000, all));
+}
+
+// A level whose every first move still wins, but whose second moves hold a trap: the count of the
+// first move alone misses it, the first three moves find it, and the simulated player's losses are
+// the plays that walked into it.
+TEST(LevelStatsTest, TrapsAreFoundAmongTheFirstFewMovesAndThePlayerIsSeenWalkingIntoThem) {
+    const LevelData level = LevelData::FromTowers({{3, 2, 2}, {3, 3, 1}, {2, 1, 1}, {0, 0, 0}});
+    StatsOptions firstOnly;
+    firstOnly.TrapMoves = 1;
+    firstOnly.PlayerRuns = 100;
+    const LevelStats shallow = LevelStatistics::Measure(level, firstOnly);
+    EXPECT_EQ(shallow.EarlyPositions, 3);
+    EXPECT_EQ(shallow.Traps, 0);
+    EXPECT_EQ(shallow.Player.Trapped, 0);
+
+    StatsOptions three = firstOnly;
+    three.TrapMoves = 3;
+    const LevelStats deep = LevelStatistics::Measure(level, three);
+    // Counted again by a brute force over the level's whole graph.
+    EXPECT_EQ(deep.EarlyPositions, 8);
+    EXPECT_EQ(deep.Traps, 1);
+    EXPECT_EQ(deep.UndecidedTraps, 0);
+    // Watching for traps changes no play.
+    EXPECT_EQ(deep.Player.Wins, shallow.Player.Wins);
+    EXPECT_GT(deep.Player.Trapped, 0);
+    // A trap leaves no win, and here it is the only way this short level is lost.
+    EXPECT_EQ(deep.Player.Trapped, deep.Player.Runs - deep.Player.Wins);
+    EXPECT_GT(deep.Score,
+              LevelStatistics::Score(deep.FewestMoves, deep.EarlyPositions, 0, deep.Positions, deep.Player));
 }
 
 // After "curve", levels are ordered by score and every tenth place of the file takes a breather.
