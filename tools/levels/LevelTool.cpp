@@ -406,6 +406,13 @@ GenerateReport LevelTool::Generate(const GenerateRequest& request, int moveLimit
             result.FewestMoves > request.MaxMoves) {
             continue;
         }
+        if (request.Trapping) {
+            StatsOptions stats;
+            stats.MoveLimit = moveLimit;
+            if (LevelStatistics::Measure(level, stats).Player.TrapRate() < CurveRules::TrapRate) {
+                continue;
+            }
+        }
         seen.insert(std::move(key));
         report.Notes.push_back(Describe(level) + ": fewest moves " + std::to_string(result.FewestMoves) +
                                ", " + std::to_string(result.StatesExplored) + " states (deal " +
@@ -501,6 +508,10 @@ std::vector<PlanStep> LevelTool::ParsePlan(std::string_view planText, std::strin
                 int flag = 0;
                 parsed = engine::ParseWhole(value, flag) && (flag == 0 || flag == 1);
                 request.Breather = flag == 1;
+            } else if (key == "trapping") {
+                int flag = 0;
+                parsed = engine::ParseWhole(value, flag) && (flag == 0 || flag == 1);
+                request.Trapping = flag == 1;
             } else {
                 step.Error = where + "unknown key '" + key + "'";
                 good = false;
@@ -696,18 +707,21 @@ int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::os
     generate->add_option("--first-no", firstNo, "\"no\" of the first level")
         ->capture_default_str()
         ->check(CLI::Range(1, std::numeric_limits<int32_t>::max()));
-    generate->add_option("--plan", planPath,
-                         "Plan file: per line 'towers=N height=N kinds=N empty=N seed=N count=N min=N max=N "
-                         "[states=N] [tries=N]' or 'level [[...],...]'; '#' starts a comment");
+    generate->add_option(
+        "--plan", planPath,
+        "Plan file: per line 'towers=N height=N kinds=N empty=N seed=N count=N min=N max=N "
+        "[states=N] [tries=N] [breather=1]', 'level [[...],...]', 'curve' (the levels after it are "
+        "ordered by score) or 'rules' (the output must keep the curve's rules); '#' starts a comment");
 
     StatsOptions statsOptions;
     std::string statsPath;
     std::string plotPath;
     CLI::App* stats = app.add_subcommand(
         "stats",
-        "Measures every level of FILE: fewest moves, first moves, traps (first moves after which no win "
-        "exists), positions within the fewest moves and the difficulty score; one line per level. Exits "
-        "with 1 when the file is malformed or a level is not winnable within the limit.");
+        "Measures every level of FILE: fewest moves, first moves, traps (positions of the first moves after "
+        "which no win exists), positions within the fewest moves, the simulated player's plays and the "
+        "difficulty score; one line per level. Exits with 1 when the file is malformed, a level is not "
+        "winnable within the limit or, with --rules, the curve breaks a rule.");
     stats->add_option("FILE", statsPath, "Level file: a JSON array of {\"no\", \"data\"}")->required();
     stats->add_option("--plot", plotPath,
                       "Also draw score and fewest moves over the level number into this PNG");

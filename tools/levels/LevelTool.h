@@ -59,6 +59,8 @@ struct GenerateRequest {
     uint64_t MaxStates = 20'000'000;
     // In a plan's curve: the level goes to the breathers, which take every tenth place.
     bool Breather = false;
+    // Keeps only deals with a trap the simulated player walks into as often as the curve's rules ask.
+    bool Trapping = false;
 };
 
 struct GeneratedLevel {

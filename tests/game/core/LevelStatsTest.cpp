@@ -207,6 +207,37 @@ TEST(LevelStatsTest, CurveOrdersByScoreWithABreatherEveryTenthLevel) {
     std::filesystem::remove(plan);
 }
 
+// A request with trapping=1 keeps only deals the simulated player walks into a trap on, and a plan
+// with a line "rules" fails when its output breaks the curve's rules.
+TEST(LevelStatsTest, PlansAskForTrapsAndAreHeldToTheCurvesRules) {
+    const std::string trapping = "towers=4 height=3 kinds=3 empty=1 seed=3 count=3 min=3 max=12 trapping=1\n";
+    const GenerateReport report = LevelTool::GeneratePlan(trapping, "traps.txt", 50, 1);
+    ASSERT_TRUE(report.Errors.empty()) << report.Errors.front();
+    ASSERT_EQ(report.Levels.size(), 3u);
+    for (const GeneratedLevel& level : report.Levels) {
+        EXPECT_GE(LevelStatistics::Measure(level.Level).Player.TrapRate(), CurveRules::TrapRate)
+            << LevelTool::FormatLevelFile({level}, 1);
+    }
+    // Without the key the same deals include levels the player never walks into a trap on.
+    const GenerateReport plain = LevelTool::GeneratePlan(
+        "towers=4 height=3 kinds=3 empty=1 seed=3 count=12 min=3 max=12\n", "plain.txt", 50, 1);
+    ASSERT_TRUE(plain.Errors.empty()) << plain.Errors.front();
+    EXPECT_TRUE(std::any_of(plain.Levels.begin(), plain.Levels.end(), [](const GeneratedLevel& level) {
+        return LevelStatistics::Measure(level.Level).Player.TrapRate() < CurveRules::TrapRate;
+    }));
+
+    // Three levels are not the shipped opening, and no rule holds them to anything else.
+    const GenerateReport held = LevelTool::GeneratePlan("rules\n" + trapping, "held.txt", 50, 1);
+    ASSERT_FALSE(held.Errors.empty());
+    EXPECT_EQ(
+        held.Errors.front().rfind("held.txt: the curve breaks a rule: opening: the file has 3 levels", 0), 0u)
+        << held.Errors.front();
+    // A key given a value other than 0 or 1 is refused.
+    EXPECT_FALSE(LevelTool::GeneratePlan("towers=4 height=3 kinds=3 empty=1 seed=3 count=1 trapping=2\n",
+                                         "bad.txt", 50, 1)
+                     .Errors.empty());
+}
+
 // Hand-picked levels: two short ones whose single trap a player walks into, and two longer ones of
 // routine moves without a trap. The simulated player must find the first hard and the second merely
 // long, and repeat its figures.
