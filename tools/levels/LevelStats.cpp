@@ -29,7 +29,8 @@ TowerList Sorted(TowerList towers) {
 class Canonicaliser {
 public:
     explicit Canonicaliser(const LevelData& level) {
-        std::vector<int32_t> values;
+        // 0 always takes index 0, so that no kind is read as an empty slot on a board without one.
+        std::vector<int32_t> values{0};
         for (const auto& tower : level.Towers) {
             values.insert(values.end(), tower.begin(), tower.end());
         }

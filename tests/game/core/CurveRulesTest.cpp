@@ -112,9 +112,12 @@ TEST(CurveRulesTest, EachRuleCatchesItsBreachAndLetsTheEdgeThrough) {
         if (c.Broken.empty()) {
             EXPECT_TRUE(report.Ok()) << report.Broken.front();
         } else {
-            ASSERT_EQ(report.Broken.size(), 1u)
-                << report.Broken.front() << (report.Broken.size() > 1 ? "\n" + report.Broken[1] : "");
-            EXPECT_EQ(report.Broken.front().rfind(c.Broken, 0), 0u) << report.Broken.front();
+            std::string broken;
+            for (const std::string& line : report.Broken) {
+                broken += line + "\n";
+            }
+            ASSERT_EQ(report.Broken.size(), 1u) << broken;
+            EXPECT_EQ(report.Broken.front().rfind(c.Broken, 0), 0u) << broken;
         }
     }
 }
