@@ -44,6 +44,11 @@ TEST(LevelStatsTest, CanonicalPuzzleIgnoresTowerOrderAndKindNames) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(LevelStatistics::CanonicalPuzzle(LevelData::FromTowers(c.Data)) == key, c.Same);
     }
+    // On a board without an empty slot the smallest kind is still a kind, not an empty slot.
+    EXPECT_EQ(LevelStatistics::CanonicalPuzzle(LevelData::FromTowers({{1, 2, 2}, {2, 1, 1}})),
+              LevelStatistics::CanonicalPuzzle(LevelData::FromTowers({{2, 1, 1}, {1, 2, 2}})));
+    EXPECT_EQ(LevelStatistics::CanonicalPuzzle(LevelData::FromTowers({{1, 2, 2}})),
+              LevelStatistics::CanonicalPuzzle(LevelData::FromTowers({{2, 1, 1}})));
 
     // A plan that names a renamed copy of an earlier level is refused.
     const auto plan = TempPath("plan.txt");
