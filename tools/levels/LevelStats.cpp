@@ -31,7 +31,8 @@ TowerList Sorted(TowerList towers) {
 class Canonicaliser {
 public:
     explicit Canonicaliser(const LevelData& level) {
-        std::vector<std::int32_t> values;
+        // 0 always takes index 0, so that no kind is read as an empty slot on a board without one.
+        std::vector<std::int32_t> values{0};
         for (const auto& tower : level.Towers) {
             values.insert(values.end(), tower.begin(), tower.end());
         }
@@ -157,6 +158,106 @@ private:
     bool _have = false;
 };
 
+// The distinct positions one move from `towers`, towers sorted.
+std::set<TowerList> Successors(const TowerList& towers) {
+    std::set<TowerList> next;
+    LevelData level;
+    level.Towers = towers;
+    const auto count = static_cast<int>(towers.size());
+    for (int from = 0; from < count; ++from) {
+        for (int to = 0; to < count; ++to) {
+            LevelData copy = level.Copy();
+            if (from != to && copy.MoveItem(from, to)) {
+                next.insert(Sorted(std::move(copy.Towers)));
+            }
+        }
+    }
+    return next;
+}
+
+struct EarlyVerdicts {
+    // Positions 1 to `moves` moves from the start, the start left out.
+    size_t Positions = 0;
+    std::set<TowerList> Lost;
+    size_t Undecided = 0;
+};
+
+// Which positions within `moves` moves of a winnable start leave no win. Most are settled without a
+// search of their own: a position with a move onto a position known winnable is winnable (each
+// search that finds a win marks every position on its way), and every position after a lost one is
+// lost. The others are searched without a move limit, shallow ones first, up to `maxStates` states.
+EarlyVerdicts JudgeEarlyPositions(const TowerList& start, int moves, std::uint64_t maxStates) {
+    std::vector<std::vector<TowerList>> layers{{start}};
+    std::set<TowerList> met{start};
+    for (int depth = 1; depth <= moves; ++depth) {
+        std::vector<TowerList> layer;
+        for (const TowerList& from : layers.back()) {
+            for (const TowerList& to : Successors(from)) {
+                if (met.insert(to).second) {
+                    layer.push_back(to);
+                }
+            }
+        }
+        // A fixed order, so that the searches (and which positions they mark) repeat.
+        std::sort(layer.begin(), layer.end());
+        layers.push_back(std::move(layer));
+    }
+    EarlyVerdicts verdicts;
+    verdicts.Positions = met.size() - 1;
+    std::set<TowerList> winnable{start};
+    std::set<TowerList> undecided;
+    LevelSolverOptions unbounded;
+    unbounded.MoveLimit = std::numeric_limits<int>::max();
+    unbounded.MaxStates = maxStates;
+    unbounded.WantSolution = true;
+    const LevelSolver solver(unbounded);
+    for (int depth = 1; depth <= moves; ++depth) {
+        for (const TowerList& towers : layers[static_cast<size_t>(depth)]) {
+            if (winnable.count(towers) != 0 || verdicts.Lost.count(towers) != 0) {
+                continue;
+            }
+            const std::set<TowerList> next = Successors(towers);
+            if (std::any_of(next.begin(), next.end(),
+                            [&](const TowerList& t) { return winnable.count(t) != 0; })) {
+                winnable.insert(towers);
+                continue;
+            }
+            LevelData position;
+            position.Towers = towers;
+            const LevelSolveResult found = solver.Solve(position);
+            if (found.IsWinnable()) {
+                winnable.insert(towers);
+                for (const auto& move : found.Solution) {
+                    position.MoveItem(move.first, move.second);
+                    winnable.insert(Sorted(position.Towers));
+                }
+            } else if (found.Verdict == SolveVerdict::NotWinnable) {
+                // Everything after it within reach of the start's first moves is lost too.
+                std::vector<TowerList> frontier{towers};
+                verdicts.Lost.insert(towers);
+                for (int d = depth; d < moves && !frontier.empty(); ++d) {
+                    std::vector<TowerList> after;
+                    for (const TowerList& from : frontier) {
+                        for (const TowerList& to : Successors(from)) {
+                            if (met.count(to) != 0 && verdicts.Lost.insert(to).second) {
+                                after.push_back(to);
+                            }
+                        }
+                    }
+                    frontier = std::move(after);
+                }
+            } else {
+                undecided.insert(towers);
+            }
+        }
+    }
+    // A position left undecided may have been settled by a later search.
+    for (const TowerList& towers : undecided) {
+        verdicts.Undecided += winnable.count(towers) == 0 && verdicts.Lost.count(towers) == 0 ? 1 : 0;
+    }
+    return verdicts;
+}
+
 // A round step giving about `wanted` ticks over [0, top].
 int TickStep(double top, int wanted) {
     const double raw = std::max(1.0, top / wanted);
@@ -173,11 +274,13 @@ int TickStep(double top, int wanted) {
 
 namespace LevelStatistics {
 
-double Score(int fewestMoves, int firstMoves, int traps, std::uint64_t positions) {
-    const double trapShare = firstMoves > 0 ? static_cast<double>(traps) / firstMoves : 0.0;
+double Score(int fewestMoves, int earlyPositions, int traps, std::uint64_t positions,
+             const PlayerModelResult& player) {
+    const double trapShare = earlyPositions > 0 ? static_cast<double>(traps) / earlyPositions : 0.0;
+    const double losses = player.Runs > 0 ? 1.0 - player.WinRate() : 0.0;
     const double raw = 0.5 * fewestMoves +
                        3.0 * std::log2(static_cast<double>(std::max<std::uint64_t>(1, positions))) +
-                       20.0 * trapShare;
+                       20.0 * trapShare + 25.0 * losses;
     return std::round(raw * 10.0) / 10.0;
 }
 
@@ -191,28 +294,15 @@ LevelStats Measure(const LevelData& level, const StatsOptions& options) {
     }
     stats.FewestMoves = result.FewestMoves;
 
-    std::set<TowerList> firsts;
-    const auto count = static_cast<int>(level.Towers.size());
-    for (int from = 0; from < count; ++from) {
-        for (int to = 0; to < count; ++to) {
-            LevelData copy = level.Copy();
-            if (from != to && copy.MoveItem(from, to)) {
-                firsts.insert(Sorted(copy.Towers));
-            }
-        }
+    const TowerList start = Sorted(level.Towers);
+    for (const TowerList& first : Successors(start)) {
+        stats.FirstMoves += first != start ? 1 : 0;
     }
-    stats.FirstMoves = static_cast<int>(firsts.size());
-    LevelSolverOptions trap;
-    trap.MoveLimit = std::numeric_limits<int>::max();
-    trap.MaxStates = options.TrapStates;
-    const LevelSolver trapSolver(trap);
-    for (const TowerList& towers : firsts) {
-        LevelData position;
-        position.Towers = towers;
-        const SolveVerdict verdict = trapSolver.Solve(position).Verdict;
-        stats.Traps += verdict == SolveVerdict::NotWinnable ? 1 : 0;
-        stats.UndecidedTraps += verdict == SolveVerdict::StateLimitReached ? 1 : 0;
-    }
+    const EarlyVerdicts early =
+        JudgeEarlyPositions(start, std::max(0, options.TrapMoves), options.TrapStates);
+    stats.EarlyPositions = static_cast<int>(early.Positions);
+    stats.Traps = static_cast<int>(early.Lost.size());
+    stats.UndecidedTraps = static_cast<int>(early.Undecided);
 
     LevelSolverOptions ball;
     ball.Method = SolveMethod::BreadthFirst;
@@ -226,12 +316,14 @@ LevelStats Measure(const LevelData& level, const StatsOptions& options) {
         stats.Positions = options.PositionCap;
         stats.PositionsCapped = true;
     }
-    stats.Score = Score(stats.FewestMoves, stats.FirstMoves, stats.Traps, stats.Positions);
     if (options.PlayerRuns > 0) {
         PlayerModelOptions player;
         player.Runs = options.PlayerRuns;
+        player.Traps = &early.Lost;
+        player.TrapMoves = options.TrapMoves;
         stats.Player = PlayerModel::Play(level, PlayerModel::Budget(stats.FewestMoves), player);
     }
+    stats.Score = Score(stats.FewestMoves, stats.EarlyPositions, stats.Traps, stats.Positions, stats.Player);
     return stats;
 }
 
@@ -240,7 +332,8 @@ std::string CanonicalPuzzle(const LevelData& level) {
 }
 
 std::string FormatTable(const std::vector<LevelData>& levels, const std::vector<LevelStats>& stats) {
-    std::string text = "level towers height kinds empty fewest first traps positions score  wins played\n";
+    std::string text =
+        "level towers height kinds empty fewest first early traps positions score  wins played trapped\n";
     char line[160];
     for (size_t i = 0; i < levels.size() && i < stats.size(); ++i) {
         const LevelData& level = levels[i];
@@ -265,10 +358,11 @@ std::string FormatTable(const std::vector<LevelData>& levels, const std::vector<
             traps += std::to_string(s.UndecidedTraps);
         }
         const std::string wins = std::to_string(s.Player.Wins) + "/" + std::to_string(s.Player.Runs);
-        std::snprintf(line, sizeof line, "%5zu %6zu %6zu %5zu %5d %6d %5d %5s %9s %5.1f %5s %6d\n", i + 1,
-                      level.Towers.size(), level.Towers.empty() ? size_t{0} : level.Towers.front().size(),
-                      kinds.size(), empty, s.FewestMoves, s.FirstMoves, traps.c_str(), positions.c_str(),
-                      s.Score, wins.c_str(), s.Player.MedianMoves);
+        std::snprintf(line, sizeof line, "%5zu %6zu %6zu %5zu %5d %6d %5d %5d %5s %9s %5.1f %5s %6d %7d\n",
+                      i + 1, level.Towers.size(),
+                      level.Towers.empty() ? size_t{0} : level.Towers.front().size(), kinds.size(), empty,
+                      s.FewestMoves, s.FirstMoves, s.EarlyPositions, traps.c_str(), positions.c_str(),
+                      s.Score, wins.c_str(), s.Player.MedianMoves, s.Player.Trapped);
         text += line;
     }
     return text;
@@ -359,9 +453,9 @@ bool Plot(const std::vector<LevelStats>& stats, const std::string& path, std::st
                         winColour);
         }
         for (size_t i = 0; i < stats.size(); ++i) {
-            if (stats[i].FirstMoves > 0) {
+            if (stats[i].EarlyPositions > 0) {
                 const int x = xOf(static_cast<double>(i + 1));
-                const int y = yOf(100.0 * stats[i].Traps / stats[i].FirstMoves);
+                const int y = yOf(100.0 * stats[i].TrapShare());
                 canvas.Fill(x - 1, y - 1, x + 1, y + 1, trapColour);
             }
         }
@@ -404,6 +498,10 @@ bool Plot(const std::vector<LevelStats>& stats, const std::string& path, std::st
     return backends::WritePngFile(path, canvas.Image(), error);
 }
 
+CurveLevel ForRules(const LevelData& level, const LevelStats& stats) {
+    return {level, stats.FewestMoves, stats.Score, stats.Player.TrapRate()};
+}
+
 int RunStats(const std::string& path, const std::string& plotPath, const StatsOptions& options,
              std::ostream& out, std::ostream& err) {
     const LevelFileResult file = LevelFile::ReadPath(path);
@@ -421,6 +519,20 @@ int RunStats(const std::string& path, const std::string& plotPath, const StatsOp
         }
     }
     out << FormatTable(file.Levels, stats);
+    if (options.Rules) {
+        std::vector<CurveLevel> curve;
+        for (size_t i = 0; i < file.Levels.size(); ++i) {
+            curve.push_back(ForRules(file.Levels[i], stats[i]));
+        }
+        const CurveRules::Report rules = CurveRules::Check(curve);
+        out << "traps: " << rules.TrappingLevels << " of " << rules.LevelsAfterTraps << " levels after "
+            << CurveRules::TrapsAfter << " hold a trap the player walks into\n";
+        for (const std::string& broken : rules.Broken) {
+            out << "rule broken: " << broken << '\n';
+        }
+        out << (rules.Ok() ? "the curve keeps every rule\n" : "the curve breaks a rule\n");
+        code = rules.Ok() ? code : 1;
+    }
     if (!plotPath.empty()) {
         std::string error;
         if (!Plot(stats, plotPath, error)) {

@@ -179,20 +179,16 @@ CheckReport Judge(const LevelFileResult& file, const CheckOptions& options,
     return report;
 }
 
-// Measures the levels from `first` on and puts them in score order, every tenth place of the file
-// taken by the next breather. Ties keep plan order, so the file depends on the plan alone.
-void OrderCurve(GenerateReport& report, size_t first, int moveLimit, int threads) {
+// Measures the levels [first, last), one thread each; the figures never depend on the threads.
+void MeasureLevels(GenerateReport& report, size_t first, size_t last, int moveLimit, int threads) {
     StatsOptions options;
     options.MoveLimit = moveLimit;
-    // Levels are measured side by side, one thread each; the figures never depend on it.
     options.Threads = 1;
-    // The score does not weigh the simulated player, so the curve does not wait for it.
-    options.PlayerRuns = 0;
     const unsigned workers = threads > 0 ? static_cast<unsigned>(threads)
                                          : std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
     std::atomic<size_t> next{first};
     auto work = [&] {
-        for (size_t i = next++; i < report.Levels.size(); i = next++) {
+        for (size_t i = next++; i < last; i = next++) {
             report.Levels[i].Stats = LevelStatistics::Measure(report.Levels[i].Level, options);
         }
     };
@@ -204,6 +200,12 @@ void OrderCurve(GenerateReport& report, size_t first, int moveLimit, int threads
     for (auto& thread : pool) {
         thread.join();
     }
+}
+
+// Measures the levels from `first` on and puts them in score order, every tenth place of the file
+// taken by the next breather. Ties keep plan order, so the file depends on the plan alone.
+void OrderCurve(GenerateReport& report, size_t first, int moveLimit, int threads) {
+    MeasureLevels(report, first, report.Levels.size(), moveLimit, threads);
     std::vector<GeneratedLevel> main;
     std::vector<GeneratedLevel> breathers;
     for (size_t i = first; i < report.Levels.size(); ++i) {
@@ -406,6 +408,13 @@ GenerateReport LevelTool::Generate(const GenerateRequest& request, int moveLimit
             result.FewestMoves > request.MaxMoves) {
             continue;
         }
+        if (request.Trapping) {
+            StatsOptions stats;
+            stats.MoveLimit = moveLimit;
+            if (LevelStatistics::Measure(level, stats).Player.TrapRate() < CurveRules::TrapRate) {
+                continue;
+            }
+        }
         seen.insert(std::move(key));
         report.Notes.push_back(Describe(level) + ": fewest moves " + std::to_string(result.FewestMoves) +
                                ", " + std::to_string(result.StatesExplored) + " states (deal " +
@@ -432,6 +441,12 @@ std::vector<PlanStep> LevelTool::ParsePlan(std::string_view planText, std::strin
         const std::string where = std::string(planName) + ":" + std::to_string(lineNo) + ": ";
         const std::string line = Trim(std::string_view(raw).substr(0, raw.find('#')));
         if (line.empty()) {
+            continue;
+        }
+        if (line == "rules") {
+            PlanStep& rules = steps.emplace_back();
+            rules.Where = where;
+            rules.Rules = true;
             continue;
         }
         if (line == "curve") {
@@ -495,6 +510,10 @@ std::vector<PlanStep> LevelTool::ParsePlan(std::string_view planText, std::strin
                 int flag = 0;
                 parsed = engine::ParseWhole(value, flag) && (flag == 0 || flag == 1);
                 request.Breather = flag == 1;
+            } else if (key == "trapping") {
+                int flag = 0;
+                parsed = engine::ParseWhole(value, flag) && (flag == 0 || flag == 1);
+                request.Trapping = flag == 1;
             } else {
                 step.Error = where + "unknown key '" + key + "'";
                 good = false;
@@ -521,6 +540,7 @@ GenerateReport LevelTool::GeneratePlan(std::string_view planText, std::string_vi
     std::set<std::string> taken;
     // Levels before the curve keep their places; those after it are ordered by score.
     size_t curveStart = std::string::npos;
+    bool rules = false;
     LevelSolverOptions options;
     options.MoveLimit = moveLimit;
     options.Threads = threads;
@@ -533,6 +553,10 @@ GenerateReport LevelTool::GeneratePlan(std::string_view planText, std::string_vi
         }
         if (step.Curve) {
             curveStart = report.Levels.size();
+            continue;
+        }
+        if (step.Rules) {
+            rules = true;
             continue;
         }
         if (step.Fixed) {
@@ -567,6 +591,17 @@ GenerateReport LevelTool::GeneratePlan(std::string_view planText, std::string_vi
     }
     if (curveStart != std::string::npos) {
         OrderCurve(report, curveStart, moveLimit, threads);
+    }
+    if (rules && report.Errors.empty()) {
+        const size_t measured = curveStart != std::string::npos ? curveStart : report.Levels.size();
+        MeasureLevels(report, 0, measured, moveLimit, threads);
+        std::vector<CurveLevel> curve;
+        for (const GeneratedLevel& level : report.Levels) {
+            curve.push_back(LevelStatistics::ForRules(level.Level, level.Stats));
+        }
+        for (const std::string& broken : CurveRules::Check(curve).Broken) {
+            report.Errors.push_back(std::string(planName) + ": the curve breaks a rule: " + broken);
+        }
     }
     return report;
 }
@@ -674,18 +709,21 @@ int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::os
     generate->add_option("--first-no", firstNo, "\"no\" of the first level")
         ->capture_default_str()
         ->check(CLI::Range(1, std::numeric_limits<std::int32_t>::max()));
-    generate->add_option("--plan", planPath,
-                         "Plan file: per line 'towers=N height=N kinds=N empty=N seed=N count=N min=N max=N "
-                         "[states=N] [tries=N]' or 'level [[...],...]'; '#' starts a comment");
+    generate->add_option(
+        "--plan", planPath,
+        "Plan file: per line 'towers=N height=N kinds=N empty=N seed=N count=N min=N max=N "
+        "[states=N] [tries=N] [breather=1]', 'level [[...],...]', 'curve' (the levels after it are "
+        "ordered by score) or 'rules' (the output must keep the curve's rules); '#' starts a comment");
 
     StatsOptions statsOptions;
     std::string statsPath;
     std::string plotPath;
     CLI::App* stats = app.add_subcommand(
         "stats",
-        "Measures every level of FILE: fewest moves, first moves, traps (first moves after which no win "
-        "exists), positions within the fewest moves and the difficulty score; one line per level. Exits "
-        "with 1 when the file is malformed or a level is not winnable within the limit.");
+        "Measures every level of FILE: fewest moves, first moves, traps (positions of the first moves after "
+        "which no win exists), positions within the fewest moves, the simulated player's plays and the "
+        "difficulty score; one line per level. Exits with 1 when the file is malformed, a level is not "
+        "winnable within the limit or, with --rules, the curve breaks a rule.");
     stats->add_option("FILE", statsPath, "Level file: a JSON array of {\"no\", \"data\"}")->required();
     stats->add_option("--plot", plotPath,
                       "Also draw score and fewest moves over the level number into this PNG");
@@ -697,6 +735,9 @@ int LevelTool::Run(int argc, const char* const* argv, std::ostream& out, std::os
                      "Plays of the simulated player per level (0 leaves it out); the same every run")
         ->capture_default_str()
         ->check(CLI::Range(0, 10000));
+    stats->add_flag("--rules", statsOptions.Rules, "Hold the file to the shipped curve's rules");
+    stats->add_option("--trap-moves", statsOptions.TrapMoves, "Traps are looked for this many moves deep")
+        ->check(CLI::Range(1, 6));
     stats->add_option("--threads", statsOptions.Threads, "Threads for the count of positions; 0 picks them")
         ->capture_default_str()
         ->check(CLI::Range(0, 64));

@@ -61,6 +61,8 @@ struct GenerateRequest {
     std::uint64_t MaxStates = 20'000'000;
     // In a plan's curve: the level goes to the breathers, which take every tenth place.
     bool Breather = false;
+    // Keeps only deals with a trap the simulated player walks into as often as the curve's rules ask.
+    bool Trapping = false;
 };
 
 struct GeneratedLevel {
@@ -90,6 +92,8 @@ struct PlanStep {
     GenerateRequest Request;
     // The "curve" line: the levels after it are ordered by score.
     bool Curve = false;
+    // The line "rules": the plan's output must keep the shipped curve's rules.
+    bool Rules = false;
 };
 
 class LevelTool {

@@ -148,7 +148,8 @@ Towers Sorted(Towers towers) {
     return towers;
 }
 
-int PlayOnce(const LevelData& level, int budget, const PlayerModelOptions& options, Random& random) {
+int PlayOnce(const LevelData& level, int budget, const PlayerModelOptions& options, Random& random,
+             bool& trapped) {
     Towers towers = level.Towers;
     std::set<Towers> seen{Sorted(towers)};
     Move last{};
@@ -204,7 +205,13 @@ int PlayOnce(const LevelData& level, int budget, const PlayerModelOptions& optio
         if (Won(towers)) {
             return moves + 1;
         }
-        seen.insert(Sorted(towers));
+        Towers board = Sorted(towers);
+        if (options.Traps != nullptr && moves < options.TrapMoves && options.Traps->count(board) != 0) {
+            // No win is left from here, so the play is lost; stopping now changes no figure.
+            trapped = true;
+            return -1;
+        }
+        seen.insert(std::move(board));
     }
     return -1;
 }
@@ -226,7 +233,9 @@ PlayerModelResult Play(const LevelData& level, int budget, const PlayerModelOpti
     for (int run = 0; run < options.Runs; ++run) {
         Random random(options.Seed * 0x100000001B3ull + static_cast<std::uint64_t>(run));
         ++result.Runs;
-        const int moves = PlayOnce(level, budget, options, random);
+        bool trapped = false;
+        const int moves = PlayOnce(level, budget, options, random, trapped);
+        result.Trapped += trapped ? 1 : 0;
         if (moves >= 0) {
             wins.push_back(moves);
         }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
+#include <vector>
 
 #include "game/core/LevelData.h"
 
@@ -21,6 +23,10 @@ struct PlayerModelOptions {
     double LookAhead = 0.5;
     // Candidates looked one move further.
     int Candidates = 4;
+    // Boards (towers sorted) from which no win is left, as an onlooker knows them; the player never
+    // sees them. A play that reaches one within its first TrapMoves moves counts as trapped.
+    const std::set<std::vector<std::vector<std::int32_t>>>* Traps = nullptr;
+    int TrapMoves = 0;
 };
 
 struct PlayerModelResult {
@@ -28,8 +34,11 @@ struct PlayerModelResult {
     int Wins = 0;
     // Median moves of the won plays, -1 when none was won.
     int MedianMoves = -1;
+    // Plays that walked into one of PlayerModelOptions::Traps.
+    int Trapped = 0;
 
     double WinRate() const { return Runs > 0 ? static_cast<double>(Wins) / Runs : 0.0; }
+    double TrapRate() const { return Runs > 0 ? static_cast<double>(Trapped) / Runs : 0.0; }
 };
 
 namespace PlayerModel {

@@ -46,6 +46,11 @@ TEST(LevelStatsTest, CanonicalPuzzleIgnoresTowerOrderAndKindNames) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(LevelStatistics::CanonicalPuzzle(LevelData::FromTowers(c.Data)) == key, c.Same);
     }
+    // On a board without an empty slot the smallest kind is still a kind, not an empty slot.
+    EXPECT_EQ(LevelStatistics::CanonicalPuzzle(LevelData::FromTowers({{1, 2, 2}, {2, 1, 1}})),
+              LevelStatistics::CanonicalPuzzle(LevelData::FromTowers({{2, 1, 1}, {1, 2, 2}})));
+    EXPECT_EQ(LevelStatistics::CanonicalPuzzle(LevelData::FromTowers({{1, 2, 2}})),
+              LevelStatistics::CanonicalPuzzle(LevelData::FromTowers({{2, 1, 1}})));
 
     // A plan that names a renamed copy of an earlier level is refused.
     const auto plan = TempPath("plan.txt");
@@ -59,7 +64,8 @@ TEST(LevelStatsTest, CanonicalPuzzleIgnoresTowerOrderAndKindNames) {
 }
 
 // Three small levels whose figures were worked out by hand: the second has three first moves, all
-// onto the only empty tower, and lifting the 1 leaves no move at all.
+// onto the only empty tower, and lifting the 1 leaves no move at all; within three moves it has six
+// positions (counted again by a brute force over its whole graph).
 TEST(LevelStatsTest, StatsOfATinyFileAreExact) {
     const auto file = TempPath("tiny.json");
     std::ofstream(file) << R"([{"no": 1, "data": [[1,2],[2,1],[0,0]]},
@@ -69,11 +75,12 @@ TEST(LevelStatsTest, StatsOfATinyFileAreExact) {
     std::string out;
     std::string err;
     ASSERT_EQ(RunLevelTool({"stats", file.string(), "--plot", plot.string()}, out, err), 0) << err;
-    EXPECT_EQ(out,
-              "level towers height kinds empty fewest first traps positions score  wins played\n"
-              "    1      3      2     2     1      3     2     0         6   9.3 20/20      3\n"
-              "    2      4      3     3     1      5     3     1        10  19.1 20/20      5\n"
-              "    3      3      3     2     0      2     1     0         3   5.8 20/20      2\n");
+    EXPECT_EQ(
+        out,
+        "level towers height kinds empty fewest first early traps positions score  wins played trapped\n"
+        "    1      3      2     2     1      3     2     5     0         6   9.3 20/20      3       0\n"
+        "    2      4      3     3     1      5     3     6     1        10  15.8 20/20      5       0\n"
+        "    3      3      3     2     0      2     1     3     0         3   5.8 20/20      2       0\n");
 
     // The picture: white paper, the score's blue line and its running median, the moves' orange points
     // and the player's green line.
@@ -109,12 +116,65 @@ TEST(LevelStatsTest, StatsOfATinyFileAreExact) {
     std::filesystem::remove(file);
 }
 
-TEST(LevelStatsTest, ScoreWeighsLengthPositionsAndTraps) {
-    EXPECT_DOUBLE_EQ(LevelStatistics::Score(0, 0, 0, 1), 0.0);
-    EXPECT_DOUBLE_EQ(LevelStatistics::Score(10, 4, 0, 1024), 35.0);
-    EXPECT_DOUBLE_EQ(LevelStatistics::Score(10, 4, 1, 1024), 40.0);
+TEST(LevelStatsTest, ScoreWeighsLengthPositionsTrapsAndThePlayersLosses) {
+    PlayerModelResult none;
+    PlayerModelResult half;
+    half.Runs = 20;
+    half.Wins = 10;
+    PlayerModelResult all;
+    all.Runs = 20;
+    all.Wins = 20;
+    struct Case {
+        int Fewest;
+        int Early;
+        int Traps;
+        std::uint64_t Positions;
+        const PlayerModelResult& Player;
+        double Score;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 1, none, 0.0},
+        {10, 4, 0, 1024, none, 35.0},
+        {10, 4, 1, 1024, none, 40.0},
+        // Losing half the plays weighs 12.5; winning all of them nothing, as no plays at all.
+        {10, 4, 1, 1024, half, 52.5},
+        {10, 4, 1, 1024, all, 40.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(LevelStatistics::Score(c.Fewest, c.Early, c.Traps, c.Positions, c.Player), c.Score)
+            << c.Fewest << " " << c.Traps << " " << c.Player.Wins << "/" << c.Player.Runs;
+    }
     // A long forced level scores below a shorter open one.
-    EXPECT_LT(LevelStatistics::Score(30, 2, 0, 31), LevelStatistics::Score(15, 8, 0, 100000));
+    EXPECT_LT(LevelStatistics::Score(30, 2, 0, 31, all), LevelStatistics::Score(15, 8, 0, 100000, all));
+}
+
+// A level whose every first move still wins, but whose second moves hold a trap: the count of the
+// first move alone misses it, the first three moves find it, and the simulated player's losses are
+// the plays that walked into it.
+TEST(LevelStatsTest, TrapsAreFoundAmongTheFirstFewMovesAndThePlayerIsSeenWalkingIntoThem) {
+    const LevelData level = LevelData::FromTowers({{3, 2, 2}, {3, 3, 1}, {2, 1, 1}, {0, 0, 0}});
+    StatsOptions firstOnly;
+    firstOnly.TrapMoves = 1;
+    firstOnly.PlayerRuns = 100;
+    const LevelStats shallow = LevelStatistics::Measure(level, firstOnly);
+    EXPECT_EQ(shallow.EarlyPositions, 3);
+    EXPECT_EQ(shallow.Traps, 0);
+    EXPECT_EQ(shallow.Player.Trapped, 0);
+
+    StatsOptions three = firstOnly;
+    three.TrapMoves = 3;
+    const LevelStats deep = LevelStatistics::Measure(level, three);
+    // Counted again by a brute force over the level's whole graph.
+    EXPECT_EQ(deep.EarlyPositions, 8);
+    EXPECT_EQ(deep.Traps, 1);
+    EXPECT_EQ(deep.UndecidedTraps, 0);
+    // Watching for traps changes no play.
+    EXPECT_EQ(deep.Player.Wins, shallow.Player.Wins);
+    EXPECT_GT(deep.Player.Trapped, 0);
+    // A trap leaves no win, and here it is the only way this short level is lost.
+    EXPECT_EQ(deep.Player.Trapped, deep.Player.Runs - deep.Player.Wins);
+    EXPECT_GT(deep.Score,
+              LevelStatistics::Score(deep.FewestMoves, deep.EarlyPositions, 0, deep.Positions, deep.Player));
 }
 
 // After "curve", levels are ordered by score and every tenth place of the file takes a breather.
@@ -152,6 +212,37 @@ TEST(LevelStatsTest, CurveOrdersByScoreWithABreatherEveryTenthLevel) {
     EXPECT_EQ(LevelTool::FormatLevelFile(LevelTool::GeneratePlan(text, "curve.txt", 50, 1).Levels, 1),
               LevelTool::FormatLevelFile(report.Levels, 1));
     std::filesystem::remove(plan);
+}
+
+// A request with trapping=1 keeps only deals the simulated player walks into a trap on, and a plan
+// with a line "rules" fails when its output breaks the curve's rules.
+TEST(LevelStatsTest, PlansAskForTrapsAndAreHeldToTheCurvesRules) {
+    const std::string trapping = "towers=4 height=3 kinds=3 empty=1 seed=3 count=3 min=3 max=12 trapping=1\n";
+    const GenerateReport report = LevelTool::GeneratePlan(trapping, "traps.txt", 50, 1);
+    ASSERT_TRUE(report.Errors.empty()) << report.Errors.front();
+    ASSERT_EQ(report.Levels.size(), 3u);
+    for (const GeneratedLevel& level : report.Levels) {
+        EXPECT_GE(LevelStatistics::Measure(level.Level).Player.TrapRate(), CurveRules::TrapRate)
+            << LevelTool::FormatLevelFile({level}, 1);
+    }
+    // Without the key the same deals include levels the player never walks into a trap on.
+    const GenerateReport plain = LevelTool::GeneratePlan(
+        "towers=4 height=3 kinds=3 empty=1 seed=3 count=12 min=3 max=12\n", "plain.txt", 50, 1);
+    ASSERT_TRUE(plain.Errors.empty()) << plain.Errors.front();
+    EXPECT_TRUE(std::any_of(plain.Levels.begin(), plain.Levels.end(), [](const GeneratedLevel& level) {
+        return LevelStatistics::Measure(level.Level).Player.TrapRate() < CurveRules::TrapRate;
+    }));
+
+    // Three levels are not the shipped opening, and no rule holds them to anything else.
+    const GenerateReport held = LevelTool::GeneratePlan("rules\n" + trapping, "held.txt", 50, 1);
+    ASSERT_FALSE(held.Errors.empty());
+    EXPECT_EQ(
+        held.Errors.front().rfind("held.txt: the curve breaks a rule: opening: the file has 3 levels", 0), 0u)
+        << held.Errors.front();
+    // A key given a value other than 0 or 1 is refused.
+    EXPECT_FALSE(LevelTool::GeneratePlan("towers=4 height=3 kinds=3 empty=1 seed=3 count=1 trapping=2\n",
+                                         "bad.txt", 50, 1)
+                     .Errors.empty());
 }
 
 // Hand-picked levels: two short ones whose single trap a player walks into, and two longer ones of

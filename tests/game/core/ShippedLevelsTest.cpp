@@ -3,18 +3,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "game/board/BoardContent.h"
 #include "game/core/LevelFile.h"
 #include "game/core/LevelSolver.h"
 #include "game/core/LevelWinnableChecker.h"
 #include "tests/game/core/LevelToolRun.h"
+#include "tools/levels/CurveRules.h"
 #include "tools/levels/LevelStats.h"
 
 using namespace zolvane;
@@ -116,6 +119,32 @@ TEST_F(ShippedLevelsTest, NoPuzzleAppearsTwiceUpToTowerOrderAndKindNames) {
         const auto [at, added] = seen.emplace(LevelStatistics::CanonicalPuzzle(File().Levels[i]), i);
         EXPECT_TRUE(added) << "level " << i << " is level " << at->second << " again";
     }
+}
+
+// The curve's rules: the opening as it shipped, the saw-tooth, no cliff, length rising slowly and
+// traps the simulated player walks into rising instead. Levels are measured side by side; the
+// figures do not depend on the threads.
+TEST_F(ShippedLevelsTest, TheCurveKeepsItsRules) {
+    const std::vector<LevelData>& levels = File().Levels;
+    ASSERT_GE(levels.size(), 1000u);
+    std::vector<CurveLevel> curve(levels.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < levels.size(); i = next++) {
+            curve[i] = LevelStatistics::ForRules(levels[i], LevelStatistics::Measure(levels[i]));
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned i = 1; i < std::min(8u, std::max(1u, std::thread::hardware_concurrency())); ++i) {
+        pool.emplace_back(work);
+    }
+    work();
+    for (auto& thread : pool) {
+        thread.join();
+    }
+    const CurveRules::Report report = CurveRules::Check(curve);
+    EXPECT_TRUE(report.Ok()) << Joined(report.Broken);
+    EXPECT_GE(report.TrappingLevels * 3, report.LevelsAfterTraps);
 }
 
 // The tutorial turns off the collider of tower 1, so its level must be won without lifting a hoop
