@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -36,5 +37,11 @@ void Require(bool condition, std::string_view target, std::string_view what);
 
 // The input's pieces between NUL bytes.
 std::vector<std::string_view> SplitAtNul(std::string_view text);
+
+// A folder of this process's own for the files a target makes, on a RAM disk when there is one
+// (they are made and opened thousands of times a second), created on first use and removed at exit.
+const std::filesystem::path& ScratchFolder(std::string_view target);
+// Empties the target's scratch folder.
+void ClearScratchFolder(std::string_view target);
 
 }  // namespace fuzz

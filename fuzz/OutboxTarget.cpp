@@ -1,5 +1,4 @@
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -24,31 +23,8 @@ void Require(bool condition, std::string_view what) {
     fuzz::Require(condition, Target, what);
 }
 
-// A folder of this process's own on a RAM disk when there is one, removed at exit.
-class OwnFolder {
-public:
-    OwnFolder() {
-        std::error_code ec;
-        const fs::path base =
-            fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        _path = base / ("zolvane-outbox-fuzz-" + std::to_string(getpid()));
-        fs::create_directories(_path);
-    }
-    ~OwnFolder() {
-        std::error_code ignored;
-        fs::remove_all(_path, ignored);
-    }
-    OwnFolder(const OwnFolder&) = delete;
-    OwnFolder& operator=(const OwnFolder&) = delete;
-    const fs::path& Path() const { return _path; }
-
-private:
-    fs::path _path;
-};
-
 const fs::path& Folder() {
-    static const OwnFolder folder;
-    return folder.Path();
+    return fuzz::ScratchFolder(Target);
 }
 
 void Exec(sqlite3* db, const std::string& sql) {
@@ -134,10 +110,7 @@ bool HasRawControl(const std::string& text) {
 }
 
 void ClearFolder() {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(Folder(), ec)) {
-        fs::remove_all(entry.path(), ec);
-    }
+    fuzz::ClearScratchFolder(Target);
 }
 
 }  // namespace

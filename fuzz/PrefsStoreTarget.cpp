@@ -1,5 +1,4 @@
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <bit>
 #include <climits>
@@ -60,39 +59,12 @@ private:
 
 using Value = std::variant<int, float, std::string>;
 
-// A folder of this process's own on a RAM disk when there is one (stores are made and opened
-// thousands of times a second), removed at exit.
-class OwnFolder {
-public:
-    OwnFolder() {
-        std::error_code ec;
-        const fs::path base =
-            fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        _path = base / ("zolvane-prefs-fuzz-" + std::to_string(getpid()));
-        fs::create_directories(_path);
-    }
-    ~OwnFolder() {
-        std::error_code ignored;
-        fs::remove_all(_path, ignored);
-    }
-    OwnFolder(const OwnFolder&) = delete;
-    OwnFolder& operator=(const OwnFolder&) = delete;
-    const fs::path& Path() const { return _path; }
-
-private:
-    fs::path _path;
-};
-
 const fs::path& Folder() {
-    static const OwnFolder folder;
-    return folder.Path();
+    return fuzz::ScratchFolder("prefs");
 }
 
 void ClearFolder() {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(Folder(), ec)) {
-        fs::remove_all(entry.path(), ec);
-    }
+    fuzz::ClearScratchFolder("prefs");
 }
 
 bool Exec(sqlite3* db, const std::string& sql) {

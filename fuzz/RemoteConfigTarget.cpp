@@ -1,4 +1,3 @@
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -41,31 +40,8 @@ void CheckDocument(const sdk::remoteconfig::ParsedDocument& parsed, std::string_
     Require(*again.Values == *parsed.Values, "written values read back the same");
 }
 
-// A data folder of this process's own, removed at exit.
-class OwnFolder {
-public:
-    OwnFolder() {
-        std::error_code ec;
-        const fs::path base =
-            fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        _path = base / ("zolvane-remote-config-fuzz-" + std::to_string(getpid()));
-        fs::create_directories(_path);
-    }
-    ~OwnFolder() {
-        std::error_code ignored;
-        fs::remove_all(_path, ignored);
-    }
-    OwnFolder(const OwnFolder&) = delete;
-    OwnFolder& operator=(const OwnFolder&) = delete;
-    const fs::path& Path() const { return _path; }
-
-private:
-    fs::path _path;
-};
-
 const fs::path& Folder() {
-    static const OwnFolder folder;
-    return folder.Path();
+    return fuzz::ScratchFolder("remote-config");
 }
 
 }  // namespace

@@ -20,45 +20,13 @@
 #include "engine/settings/ParseWhole.h"
 #include "game/core/LevelFile.h"
 #include "tools/levels/LevelRender.h"
+#include "tools/levels/SeededRandom.h"
 
 namespace zolvane {
 
 namespace {
 
-// A small seeded generator of our own, so that a seed deals the same levels with every standard
-// library.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : _state(seed) {}
-
-    std::uint64_t Next() {
-        std::uint64_t z = (_state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-
-    // Uniform in [0, bound), without the bias of a plain remainder.
-    std::uint64_t Below(std::uint64_t bound) {
-        const std::uint64_t threshold = (0 - bound) % bound;
-        for (;;) {
-            const std::uint64_t value = Next();
-            if (value >= threshold) {
-                return value % bound;
-            }
-        }
-    }
-
-    template <typename T>
-    void Shuffle(std::vector<T>& items) {
-        for (size_t i = items.size(); i > 1; --i) {
-            std::swap(items[i - 1], items[Below(i)]);
-        }
-    }
-
-private:
-    std::uint64_t _state;
-};
+using Random = SeededRandom;
 
 bool HasCompleteTower(const LevelData& level) {
     return std::any_of(level.Towers.begin(), level.Towers.end(), [](const std::vector<std::int32_t>& tower) {

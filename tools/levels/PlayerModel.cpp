@@ -6,30 +6,15 @@
 #include <set>
 #include <vector>
 
+#include "tools/levels/SeededRandom.h"
+
 namespace zolvane {
 
 namespace {
 
 using Towers = std::vector<std::vector<std::int32_t>>;
 
-// A small seeded generator of our own, so that the plays repeat with every standard library.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : _state(seed) {}
-
-    std::uint64_t Next() {
-        std::uint64_t z = (_state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-
-    // Uniform in (0, 1).
-    double Unit() { return (static_cast<double>(Next() >> 11) + 0.5) / 9007199254740992.0; }
-
-private:
-    std::uint64_t _state;
-};
+using Random = SeededRandom;
 
 struct Move {
     int From = 0;
