@@ -13,6 +13,7 @@
 #include "engine/app/Random.h"
 #include "engine/log/Logger.h"
 #include "engine/prefs/Preferences.h"
+#include "engine/resources/JsonNesting.h"
 #include "engine/scene/World.h"
 #include "engine/settings/ParseWhole.h"
 
@@ -208,35 +209,6 @@ std::optional<Version> ParseVersion(std::string_view text) {
         return std::nullopt;
     }
     return version;
-}
-
-// Whether arrays and objects nest deeper than `limit` anywhere outside strings.
-bool NestsDeeperThan(std::string_view text, int limit) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) {
-                return true;
-            }
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
 }
 
 // Whether every pair of `values` can be put in force in `test`; `problem` names the first that cannot.
@@ -555,7 +527,7 @@ void KestroAB::InitWithJson(const std::string& abJson, int userLevel) {
         const std::string appVersion = engine::World::Current().GetApplication().Version();
         D("Starting to parse ab json.");
         bool usable = false;
-        if (NestsDeeperThan(abJson, MaxDocumentDepth)) {
+        if (engine::JsonTooDeepAt(abJson, MaxDocumentDepth)) {
             Warn("The A/B document nests deeper than " + std::to_string(MaxDocumentDepth) + " levels.");
         } else {
             std::optional<json> document;

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/resources/JsonNesting.h"
+
 namespace sdk::remoteconfig {
 
 namespace {
@@ -15,34 +17,6 @@ std::string Quoted(const std::string& key) {
     return nlohmann::json(key).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
 }
 
-// The byte offset where arrays and objects first nest deeper than `limit` outside strings.
-std::optional<std::size_t> TooDeepAt(std::string_view text, int limit) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) {
-                return i;
-            }
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return std::nullopt;
-}
-
 // Checks the text and parses it; nothing, with the problem named, when it cannot be used.
 std::optional<nlohmann::json> ParseChecked(std::string_view text, const std::string& source,
                                            std::vector<std::string>& problems) {
@@ -53,7 +27,7 @@ std::optional<nlohmann::json> ParseChecked(std::string_view text, const std::str
     }
     // Refused before parsing: a deep document would build a deep tree, and every later walk of it
     // (printing, comparing) recurses once per level.
-    if (const auto at = TooDeepAt(text, MaxNesting)) {
+    if (const auto at = engine::JsonTooDeepAt(text, MaxNesting)) {
         problems.push_back(source + ": nests deeper than " + std::to_string(MaxNesting) +
                            " levels (at byte " + std::to_string(*at) + "); document refused");
         return std::nullopt;
