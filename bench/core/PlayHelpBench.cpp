@@ -17,6 +17,7 @@
 #include "bench/core/BenchLevels.h"
 #include "engine/scene/World.h"
 #include "game/core/BackgroundSolver.h"
+#include "game/core/LevelWinnableChecker.h"
 #include "game/core/PlayHelp.h"
 
 using namespace zolvane;
@@ -27,31 +28,18 @@ namespace {
 constexpr SearchBudget HintBudget{.MaxStates = 2'000'000, .MaxSeconds = 3.0f};
 constexpr SearchBudget RewindBudget{.MaxStates = 200'000, .MaxSeconds = 0.5f};
 
-std::vector<PlayedMove> LegalMoves(const LevelData& position) {
-    std::vector<PlayedMove> moves;
-    const int count = static_cast<int>(position.Towers.size());
-    for (int s = 0; s < count; ++s) {
-        for (int t = 0; t < count; ++t) {
-            LevelData copy = position.Copy();
-            if (s != t && copy.MoveItem(s, t)) {
-                moves.push_back({.Source = s, .Target = t, .LockedTarget = false});
-            }
-        }
-    }
-    return moves;
-}
-
 MoveHistory Walk(const LevelData& start, unsigned seed, int length) {
     MoveHistory history(start.Copy());
     std::mt19937 random(seed);
     LevelData position = start.Copy();
     for (int i = 0; i < length && !position.IsLevelInWinState(); ++i) {
-        const auto moves = LegalMoves(position);
+        const auto moves = LevelWinnableChecker::FindPossibleMoves(position);
         if (moves.empty()) {
             break;
         }
-        const PlayedMove move =
+        const auto [source, target] =
             moves[std::uniform_int_distribution<std::size_t>(0, moves.size() - 1)(random)];
+        const PlayedMove move{.Source = source, .Target = target, .LockedTarget = false};
         ApplyPlayedMove(position, move);
         history.Record(move);
     }

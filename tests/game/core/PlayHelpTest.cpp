@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/core/LevelWinnableChecker.h"
 #include "game/core/MoveHistory.h"
 
 using namespace zolvane;
@@ -26,33 +27,19 @@ LevelSolveResult Reference(const LevelData& position) {
     return LevelSolver(options).Solve(position);
 }
 
-// Every move the model allows, by source then target.
-std::vector<PlayedMove> LegalMoves(const LevelData& position) {
-    std::vector<PlayedMove> moves;
-    const int count = static_cast<int>(position.Towers.size());
-    for (int s = 0; s < count; ++s) {
-        for (int t = 0; t < count; ++t) {
-            LevelData copy = position.Copy();
-            if (s != t && copy.MoveItem(s, t)) {
-                moves.push_back({.Source = s, .Target = t, .LockedTarget = false});
-            }
-        }
-    }
-    return moves;
-}
-
 // A seeded walk of legal moves from the start, `length` moves or until none is left.
 MoveHistory RandomHistory(const LevelData& start, unsigned seed, int length) {
     MoveHistory history(start.Copy());
     std::mt19937 random(seed);
     LevelData position = start.Copy();
     for (int i = 0; i < length; ++i) {
-        const auto moves = LegalMoves(position);
+        const auto moves = LevelWinnableChecker::FindPossibleMoves(position);
         if (moves.empty() || position.IsLevelInWinState()) {
             break;
         }
-        const PlayedMove move =
+        const auto [source, target] =
             moves[std::uniform_int_distribution<std::size_t>(0, moves.size() - 1)(random)];
+        const PlayedMove move{.Source = source, .Target = target, .LockedTarget = false};
         ApplyPlayedMove(position, move);
         history.Record(move);
     }
