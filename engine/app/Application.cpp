@@ -56,9 +56,6 @@ bool Application::OpenURL(std::string_view url) {
 }
 
 void Application::SetUrlOpener(UrlOpener opener) {
-    // Only the desktop's own opener can be watched for its exit status; any other answers at once.
-    const auto* function = opener.target<bool (*)(std::string_view)>();
-    _platformOpener = function && *function == &OpenUrlWithXdgOpen;
     if (opener) {
         _urlOpener = std::move(opener);
     } else {
@@ -89,14 +86,10 @@ std::shared_ptr<UrlOpening> Application::OpenURLWatched(std::string_view url) {
         std::shared_ptr<UrlOpening> opening = _watchedOpener(url);
         return opening ? opening : std::make_shared<AnsweredOpening>(false);
     }
-    if (_platformOpener) {
-        return WatchUrlWithXdgOpen(url);
-    }
     return std::make_shared<AnsweredOpening>(_urlOpener(url));
 }
 
 void Application::RecordUrls() {
-    _platformOpener = false;
     _urlOpener = [this](std::string_view url) {
         _recordedUrls.emplace_back(url);
         return true;

@@ -72,7 +72,6 @@ private:
     AppInstallMode _installMode = AppInstallMode::Unknown;
     UrlOpener _urlOpener;
     // Set while the platform's own opener is in use, which can also be watched.
-    bool _platformOpener = false;
     WatchedUrlOpener _watchedOpener;
     std::vector<std::string> _recordedUrls;
 };

@@ -262,6 +262,7 @@ int RunWindow(const AppOptions& options, SessionOptions sessionOptions, std::ost
 
     backends::SdlHaptics haptics;
     sessionOptions.UrlOpener = engine::OpenUrlWithXdgOpen;
+    sessionOptions.WatchedUrlOpener = engine::WatchUrlWithXdgOpen;
     sessionOptions.MakeJavaBridge = DesktopBridge(
         [&haptics](float intensity, std::uint32_t milliseconds) { haptics.Rumble(intensity, milliseconds); });
     PrepareSession(options, {}, sessionOptions, err);

@@ -77,6 +77,7 @@ GameSession::GameSession(SessionOptions options)
         world.GetApplication().SetDeveloperBuild(*_options.DeveloperBuild);
     }
     world.GetApplication().SetUrlOpener(_options.UrlOpener);
+    world.GetApplication().SetWatchedUrlOpener(_options.WatchedUrlOpener);
     if (!_options.DataFolder.empty()) {
         _prefs = world.GetPreferences().Open(_options.DataFolder);
     }

@@ -68,6 +68,8 @@ struct SessionOptions {
     std::shared_ptr<engine::IAudioDevice> Audio;
     // Opens the store page and mail links (the window's desktop opener); none records them only.
     engine::Application::UrlOpener UrlOpener;
+    // Where a platform can tell whether the URL was handed over (the desktop's xdg-open exit status).
+    engine::Application::WatchedUrlOpener WatchedUrlOpener;
 };
 
 // One run of the game: a World with the game's scenes, the player's data opened, the boot scene
