@@ -1,6 +1,5 @@
 #include "game/core/BackgroundSolver.h"
 
-#include <algorithm>
 #include <chrono>
 #include <system_error>
 #include <utility>
@@ -10,32 +9,46 @@
 
 namespace zolvane {
 
+namespace {
+
+#ifdef __EMSCRIPTEN__
+// A page on a plain static host has no threads.
+BackgroundSolver::Mode defaultMode = BackgroundSolver::Mode::FrameSlices;
+#else
+BackgroundSolver::Mode defaultMode = BackgroundSolver::Mode::Thread;
+#endif
+
+}  // namespace
+
+BackgroundSolver::Mode BackgroundSolver::DefaultMode() {
+    return defaultMode;
+}
+
+void BackgroundSolver::SetDefaultMode(Mode mode) {
+    defaultMode = mode;
+}
+
 BackgroundSolver::BackgroundSolver(engine::World& world, const LevelData& level, LevelSolverOptions options,
                                    Done done)
-    : _shared(std::make_shared<Shared>()) {
+    : BackgroundSolver(world, level, std::move(options), std::move(done), DefaultMode()) {}
+
+BackgroundSolver::BackgroundSolver(engine::World& world, const LevelData& level, LevelSolverOptions options,
+                                   Done done, Mode mode)
+    : _shared(std::make_shared<Shared>()), _mode(mode) {
     _shared->OnDone = std::move(done);
     options.Cancel = &_shared->Cancel;
-#ifdef __EMSCRIPTEN__
-    // A page on a plain static host has no threads. The search runs on the main thread at the start
-    // of the next frame, held to a slice of that frame; one that needs longer stops there and says
-    // nothing, as a search that runs out of its budget does on the desktop.
-    world.Post([shared = _shared, level = level.Copy(), options]() mutable {
-        if (!shared->Dropped) {
-            // The slice counts from when the search starts, not from when it was asked for: a frame
-            // or more lies between the two.
-            const auto sliceEnd = std::chrono::steady_clock::now() +
-                                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                      std::chrono::duration<double>(BrowserSliceSeconds));
-            options.Deadline = options.Deadline ? std::min(*options.Deadline, sliceEnd) : sliceEnd;
-            const LevelSolveResult result = LevelSolver(options).Solve(level);
-            if (!shared->Dropped && shared->OnDone) {
-                shared->OnDone(result);
-            }
-        }
-        shared->Finished.store(true);
-    });
+    if (mode == Mode::Thread) {
+        StartThread(world, level, options);
+        return;
+    }
+    _shared->Search = std::make_unique<SlicedSolver>(level, options);
+    // A job posted from inside a posted job runs at the next frame, so each frame gets one slice.
+    world.Post([&world, shared = _shared] { RunSlice(world, shared); });
     _started = true;
-#else
+}
+
+void BackgroundSolver::StartThread(engine::World& world, const LevelData& level,
+                                   const LevelSolverOptions& options) {
     try {
         _thread = std::thread([&world, shared = _shared, level = level.Copy(), options] {
             LevelSolveResult result = LevelSolver(options).Solve(level);
@@ -55,7 +68,30 @@ BackgroundSolver::BackgroundSolver(engine::World& world, const LevelData& level,
         _shared->Finished.store(true);
         world.GetLogger().Error(std::string("No thread for a background level search: ") + error.what());
     }
-#endif
+}
+
+void BackgroundSolver::RunSlice(engine::World& world, const std::shared_ptr<Shared>& shared) {
+    if (shared->Dropped || !shared->Search) {
+        return;
+    }
+    // Counted from now, not from when the search was asked for: a long frame may lie between.
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(SliceSeconds));
+    ++shared->Slices;
+    const bool done = shared->Search->Work(SolveSlice{.Until = until});
+    shared->Expansions = shared->Search->Expansions();
+    if (!done) {
+        world.Post([&world, shared] { RunSlice(world, shared); });
+        return;
+    }
+    // `done` may end this solver, or ask for another search.
+    const LevelSolveResult result = shared->Search->Result();
+    shared->Search.reset();
+    shared->Finished.store(true);
+    if (shared->OnDone) {
+        shared->OnDone(result);
+    }
 }
 
 BackgroundSolver::~BackgroundSolver() {
@@ -68,6 +104,10 @@ BackgroundSolver::~BackgroundSolver() {
 void BackgroundSolver::Cancel() {
     _shared->Dropped = true;
     _shared->Cancel.store(true);
+    if (_mode == Mode::FrameSlices) {
+        _shared->Search.reset();
+        _shared->Finished.store(true);
+    }
 }
 
 bool BackgroundSolver::IsFinished() const {

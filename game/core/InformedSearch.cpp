@@ -70,7 +70,12 @@ constexpr int FirstCapacityBits = 8;
 constexpr int MaxCapacityBits = 30;
 constexpr int MaxTowers = LevelSolver::MaxTowers;
 // Expansions between two looks at Cancel and the Deadline.
-constexpr std::uint32_t StopCheckInterval = 512;
+constexpr std::uint64_t StopCheckInterval = 512;
+// Expansions between two looks at the clock for a slice's end: a few tens of microseconds, small
+// against a slice of a frame.
+constexpr std::uint64_t SliceClockInterval = 64;
+// What Loop returns when the slice ended before the search did.
+constexpr int Paused = -2;
 constexpr int MaxDepth = 65535;
 
 // The level's constants that the bound needs: tower height, and per kind the towers it fills.
@@ -178,7 +183,7 @@ template <class Key>
 class Search {
 public:
     Search(const LevelData& level, const LevelSolverOptions& options)
-        : _level(level),
+        : _level(level.Copy()),
           _options(options),
           _kinds(level),
           _ops(static_cast<int>(level.Towers.front().size())) {
@@ -192,33 +197,56 @@ public:
         }
     }
 
-    LevelSolveResult Run() {
-        LevelSolveResult result;
+    // Sets up the start; the result is in at once when no full towers can hold some kind.
+    void Begin() {
         Key start[MaxTowers] = {};
         _kinds.ToTowers(_level, _ops, start);
-        const int limit = std::max(0, _options.MoveLimit);
+        _limit = std::max(0, _options.MoveLimit);
         if (!FillShape(_kinds, _shape)) {
+            LevelSolveResult result;
             result.Verdict = SolveVerdict::NotWinnable;
             result.StatesExplored = 1;
             result.Problem = "some kind has a hoop count that no set of full towers holds";
-            return result;
+            _result = std::move(result);
+            return;
         }
         const int startBound = Bound(start, _shape, _ops);
-        int found = -1;
         std::memcpy(_start, start, _recordBytes);
-        if (startBound <= limit) {
+        if (startBound <= _limit) {
             const std::uint32_t id = Insert(HashOf(start), start, 0, NoParent, 0).Id;
             Push(startBound, 0, id);
-            found = Loop(limit);
         }
+    }
 
+    // One slice of the search; the result once it has ended.
+    const LevelSolveResult* Work(const SolveSlice& slice) {
+        if (_result) {
+            return &*_result;
+        }
+        // A search resumed after a pause of any length looks at once whether it is still wanted.
+        int found = -1;
+        if (_expansions > 0 && ShouldStop()) {
+            _stopped = true;
+        } else {
+            found = Loop(slice);
+            if (found == Paused) {
+                return nullptr;
+            }
+        }
+        LevelSolveResult result;
         result.StatesExplored = std::max<std::uint64_t>(1, _stored);
         result.MemoryBytes = MemoryBytes();
         if (SetVerdict(result, _options, _stopped, _failure, found) && _options.WantSolution) {
             result.Solution = Solution(_goalId, found);
         }
-        return result;
+        // The tables are done with; a finished search that is kept around holds only its result.
+        _shards = {};
+        _open = {};
+        _result = std::move(result);
+        return &*_result;
     }
+
+    std::uint64_t Expansions() const { return _expansions; }
 
 private:
     struct Inserted {
@@ -227,10 +255,14 @@ private:
         bool Improved;
     };
 
-    int Loop(int limit) {
-        std::uint32_t expansions = 0;
+    // The fewest moves to a win, -1 when there is none or the search stopped or failed, or Paused
+    // when the slice ran out first. Everything it works on lives in members, so a paused loop
+    // resumes exactly where it left off.
+    int Loop(const SolveSlice& slice) {
+        const int limit = _limit;
         Key child[MaxTowers];
-        size_t f = 0;
+        std::uint64_t sliceExpansions = 0;
+        size_t& f = _f;
         while (f < _open.size() && static_cast<std::int64_t>(f) <= limit) {
             // Deepest first: among equal f, the state with the fewest moves left. Pushes may grow
             // _open, so nothing holds on to its lists across an expansion.
@@ -250,7 +282,12 @@ private:
             if (_shards[ShardOf(id)].Moves[LocalOf(id)] != g) {
                 continue;  // reached since at fewer moves
             }
-            if (expansions++ % StopCheckInterval == 0 && ShouldStop()) {
+            if (SliceIsOver(slice, sliceExpansions)) {
+                byMoves[g].push_back(id);  // as it was: the next slice takes it first
+                return Paused;
+            }
+            ++sliceExpansions;
+            if (_expansions++ % StopCheckInterval == 0 && ShouldStop()) {
                 _stopped = true;
                 return -1;
             }
@@ -438,6 +475,15 @@ private:
         return {IdOf(local, shardIndex), true};
     }
 
+    // Never before the slice's first expansion, so that every slice moves the search on.
+    static bool SliceIsOver(const SolveSlice& slice, std::uint64_t done) {
+        if (done >= slice.MaxExpansions) {
+            return true;
+        }
+        return done > 0 && done % SliceClockInterval == 0 && slice.Until &&
+               std::chrono::steady_clock::now() >= *slice.Until;
+    }
+
     bool ShouldStop() const {
         return (_options.Cancel && _options.Cancel->load(std::memory_order_relaxed)) ||
                (_options.Deadline && std::chrono::steady_clock::now() >= *_options.Deadline);
@@ -479,8 +525,8 @@ private:
                          [&chain](int step) { return chain[static_cast<size_t>(step)].data(); });
     }
 
-    const LevelData& _level;
-    const LevelSolverOptions& _options;
+    const LevelData _level;
+    const LevelSolverOptions _options;
     Kinds _kinds;
     Towers<Key> _ops;
     Shape _shape;
@@ -496,8 +542,13 @@ private:
     mutable std::vector<std::uint16_t> _path;
     mutable std::array<Key, MaxTowers> _scratch{};
     std::uint64_t _stored = 0;
+    int _limit = 0;
+    // The f of the open list being expanded.
+    size_t _f = 0;
+    std::uint64_t _expansions = 0;
     bool _failure = false;
     bool _stopped = false;
+    std::optional<LevelSolveResult> _result;
 };
 
 template <class Key>
@@ -517,15 +568,36 @@ int BoundOf(const LevelData& level) {
 
 }  // namespace
 
-LevelSolveResult SolveInformed(const LevelData& level, const LevelSolverOptions& options) {
+namespace {
+
+template <class Key>
+class InformedRunOf final : public InformedRun {
+public:
+    InformedRunOf(const LevelData& level, const LevelSolverOptions& options) : _search(level, options) {
+        _search.Begin();
+    }
+    const LevelSolveResult* Work(const SolveSlice& slice) override { return _search.Work(slice); }
+    std::uint64_t Expansions() const override { return _search.Expansions(); }
+
+private:
+    Search<Key> _search;
+};
+
+}  // namespace
+
+std::unique_ptr<InformedRun> StartInformed(const LevelData& level, const LevelSolverOptions& options) {
     const size_t height = level.Towers.front().size();
     if (height <= 4) {
-        return Search<std::uint16_t>(level, options).Run();
+        return std::make_unique<InformedRunOf<std::uint16_t>>(level, options);
     }
     if (height <= 8) {
-        return Search<std::uint32_t>(level, options).Run();
+        return std::make_unique<InformedRunOf<std::uint32_t>>(level, options);
     }
-    return Search<std::uint64_t>(level, options).Run();
+    return std::make_unique<InformedRunOf<std::uint64_t>>(level, options);
+}
+
+LevelSolveResult SolveInformed(const LevelData& level, const LevelSolverOptions& options) {
+    return *StartInformed(level, options)->Work(SolveSlice{});
 }
 
 }  // namespace solver_detail

@@ -716,7 +716,10 @@ std::optional<std::string> LevelSolver::FindUnsupported(const LevelData& level) 
     return std::nullopt;
 }
 
-LevelSolveResult LevelSolver::Solve(const LevelData& level) const {
+namespace {
+
+// The answer for a level that needs no search: one already won, or one the solver cannot take.
+std::optional<LevelSolveResult> AnswerWithoutSearch(const LevelData& level) {
     LevelSolveResult result;
     if (level.IsLevelInWinState()) {
         result.Verdict = SolveVerdict::Winnable;
@@ -724,9 +727,18 @@ LevelSolveResult LevelSolver::Solve(const LevelData& level) const {
         result.StatesExplored = 1;
         return result;
     }
-    if (auto problem = FindUnsupported(level)) {
+    if (auto problem = LevelSolver::FindUnsupported(level)) {
         result.Problem = std::move(*problem);
         return result;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+LevelSolveResult LevelSolver::Solve(const LevelData& level) const {
+    if (auto answer = AnswerWithoutSearch(level)) {
+        return std::move(*answer);
     }
     if (_options.Method == SolveMethod::Informed) {
         return solver_detail::SolveInformed(level, _options);
@@ -740,6 +752,33 @@ LevelSolveResult LevelSolver::Solve(const LevelData& level) const {
         return RunSearch<std::uint32_t>(level, _options);
     }
     return RunSearch<std::uint64_t>(level, _options);
+}
+
+SlicedSolver::SlicedSolver(const LevelData& level, LevelSolverOptions options)
+    : _level(level.Copy()), _options(options), _result(AnswerWithoutSearch(_level)) {
+    if (!_result && _options.Method == SolveMethod::Informed) {
+        _informed = solver_detail::StartInformed(_level, _options);
+    }
+}
+
+SlicedSolver::~SlicedSolver() = default;
+
+bool SlicedSolver::Work(const SolveSlice& slice) {
+    if (_result) {
+        return true;
+    }
+    if (!_informed) {
+        // Nothing in the game runs the breadth-first search a slice at a time.
+        _result = LevelSolver(_options).Solve(_level);
+        return true;
+    }
+    const LevelSolveResult* result = _informed->Work(slice);
+    _expansions = _informed->Expansions();
+    if (result) {
+        _result = *result;
+        _informed.reset();
+    }
+    return _result.has_value();
 }
 
 }  // namespace zolvane

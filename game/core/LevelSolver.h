@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,6 +79,19 @@ struct LevelSolveResult {
     bool IsWinnable() const { return Verdict == SolveVerdict::Winnable; }
 };
 
+// How much one call of SlicedSolver::Work may do.
+struct SolveSlice {
+    // The slice ends once this has passed; the clock is read every few dozen expansions, never
+    // before the slice's first.
+    std::optional<std::chrono::steady_clock::time_point> Until;
+    // States expanded at most in this slice; at least one.
+    std::uint64_t MaxExpansions = std::numeric_limits<std::uint64_t>::max();
+};
+
+namespace solver_detail {
+class InformedRun;
+}
+
 // Exact search over the states of a level under the model's move rule (the source has
 // a top hoop; the target is empty, or shows the same kind and has room).
 //
@@ -108,6 +123,36 @@ public:
 
 private:
     LevelSolverOptions _options;
+};
+
+// LevelSolver::Solve held between calls, for a caller that can spare only a slice of time at once
+// (a frame on a thread that must not block). Each Work call searches for one slice and then has the
+// result or needs another call; the result is exactly Solve's for the same level and options (verdict,
+// fewest moves, states explored, solution), however the work was sliced. Cancel and Deadline end
+// it with Stopped as in Solve, and are also looked at when a slice resumes the search. The informed
+// search resumes where its last slice ended; the breadth-first one runs whole in the first call.
+class SlicedSolver {
+public:
+    // Keeps its own copy of the level.
+    SlicedSolver(const LevelData& level, LevelSolverOptions options);
+    ~SlicedSolver();
+    SlicedSolver(const SlicedSolver&) = delete;
+    SlicedSolver& operator=(const SlicedSolver&) = delete;
+
+    // True once the result is in (also when it already was: nothing more is searched).
+    bool Work(const SolveSlice& slice);
+    bool IsDone() const { return _result.has_value(); }
+    // Once IsDone.
+    const LevelSolveResult& Result() const { return *_result; }
+    // States the informed search has expanded so far.
+    std::uint64_t Expansions() const { return _expansions; }
+
+private:
+    LevelData _level;
+    LevelSolverOptions _options;
+    std::unique_ptr<solver_detail::InformedRun> _informed;
+    std::optional<LevelSolveResult> _result;
+    std::uint64_t _expansions = 0;
 };
 
 }  // namespace zolvane
