@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "game/board/PlayHelper.h"
 #include "game/board/StuckWatcher.h"
 #include "game/board/Tower.h"
+#include "game/core/BackgroundSolver.h"
+#include "game/core/LevelFile.h"
 #include "game/core/LevelSolver.h"
 #include "game/ui/Screens.h"
 #include "game/ui/UIManager.h"
@@ -35,6 +38,41 @@ constexpr const char* TwoMoveLevels = R"([{"no":1,"data":[[1,2,0],[2,2,0],[1,1,0
 constexpr const char* DeadEndLevels = R"([{"no":1,"data":[[3,3,3,1],[0,0,0,0],[2,2,3,2],[1,2,1,1]]},)"
                                       R"({"no":2,"data":[[3,3,3,1],[0,0,0,0],[2,2,3,2],[1,2,1,1]]}])";
 
+// Shipped level 986, the shipped board whose hint costs the most states, as the second level of a file.
+std::string HardestHintLevels() {
+    const LevelFileResult file = LevelFile::ReadPath(std::string(ZOLVANE_SOURCE_ASSETS) + "/Levels.json");
+    std::string data;
+    for (const LevelData& level : file.Levels) {
+        if (level.LevelNo != 986) {
+            continue;
+        }
+        for (const auto& tower : level.Towers) {
+            data += data.empty() ? "[[" : ",[";
+            for (size_t s = 0; s < tower.size(); ++s) {
+                data += (s == 0 ? "" : ",") + std::to_string(tower[s]);
+            }
+            data += "]";
+        }
+        data += "]";
+    }
+    // The first level stays small: the file's check of the tutorial level searches it whole.
+    return R"([{"no":1,"data":[[1,2,0],[2,2,0],[1,1,0]]},{"no":2,"data":)" + data + "}]";
+}
+
+// The game's searches run this way while one lives; FrameSlices is how the browser runs them.
+class SearchMode {
+public:
+    explicit SearchMode(BackgroundSolver::Mode mode) : _was(BackgroundSolver::DefaultMode()) {
+        BackgroundSolver::SetDefaultMode(mode);
+    }
+    ~SearchMode() { BackgroundSolver::SetDefaultMode(_was); }
+    SearchMode(const SearchMode&) = delete;
+    SearchMode& operator=(const SearchMode&) = delete;
+
+private:
+    BackgroundSolver::Mode _was;
+};
+
 // Plays the videos it is asked for; the test pays them.
 class HintAds : public testing::ScriptedAds {
 public:
@@ -52,7 +90,7 @@ public:
 class PlayHelpFlow : public ::testing::Test {
 protected:
     // The second level of `levels`, started, with videos ready or not.
-    void Play(const char* levels, bool videos) {
+    void Play(const std::string& levels, bool videos) {
         _game = std::make_unique<FlowGame>(FlowOptions().Levels(levels).Stored(1));
         GameManager& manager = _game->Manager();
         _ads = manager.GetGameObject().AddComponent<HintAds>();
@@ -137,6 +175,33 @@ TEST_F(PlayHelpFlow, AHintIsBoughtWithAHintVideoPaidOnceAndShownUntilTheMove) {
     EXPECT_EQ(Helper().HintHand(), nullptr);
 }
 
+// Without threads the searches run a slice of each frame on the main thread; on the biggest shipped
+// board they take many slices, and the hint and the fewest moves still come.
+TEST_F(PlayHelpFlow, WithFrameSlicedSearchesTheHardestShippedBoardGetsItsHint) {
+    const SearchMode sliced(BackgroundSolver::Mode::FrameSlices);
+    Play(HardestHintLevels(), true);
+    const LevelData start = ReadBoardPosition(Board());
+    LevelSolverOptions unlimited;
+    unlimited.MoveLimit = std::numeric_limits<int>::max();
+    const int fewest = LevelSolver(unlimited).Solve(start).FewestMoves;
+    ASSERT_GT(fewest, 1);
+
+    Screen().OnHintButtonClicked();
+    ASSERT_TRUE(Await([&] { return Helper().Stage() != PlayHelper::HintStage::Searching; }));
+    ASSERT_EQ(Helper().Stage(), PlayHelper::HintStage::AwaitingVideo) << "a hint, not \"No hint\"";
+    EXPECT_EQ(_ads->Shown, std::vector<RewardType>{RewardType::Hint});
+    _game->Manager().OnRewardedFinished(RewardType::Hint);
+    _game->Step();
+    ASSERT_EQ(Helper().Stage(), PlayHelper::HintStage::Shown);
+    LevelData after = start.Copy();
+    ASSERT_TRUE(after.MoveItem(Helper().ShownHint()->first, Helper().ShownHint()->second));
+    EXPECT_EQ(LevelSolver(unlimited).Solve(after).FewestMoves, fewest - 1)
+        << "a first move of a shortest win";
+
+    ASSERT_TRUE(Await([&] { return Helper().FewestMoves().has_value(); }));
+    EXPECT_EQ(Helper().FewestMoves(), fewest);
+}
+
 TEST_F(PlayHelpFlow, WithoutAVideoTheHintButtonSaysSoAndAsksForNone) {
     Play(TwoMoveLevels, false);
     _game->Manager().RefreshRewardedAdButtons();
@@ -176,22 +241,27 @@ TEST_F(PlayHelpFlow, UndoIsFreeAndCountsAndOnlyTheFewestMovesArePerfect) {
 }
 
 TEST_F(PlayHelpFlow, TheStuckNoticeOffersTheWayBackToTheLastWinnablePosition) {
-    Play(DeadEndLevels, false);
-    const LevelData start = ReadBoardPosition(Board());
-    Move(2, 1);
-    _game->StepSeconds(StuckWatcher::SettleSeconds);
-    ASSERT_TRUE(Screen().IsRetryPulsing());
-    ASSERT_TRUE(Screen().Rewind->GetGameObject().ActiveSelf());
-    EXPECT_FALSE(Screen().Hint->GetGameObject().ActiveSelf()) << "the rewind takes the hint's place";
+    for (const auto mode : {BackgroundSolver::Mode::Thread, BackgroundSolver::Mode::FrameSlices}) {
+        SCOPED_TRACE(mode == BackgroundSolver::Mode::Thread ? "searches on a thread"
+                                                            : "searches in frame slices");
+        const SearchMode searches(mode);
+        Play(DeadEndLevels, false);
+        const LevelData start = ReadBoardPosition(Board());
+        Move(2, 1);
+        _game->StepSeconds(StuckWatcher::SettleSeconds);
+        ASSERT_TRUE(Screen().IsRetryPulsing());
+        ASSERT_TRUE(Screen().Rewind->GetGameObject().ActiveSelf());
+        EXPECT_FALSE(Screen().Hint->GetGameObject().ActiveSelf()) << "the rewind takes the hint's place";
 
-    Screen().OnRewindButtonClicked();
-    ASSERT_TRUE(Await([&] { return ReadBoardPosition(Board()) == start; }));
-    _game->StepSeconds(1.0f);
-    EXPECT_EQ(Events("Rewind"), 1);
-    EXPECT_FALSE(Screen().IsRetryPulsing()) << "the notice goes with the lost position";
-    EXPECT_FALSE(Screen().Rewind->GetGameObject().ActiveSelf());
-    EXPECT_TRUE(Screen().Hint->GetGameObject().ActiveSelf());
-    EXPECT_EQ(Board().History().MovesMade(), 1) << "the move taken back still counts";
+        Screen().OnRewindButtonClicked();
+        ASSERT_TRUE(Await([&] { return ReadBoardPosition(Board()) == start; }));
+        _game->StepSeconds(1.0f);
+        EXPECT_EQ(Events("Rewind"), 1);
+        EXPECT_FALSE(Screen().IsRetryPulsing()) << "the notice goes with the lost position";
+        EXPECT_FALSE(Screen().Rewind->GetGameObject().ActiveSelf());
+        EXPECT_TRUE(Screen().Hint->GetGameObject().ActiveSelf());
+        EXPECT_EQ(Board().History().MovesMade(), 1) << "the move taken back still counts";
+    }
 }
 
 }  // namespace
