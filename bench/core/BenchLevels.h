@@ -62,4 +62,22 @@ inline const LevelData& LastShippedLevel() {
     return level;
 }
 
+// Shipped level 986: of the starts of the shipped levels, the one whose hint costs the informed
+// search the most states (8,788).
+inline const LevelData& HardestShippedHintLevel() {
+    static const LevelData level = LevelData::FromTowers({{3, 2, 4, 4},
+                                                          {6, 3, 6, 8},
+                                                          {2, 6, 9, 8},
+                                                          {9, 7, 5, 9},
+                                                          {3, 1, 5, 4},
+                                                          {8, 2, 10, 2},
+                                                          {10, 7, 7, 1},
+                                                          {10, 10, 1, 6},
+                                                          {5, 7, 8, 4},
+                                                          {1, 5, 3, 9},
+                                                          {0, 0, 0, 0},
+                                                          {0, 0, 0, 0}});
+    return level;
+}
+
 }  // namespace zolvane

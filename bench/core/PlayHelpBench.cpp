@@ -1,6 +1,8 @@
 // The player's help as the game runs it, on the background runner the stuck notice uses: from the
 // press of the hint to its answer on the main thread (the marks go up in that frame), and the
-// rewind's search over a 50-move history, one bounded solve per position, newest first.
+// rewind's search over a 50-move history, one bounded solve per position, newest first. And the
+// hint's search as the browser runs it, a slice of each frame on the main thread, against the same
+// search in one go: the slices it needs and what resuming costs.
 //
 // Positions: the start of the two largest kinds of shipped board (level 51: fourteen towers of
 // four; level 1042: twelve towers of five), the large benchmark level, and the hardest position
@@ -9,6 +11,9 @@
 // solves); "crowded" is the slowest rewind found on walks of the large level
 // with fewer empty towers (below).
 #include <chrono>
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -46,8 +51,9 @@ MoveHistory Walk(const LevelData& start, unsigned seed, int length) {
     return history;
 }
 
-// The start of shipped level 899: of every shipped level's start and three seeded walks from it
-// (4, 8 and 12 moves), the position whose hint costs the informed search the most states (35,762).
+// Once the start of shipped level 899 (the level file has been dealt again since): of every shipped level's
+// start and three seeded walks from it (4, 8 and 12 moves), the position whose hint costs the informed search
+// the most states (35,762).
 const LevelData& HardestHintPosition() {
     static const LevelData position = LevelData::FromTowers({{3, 7, 3, 5},
                                                              {6, 9, 2, 7},
@@ -88,6 +94,33 @@ void BM_HintToMarks(benchmark::State& state, const LevelData& position) {
     state.counters["states"] = static_cast<double>(answer.StatesExplored);
     state.counters["fewest"] = static_cast<double>(answer.FewestMoves);
     state.counters["hint"] = HintMoveOf(answer) ? 1 : 0;
+}
+
+// The hint's search in slices of `sliceSeconds` (0: one go) or of `sliceExpansions`, back to back
+// with nothing between them: the time is the search's own, the resuming included.
+void BM_SlicedHint(benchmark::State& state, const LevelData& position, double sliceSeconds,
+                   std::uint64_t sliceExpansions) {
+    int slices = 0;
+    std::uint64_t states = 0;
+    for (auto _ : state) {
+        SlicedSolver solver(position, HintBudget.Options(true));
+        slices = 0;
+        bool done = false;
+        while (!done) {
+            std::optional<std::chrono::steady_clock::time_point> until;
+            if (sliceSeconds > 0) {
+                until = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(sliceSeconds));
+            }
+            done = solver.Work(SolveSlice{.Until = until, .MaxExpansions = sliceExpansions});
+            ++slices;
+        }
+        states = solver.Result().StatesExplored;
+        benchmark::DoNotOptimize(solver.Result().Solution.data());
+    }
+    state.counters["slices"] = slices;
+    state.counters["states"] = static_cast<double>(states);
 }
 
 const MoveHistory& RewindHistory() {
@@ -170,6 +203,30 @@ BENCHMARK_CAPTURE(BM_HintToMarks, large, LargeBenchLevel())
 BENCHMARK_CAPTURE(BM_HintToMarks, hardest_found, HardestHintPosition())
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
+    ->Iterations(5);
+constexpr std::uint64_t AnyCount = std::numeric_limits<std::uint64_t>::max();
+BENCHMARK_CAPTURE(BM_SlicedHint, hardest_found_one_go, HardestHintPosition(), 0.0, AnyCount)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_SlicedHint, hardest_found_10ms, HardestHintPosition(), BackgroundSolver::SliceSeconds,
+                  AnyCount)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+// The most resuming: a slice of 64 expansions, the clock's own interval.
+BENCHMARK_CAPTURE(BM_SlicedHint, hardest_found_64_expansions, HardestHintPosition(), 0.0, std::uint64_t{64})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_SlicedHint, level_986_one_go, HardestShippedHintLevel(), 0.0, AnyCount)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_SlicedHint, level_986_10ms, HardestShippedHintLevel(), BackgroundSolver::SliceSeconds,
+                  AnyCount)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Iterations(5);
 BENCHMARK_CAPTURE(BM_RewindSearch, walk, RewindHistory)
     ->Unit(benchmark::kMillisecond)
