@@ -4,6 +4,7 @@
 
 #include <emscripten.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -143,6 +144,16 @@ void Start(const std::string& storageProblem) {
             options.SettingOverrides.push_back(std::move(*setting));
         } else {
             std::cerr << "zolvane: set " << problem << '\n';
+        }
+    }
+    // And of --level: start at level N, counted from 1 (it is stored).
+    if (const std::string level = backends::web::QueryParameter("level"); !level.empty()) {
+        int number = 0;
+        const auto [end, error] = std::from_chars(level.data(), level.data() + level.size(), number);
+        if (error == std::errc() && end == level.data() + level.size() && number >= 1) {
+            options.Level = number - 1;
+        } else {
+            std::cerr << "zolvane: level " << level << " is no level number\n";
         }
     }
     options.MakeJavaBridge = [](engine::World& world, const engine::BuildSettings& settings) {

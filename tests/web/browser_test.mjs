@@ -417,12 +417,34 @@ async function measure(url, runs) {
   console.log(`  over the runs: median ${stats(dragFrames.map((d) => d.median)).replace(/ ms/g, "")} ms`);
 }
 
+// The hint on level 986, the shipped board whose hint search is the longest: the page has no
+// threads, so the search runs a slice of each frame, and it must answer (its video shows) rather
+// than give up after one slice.
+async function hintOnBigBoard(url) {
+  const profile = mkdtempSync(path.join(tmpdir(), "zolvane-web-"));
+  const { browser, page } = await launch(profile);
+  try {
+    await page.goto(url + Query + "&level=986", { waitUntil: "load" });
+    await until(page, "the game starts at level 986", (q) => q.started, 30);
+    let p = await leadOn(page);
+    check(p.level === 985 && p.towers.length === 12, `level 986 is in play (LevelKey ${p.level}, ${p.towers.length} towers)`);
+    p = await until(page, "the hint button is offered", (q) => button(q, /^Hint$/), 10);
+    await tap(page, centre(button(p, /^Hint$/).rect));
+    p = await until(page, "the hint's video shows, so the hint was found", (q) => q.ad.showing, 10);
+    check(p.ad.showing, "on the biggest board the hint answers in the page");
+  } finally {
+    await browser.close().catch(() => {});
+    rmSync(profile, { recursive: true, force: true });
+  }
+}
+
 const { server, url } = await startServer();
 try {
   if (measureRuns > 0) {
     await measure(url, measureRuns);
   } else {
     await scenario(url);
+    await hintOnBigBoard(url);
   }
 } catch (e) {
   failures++;
