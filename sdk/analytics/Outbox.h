@@ -29,7 +29,7 @@ struct OutboxRow {
     std::string Parameters;  // a JSON object
 };
 
-// Every event that reached one of the services, in a SQLite table a person can read:
+// The events that reached one of the services (the newest MaxRows), in a SQLite table a person can read:
 //
 //     sqlite3 ~/.local/share/Zolvane/Zolvane/outbox.sqlite
 //         "SELECT time, service, name, parameters FROM outbox ORDER BY id DESC LIMIT 20"
