@@ -244,12 +244,16 @@ bool PlayHelper::SolveNextRewindPosition() {
         }
         return true;
     }
-    const int history = _board->History().Size();
+    // Every move counts among the moves made and every undo shortens the history, so the two
+    // together tell any other history apart, an undo followed by another move included.
+    const int size = _board->History().Size();
+    const int made = _board->History().MovesMade();
     _rewindSolve = Run(_rewind->NextPosition(), RewindBudget.Options(false),
-                       [this, history](const LevelSolveResult& result) {
+                       [this, size, made](const LevelSolveResult& result) {
                            Retire(_rewindSolve);
                            // A move or an undo meanwhile leaves the search answering another history.
-                           if (!_rewind || !_board || _board->History().Size() != history) {
+                           if (!_rewind || !_board || _board->History().Size() != size ||
+                               _board->History().MovesMade() != made) {
                                CancelRewind();
                                return;
                            }

@@ -1,5 +1,7 @@
 #include "game/scenes/Autoplay.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -16,6 +18,8 @@
 #include "engine/view/Screen.h"
 #include "game/ads/VideoAdsMoPub.h"
 #include "game/board/Level.h"
+#include "game/board/PlayHelper.h"
+#include "game/board/StuckWatcher.h"
 #include "game/board/Tower.h"
 #include "game/board/TowerItem.h"
 #include "game/board/TowerItemMover.h"
@@ -223,8 +227,11 @@ bool Autoplay::GetPastAd(std::string& problem) {
     return true;
 }
 
-bool Autoplay::Until(const std::function<bool()>& done, float seconds) {
+bool Autoplay::Until(const std::function<bool()>& done, float seconds, double realSeconds) {
     const int maxFrames = static_cast<int>(seconds / engine::World::DefaultStep) + 1;
+    const auto realEnd =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(std::max(0.0, realSeconds)));
     int frames = 0;
     for (;;) {
         if (AdShowing()) {
@@ -236,9 +243,10 @@ bool Autoplay::Until(const std::function<bool()>& done, float seconds) {
         if (done()) {
             return true;
         }
-        if (frames++ >= maxFrames) {
+        if (frames >= maxFrames && std::chrono::steady_clock::now() >= realEnd) {
             return false;
         }
+        ++frames;
         _session.Step();
     }
 }
@@ -542,14 +550,32 @@ bool Autoplay::UseUndoAndRewind(std::string& problem) {
         return false;
     }
     ++_moveCount;
-    if (!Until([&] { return screen->Rewind->GetGameObject().ActiveInHierarchy(); }, StepTimeout)) {
+    return TakeRewind(problem);
+}
+
+bool Autoplay::TakeRewind(std::string& problem) {
+    GameScreen* screen = Ui() ? Ui()->GameScreen.Get() : nullptr;
+    Level* board = Board();
+    const engine::Handle<StuckWatcher> watcher(board ? board->GetComponent<StuckWatcher>() : nullptr);
+    const engine::Handle<PlayHelper> helper(board ? board->GetComponent<PlayHelper>() : nullptr);
+    if (!screen || !screen->Rewind || !watcher || !helper) {
+        problem = "the board has no stuck notice with its rewind";
+        return false;
+    }
+    // The game bounds its searches in real seconds, and a search answers one step a frame at best,
+    // while the bot's frames come many times faster than a player's: each wait on a search lasts
+    // as long as the game may let that search run, however many frames go by meanwhile.
+    if (!Until([&] { return screen->Rewind->GetGameObject().ActiveInHierarchy(); }, StepTimeout,
+               watcher->MaxProofSeconds + SearchSlackSeconds)) {
         problem = "no stuck notice with its rewind after a move that loses the board";
         return false;
     }
     TapCentre(screen->Rewind->GetGameObject());
+    const double rewindSeconds = helper->RewindMaxSeconds + helper->RewindBudget.MaxSeconds;
     if (!Until([&] { return !screen->Rewind->GetGameObject().ActiveInHierarchy() && BoardAtRest(); },
-               StepTimeout)) {
-        problem = "the rewind did not take the board back";
+               StepTimeout, rewindSeconds + SearchSlackSeconds)) {
+        problem = helper && helper->IsFindingRewindPoint() ? "the rewind's search ran past its budget"
+                                                           : "the rewind did not take the board back";
         return false;
     }
     if (_result) {

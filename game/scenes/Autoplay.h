@@ -74,6 +74,8 @@ public:
     // makes it, waits for the stuck notice and takes its rewind; then it wins the level as usual.
     float HelpShare = 0.0f;
     unsigned HelpSeed = 0;
+    // Beyond a search's own budget: its thread's start and its answer's way to the main thread.
+    static constexpr double SearchSlackSeconds = 2.0;
     // Longest a full-screen ad may take to become closable, beyond its own countdown.
     static constexpr float AdTimeout = 10.0f;
 
@@ -85,14 +87,19 @@ public:
     // closed; false (with the reason) when it will not go.
     bool GetPastAd(std::string& problem);
 
+    // On a board that the stuck notice says can't be won any more, once that notice shows: presses
+    // its rewind and waits until the board is back at rest on the position the rewind chose.
+    bool TakeRewind(std::string& problem);
+
     // The board's stacks as level data, each hoop type a kind (numbered by rank of the type).
     static LevelData BoardState(const Level& level);
 
 private:
     bool PlayLevel(AutoplayLevelReport& report, std::string& problem);
-    // Steps until `done` (asked only while no full-screen ad is up) or `seconds` of game time
-    // without an ad passed; an ad that will not go fails the wait.
-    bool Until(const std::function<bool()>& done, float seconds);
+    // Steps until `done` (asked only while no full-screen ad is up), or until `seconds` of game time
+    // without an ad and `realSeconds` of real time have both passed; an ad that will not go fails
+    // the wait.
+    bool Until(const std::function<bool()>& done, float seconds, double realSeconds = 0.0);
     bool AdShowing() const;
     sdk::ads::AdMediation* Network() const;
     bool TrySkip(AutoplayLevelReport& report, std::string& problem);

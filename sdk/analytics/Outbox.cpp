@@ -24,6 +24,8 @@ constexpr const char* Schema =
     " parameters TEXT NOT NULL DEFAULT '{}')";
 constexpr const char* InsertRow =
     "INSERT INTO outbox (service, time, name, parameters) VALUES (?1, ?2, ?3, ?4)";
+// The ids are AUTOINCREMENT, never reused: the newest MaxRows rows are those above this bound.
+constexpr const char* PruneRows = "DELETE FROM outbox WHERE id <= ?1";
 constexpr const char* ExpectedColumns[] = {"id", "service", "time", "name", "parameters"};
 constexpr int OpenWaitMilliseconds = 2000;
 
@@ -131,6 +133,8 @@ std::string Outbox::FormatTime(std::chrono::system_clock::time_point time) {
 void Outbox::Close() {
     sqlite3_finalize(_insert);
     _insert = nullptr;
+    sqlite3_finalize(_prune);
+    _prune = nullptr;
     if (_db != nullptr) {
         sqlite3_close(_db);
         _db = nullptr;
@@ -179,6 +183,9 @@ bool Outbox::OpenFile(std::string& problem, bool& damaged) {
         return false;
     }
     code = sqlite3_prepare_v2(_db, InsertRow, -1, &_insert, nullptr);
+    if (code == SQLITE_OK) {
+        code = sqlite3_prepare_v2(_db, PruneRows, -1, &_prune, nullptr);
+    }
     if (code != SQLITE_OK) {
         problem = Describe(_db, code);
         Close();
@@ -257,6 +264,13 @@ bool Outbox::Flush() {
     }
     sqlite3_reset(_insert);
     sqlite3_clear_bindings(_insert);
+    // In the batch's own transaction, so the file never holds more than MaxRows rows; the pages
+    // the old rows free take the new ones, and the file stops growing.
+    if (const std::int64_t newest = sqlite3_last_insert_rowid(_db); ok && newest > MaxRows) {
+        sqlite3_bind_int64(_prune, 1, newest - MaxRows);
+        ok = sqlite3_step(_prune) == SQLITE_DONE;
+        sqlite3_reset(_prune);
+    }
     if (ok) {
         ok = Exec(_db, "COMMIT");
     }

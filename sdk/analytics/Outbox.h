@@ -29,7 +29,7 @@ struct OutboxRow {
     std::string Parameters;  // a JSON object
 };
 
-// Every event that reached one of the services, in a SQLite table a person can read:
+// The events that reached one of the services (the newest MaxRows), in a SQLite table a person can read:
 //
 //     sqlite3 ~/.local/share/Zolvane/Zolvane/outbox.sqlite
 //         "SELECT time, service, name, parameters FROM outbox ORDER BY id DESC LIMIT 20"
@@ -42,6 +42,11 @@ public:
     static constexpr std::string_view FileName = "outbox.sqlite";
     // Rows kept while the file cannot be written; beyond this the oldest go.
     static constexpr std::size_t MaxPending = 10000;
+    // Rows the file keeps, the newest: each write drops those older. Nothing delivers the rows
+    // anywhere, so without a bound the file would grow by about a kilobyte a level for as long as
+    // the game is played, on a phone's disk and, in the browser, in the copy after every frame that
+    // writes. About a thousand levels' events, as much as the log keeps.
+    static constexpr std::int64_t MaxRows = 10000;
     using WallClock = std::function<std::chrono::system_clock::time_point()>;
 
     Outbox();
@@ -85,6 +90,7 @@ private:
     bool _reopening = false;
     sqlite3* _db = nullptr;
     sqlite3_stmt* _insert = nullptr;
+    sqlite3_stmt* _prune = nullptr;
 };
 
 // Per level, how often it was started, passed and failed.

@@ -275,5 +275,31 @@ TEST_F(UndoFixture, RewindLandsOnTheNewestWinnablePosition) {
     EXPECT_FALSE(keep.has_value());
 }
 
+// An undo and another move in its place leave the history as long as it was, but it is another
+// history: the rewind's answer for the old one must not take back the move just made.
+TEST_F(UndoFixture, RewindDropsItsSearchWhenAnUndoAndAMoveReplaceTheNewestMove) {
+    Build({{1, 2}, {2, 1}, {0, 0}, {0, 0}});
+    TapMove(0, 2);
+    RunFor(1.0f);
+    TapMove(1, 3);
+    RunFor(1.0f);
+    ASSERT_EQ(Board().History().Size(), 2);
+
+    Helper().RequestRewind();
+    ASSERT_TRUE(Helper().IsFindingRewindPoint());
+    // Within the frame, before the answer can come: the 1 of tower 1 goes onto tower 0 instead.
+    ASSERT_TRUE(Board().UndoLastMove());
+    Board().TowerClicked(&TowerAt(1));
+    Board().TowerClicked(&TowerAt(0));
+    ASSERT_EQ(Board().History().Size(), 2);
+    const LevelData played = Board().History().Current();
+    ASSERT_NE(played, Board().History().PositionAfter(1));
+
+    ASSERT_TRUE(AwaitUntil([&] { return !Helper().IsFindingRewindPoint(); }));
+    RunFor(1.0f);
+    EXPECT_EQ(Board().History().Size(), 2);
+    EXPECT_EQ(ReadBoardPosition(Board()), played);
+}
+
 }  // namespace
 }  // namespace zolvane::testing_board

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/scene/World.h"
 #include "game/board/Level.h"
 #include "game/board/ThemeManager.h"
 #include "game/core/LevelSolver.h"
@@ -87,6 +88,43 @@ TEST(Autoplay, UndoesAndRewindsAndStillWins) {
     EXPECT_GT(helped, Levels / 2);
     EXPECT_GT(result.Rewinds, 0);
     EXPECT_GT(game.Logged("Sending Analytics: Rewind,") ? 1 : 0, 0);
+}
+
+// The rewind's search is bounded in real seconds and answers one position a frame at best, while
+// the bot's frames come as fast as the machine allows: the bot must wait for the search as long as
+// the game lets it run, not for a number of frames. Here the one move that loses the board is
+// followed by hundreds of moves back and forth, each a lost position the search has to look at in a
+// frame of its own: far more frames than any step of the bot otherwise waits.
+TEST(Autoplay, WaitsForARewindSearchThatTakesManyFrames) {
+    const std::string levels =
+        "[{\"no\":1,\"data\":[[1,1,2],[2,2,0],[1,0,0]]},{\"no\":2,\"data\":[[0,0,0],[2,1,2],[2,1,1]]}]";
+    FlowGame game(FlowOptions().Levels(levels).Stored(1));
+    game.Start();
+    game.Manager().StartLevel();
+    game.Step();
+    Level& board = *game.Levels().CurrentLevel();
+    const LevelData start = board.History().Start().Copy();
+    const auto move = [&](int from, int to) {
+        board.TowerClicked(board.Towers()[static_cast<std::size_t>(from)].Get());
+        board.TowerClicked(board.Towers()[static_cast<std::size_t>(to)].Get());
+    };
+    // Tower 1's top 2 onto the empty tower leaves the 2 under tower 2's 1s buried for good.
+    move(1, 0);
+    constexpr int Shuttles = 400;
+    for (int i = 0; i < Shuttles; ++i) {
+        move(2, 1);
+        move(1, 2);
+    }
+    ASSERT_EQ(board.History().Size(), 1 + 2 * Shuttles);
+    const int framesOfAStep = static_cast<int>(Autoplay::StepTimeout / engine::World::DefaultStep) + 1;
+    ASSERT_GT(board.History().Size(), framesOfAStep) << "the search must need more frames than a step";
+
+    Autoplay bot(*game.Session);
+    std::string problem;
+    ASSERT_TRUE(bot.TakeRewind(problem)) << problem;
+    EXPECT_EQ(Autoplay::BoardState(board).Towers, start.Towers);
+    EXPECT_TRUE(board.History().IsEmpty());
+    EXPECT_EQ(GameManager::GameState(), State::Playing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, AutoplayInBothLooks, ::testing::Values("def", "Paper"),

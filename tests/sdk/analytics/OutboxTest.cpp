@@ -84,6 +84,64 @@ TEST_F(OutboxTest, RowsReachTheFileOnlyWhenABatchIsFlushedAndSurviveAReopen) {
     EXPECT_LT(rows[0].Id, rows[1].Id);
 }
 
+// Nothing ever takes the rows away, so the file keeps only the newest: it must not grow for as long
+// as the game is played. A file written before the bound, with more rows, keeps its newest rows,
+// their ids and their order.
+TEST_F(OutboxTest, KeepsTheNewestRowsAndStopsGrowing) {
+    constexpr int OldRows = static_cast<int>(Outbox::MaxRows) + 5000;
+    Outbox outbox;
+    ASSERT_TRUE(outbox.Open(_folder)) << outbox.LastError();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((_folder / Outbox::FileName).c_str(), &db), SQLITE_OK);
+    const std::string fill = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                             std::to_string(OldRows) +
+                             ") INSERT INTO outbox (service, time, name, parameters)"
+                             " SELECT 'analytics', 't', 'old' || i, '{}' FROM n";
+    ASSERT_EQ(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto pages = [&] {
+        sqlite3_stmt* statement = nullptr;
+        std::int64_t count = -1;
+        if (sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            count = sqlite3_column_int64(statement, 0);
+        }
+        sqlite3_finalize(statement);
+        return count;
+    };
+
+    outbox.Append("social", "new", "{}");
+    ASSERT_TRUE(outbox.Flush()) << outbox.LastError();
+    EXPECT_EQ(CountNow(), static_cast<std::size_t>(Outbox::MaxRows));
+    {
+        auto reader = OutboxReader::Open(_folder / Outbox::FileName, nullptr);
+        ASSERT_TRUE(reader);
+        const std::vector<OutboxRow> kept = reader->Last(static_cast<int>(Outbox::MaxRows));
+        ASSERT_EQ(kept.size(), static_cast<std::size_t>(Outbox::MaxRows));
+        EXPECT_EQ(kept.back().Name, "new");
+        EXPECT_EQ(kept.back().Id, OldRows + 1);
+        EXPECT_EQ(kept.front().Id, OldRows + 2 - Outbox::MaxRows);
+        EXPECT_EQ(kept.front().Name, "old" + std::to_string(OldRows + 2 - Outbox::MaxRows));
+    }
+
+    // Batches the size of a frame's, until every row has been replaced twice over.
+    constexpr int Batch = 500;
+    const int rounds = static_cast<int>(2 * Outbox::MaxRows / Batch);
+    std::int64_t pagesReplacedOnce = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        for (int i = 0; i < Batch; ++i) {
+            outbox.Append("analytics", "level_end", R"({"level":1234})");
+        }
+        ASSERT_TRUE(outbox.Flush()) << outbox.LastError();
+        if (round == rounds / 2) {
+            pagesReplacedOnce = pages();
+        }
+    }
+    EXPECT_EQ(CountNow(), static_cast<std::size_t>(Outbox::MaxRows));
+    ASSERT_GT(pagesReplacedOnce, 0);
+    EXPECT_LE(pages(), pagesReplacedOnce + pagesReplacedOnce / 20) << "the file keeps growing";
+    sqlite3_close(db);
+}
+
 TEST_F(OutboxTest, HostileNamesAndParametersAreStoredAsText) {
     const std::string name = "x'); DROP TABLE outbox; --";
     const std::string value = "\"quoted\" 'single' \\ \n new line; DELETE FROM outbox";
