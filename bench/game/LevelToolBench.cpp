@@ -1,6 +1,6 @@
 // Start-up cost of the level tool's check: what a level must fit, read from the theme records by the
 // tool's own reader (two figures per record) and, for comparison, by the game's theme reader, which
-// builds every theme. Run from a Release build.
+// checks every record in full without building the themes. Run from a Release build.
 
 #include <benchmark/benchmark.h>
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -45,6 +46,29 @@ using Entries = RecordReader::Entries;
 // Generated pictures stay within what a phone's texture memory takes without a thought.
 constexpr int MaxImageSize = 1024;
 
+// What reading a record makes: every mesh and picture, or only the checks and figures. A start
+// checks every theme (a level must fit them all) but builds only the one it shows.
+enum class Make { Everything, ChecksOnly };
+
+// Stands for a mesh or a picture that a checks-only read does not make.
+const std::shared_ptr<const engine::Mesh>& UnmadeMesh() {
+    static const auto mesh = std::make_shared<const engine::Mesh>();
+    return mesh;
+}
+const std::shared_ptr<const engine::Sprite>& UnmadeSprite() {
+    static const auto sprite = std::make_shared<const engine::Sprite>();
+    return sprite;
+}
+
+// The figures are read (and checked) as the arguments of this call whatever `make` says.
+template <class Maker, class... Figures>
+std::shared_ptr<const engine::Mesh> MeshOf(Make make, Maker maker, Figures... figures) {
+    if (make == Make::ChecksOnly) {
+        return UnmadeMesh();
+    }
+    return std::make_shared<engine::Mesh>(maker(figures...));
+}
+
 // ---- parts: one renderer each ---------------------------------------------------------------
 
 enum class ColourSource { Fixed, Kind, KindShade, Mark };
@@ -79,7 +103,8 @@ engine::Color MarkColourFor(const engine::Color& hoop) {
     return luminance > 0.62f ? engine::Color::FromHex(0x1F2A44FFu) : engine::Color::White();
 }
 
-std::shared_ptr<const engine::Mesh> ParseMesh(RecordReader& r, const json& desc, const std::string& place) {
+std::shared_ptr<const engine::Mesh> ParseMesh(RecordReader& r, const json& desc, const std::string& place,
+                                              Make make) {
     const std::string shape = r.String(desc, "Shape", place, "", Need::Required);
     const auto positive = [&](std::string_view key, float fallback) {
         return r.Number(desc, key, place, fallback, Need::Required, {0.0001f, 100.0f});
@@ -91,40 +116,46 @@ std::shared_ptr<const engine::Mesh> ParseMesh(RecordReader& r, const json& desc,
         return r.Integer(desc, key, place, fallback, Need::Optional, {1, 64});
     };
     if (shape == "Torus") {
-        return std::make_shared<engine::Mesh>(
-            engine::MakeTorus(positive("MajorRadius", 0.4f), positive("MinorRadius", 0.12f),
-                              segments("MajorSegments", 40), segments("MinorSegments", 16)));
+        return MeshOf(
+            make, [](auto... f) { return engine::MakeTorus(f...); }, positive("MajorRadius", 0.4f),
+            positive("MinorRadius", 0.12f), segments("MajorSegments", 40), segments("MinorSegments", 16));
     }
     if (shape == "Cylinder") {
-        return std::make_shared<engine::Mesh>(engine::MakeCylinder(
-            positive("Radius", 0.1f), positive("Height", 1.0f), segments("Segments", 20),
-            r.Boolean(desc, "Caps", place, true, Need::Optional), count("HeightSegments", 1)));
+        return MeshOf(
+            make, [](auto... f) { return engine::MakeCylinder(f...); }, positive("Radius", 0.1f),
+            positive("Height", 1.0f), segments("Segments", 20),
+            r.Boolean(desc, "Caps", place, true, Need::Optional), count("HeightSegments", 1));
     }
     if (shape == "Box") {
-        return std::make_shared<engine::Mesh>(
-            engine::MakeBox(r.Vector<3>(desc, "Size", place, glm::vec3(1.0f), Need::Required)));
+        return MeshOf(
+            make, [](auto... f) { return engine::MakeBox(f...); },
+            r.Vector<3>(desc, "Size", place, glm::vec3(1.0f), Need::Required));
     }
     if (shape == "RoundedSlab") {
-        return std::make_shared<engine::Mesh>(
-            MakeRoundedSlab(r.Vector<3>(desc, "Size", place, glm::vec3(1.0f), Need::Required),
-                            positive("Radius", 0.1f), count("CornerSegments", 6)));
+        return MeshOf(
+            make, [](auto... f) { return MakeRoundedSlab(f...); },
+            r.Vector<3>(desc, "Size", place, glm::vec3(1.0f), Need::Required), positive("Radius", 0.1f),
+            count("CornerSegments", 6));
     }
     if (shape == "Sphere") {
-        return std::make_shared<engine::Mesh>(MakeSphere(positive("Radius", 0.1f), segments("Segments", 12)));
+        return MeshOf(
+            make, [](auto... f) { return MakeSphere(f...); }, positive("Radius", 0.1f),
+            segments("Segments", 12));
     }
     if (shape == "TorusBands") {
-        return std::make_shared<engine::Mesh>(MakeTorusBands(positive("MajorRadius", 0.4f),
-                                                             positive("MinorRadius", 0.12f),
-                                                             count("Count", 4), positive("Width", 0.05f)));
+        return MeshOf(
+            make, [](auto... f) { return MakeTorusBands(f...); }, positive("MajorRadius", 0.4f),
+            positive("MinorRadius", 0.12f), count("Count", 4), positive("Width", 0.05f));
     }
     if (shape == "TorusDots") {
-        return std::make_shared<engine::Mesh>(MakeTorusDots(positive("MajorRadius", 0.4f),
-                                                            positive("MinorRadius", 0.12f), count("Count", 8),
-                                                            positive("DotRadius", 0.04f)));
+        return MeshOf(
+            make, [](auto... f) { return MakeTorusDots(f...); }, positive("MajorRadius", 0.4f),
+            positive("MinorRadius", 0.12f), count("Count", 8), positive("DotRadius", 0.04f));
     }
     if (shape == "RoundedTip") {
-        return std::make_shared<engine::Mesh>(
-            MakeRoundedTip(positive("Radius", 0.07f), positive("Height", 0.1f), segments("Segments", 16)));
+        return MeshOf(
+            make, [](auto... f) { return MakeRoundedTip(f...); }, positive("Radius", 0.07f),
+            positive("Height", 0.1f), segments("Segments", 16));
     }
     if (!shape.empty()) {
         r.Fail(RecordReader::Join(place, "Shape"),
@@ -149,8 +180,8 @@ RingPart ParseRingPart(RecordReader& r, const json& desc, const std::string& pla
     return RingPart::Whole;
 }
 
-std::shared_ptr<const engine::Sprite> ParseSprite(RecordReader& r, const json& desc,
-                                                  const std::string& place) {
+std::shared_ptr<const engine::Sprite> ParseSprite(RecordReader& r, const json& desc, const std::string& place,
+                                                  Make make) {
     const std::string shape = r.String(desc, "Shape", place, "", Need::Required);
     const auto pixels = [&](std::string_view key, int fallback) {
         return r.Integer(desc, key, place, fallback, Need::Required, {1, MaxImageSize});
@@ -158,48 +189,60 @@ std::shared_ptr<const engine::Sprite> ParseSprite(RecordReader& r, const json& d
     const auto length = [&](std::string_view key, float fallback) {
         return r.Number(desc, key, place, fallback, Need::Required, {0.0f, static_cast<float>(MaxImageSize)});
     };
-    std::optional<engine::Image> image;
+    // The picture is painted only once every figure of it has been read.
+    std::function<engine::Image()> paint;
     if (shape == "RoundedRect") {
         const int width = pixels("Width", 64);
         const int height = pixels("Height", 64);
-        image = engine::MakeRoundedRectImage(width, height, length("Radius", 8.0f));
+        paint = [width, height, radius = length("Radius", 8.0f)] {
+            return engine::MakeRoundedRectImage(width, height, radius);
+        };
     } else if (shape == "Circle") {
-        image = engine::MakeCircleImage(pixels("Diameter", 64));
+        paint = [diameter = pixels("Diameter", 64)] { return engine::MakeCircleImage(diameter); };
     } else if (shape == "Ring") {
         const int diameter = pixels("Diameter", 128);
         const float thickness = length("Thickness", 24.0f);
-        image = MakeRingPartImage(diameter, thickness, ParseRingPart(r, desc, place));
+        paint = [diameter, thickness, part = ParseRingPart(r, desc, place)] {
+            return MakeRingPartImage(diameter, thickness, part);
+        };
     } else if (shape == "RingStripes") {
         const int diameter = pixels("Diameter", 128);
         const float thickness = length("Thickness", 24.0f);
         const int count = r.Integer(desc, "Count", place, 3, Need::Optional, {1, 16});
-        image = MakeRingStripesImage(diameter, thickness, count, length("BarWidth", 8.0f));
+        paint = [diameter, thickness, count, bar = length("BarWidth", 8.0f)] {
+            return MakeRingStripesImage(diameter, thickness, count, bar);
+        };
     } else if (shape == "RingDots") {
         const int diameter = pixels("Diameter", 128);
         const float thickness = length("Thickness", 24.0f);
         const int count = r.Integer(desc, "Count", place, 3, Need::Optional, {1, 16});
         const float dot = length("DotDiameter", 10.0f);
-        image = MakeRingDotsImage(diameter, thickness, count, dot, ParseRingPart(r, desc, place));
+        paint = [diameter, thickness, count, dot, part = ParseRingPart(r, desc, place)] {
+            return MakeRingDotsImage(diameter, thickness, count, dot, part);
+        };
     } else if (shape == "SoftDisc") {
-        image = MakeSoftDiscImage(pixels("Diameter", 64));
+        paint = [diameter = pixels("Diameter", 64)] { return MakeSoftDiscImage(diameter); };
     } else if (shape == "Hand") {
-        image = engine::MakeHandImage(pixels("Size", 128));
+        paint = [size = pixels("Size", 128)] { return engine::MakeHandImage(size); };
     } else if (!shape.empty()) {
         r.Fail(RecordReader::Join(place, "Shape"),
                "unknown sprite shape \"" + shape +
                    "\" (RoundedRect, Circle, Ring, RingStripes, RingDots, SoftDisc, "
                    "Hand)");
     }
-    if (!image) {
+    if (!paint) {
         return nullptr;
     }
     const float ppu = r.Number(desc, "PixelsPerUnit", place, 100.0f, Need::Optional, {1.0f, 10000.0f});
     const glm::vec2 pivot = r.Vector<2>(desc, "Pivot", place, glm::vec2(0.5f), Need::Optional);
-    return std::make_shared<engine::Sprite>(
-        engine::MakeSprite(engine::MakeTexture(std::move(*image)), ppu, pivot));
+    if (make == Make::ChecksOnly) {
+        return UnmadeSprite();
+    }
+    return std::make_shared<engine::Sprite>(engine::MakeSprite(engine::MakeTexture(paint()), ppu, pivot));
 }
 
-std::shared_ptr<const PartDesc> ParsePart(RecordReader& r, const json& desc, const std::string& place) {
+std::shared_ptr<const PartDesc> ParsePart(RecordReader& r, const json& desc, const std::string& place,
+                                          Make make) {
     auto part = std::make_shared<PartDesc>();
     part->Name = r.String(desc, "Name", place, "Part", Need::Optional);
     part->Position = r.Vector<3>(desc, "Position", place, glm::vec3(0.0f), Need::Optional);
@@ -212,9 +255,9 @@ std::shared_ptr<const PartDesc> ParsePart(RecordReader& r, const json& desc, con
         return nullptr;
     }
     if (mesh) {
-        part->Mesh = ParseMesh(r, *mesh, RecordReader::Join(place, "Mesh"));
+        part->Mesh = ParseMesh(r, *mesh, RecordReader::Join(place, "Mesh"), make);
     } else {
-        part->Sprite = ParseSprite(r, *sprite, RecordReader::Join(place, "Sprite"));
+        part->Sprite = ParseSprite(r, *sprite, RecordReader::Join(place, "Sprite"), make);
     }
     const std::string tint = r.String(desc, "Tint", place, "", Need::Optional);
     if (tint == "Kind") {
@@ -240,7 +283,7 @@ std::shared_ptr<const PartDesc> ParsePart(RecordReader& r, const json& desc, con
 
 // A required list of parts must name at least one.
 Parts ParseParts(RecordReader& r, const json& object, std::string_view key, const std::string& place,
-                 Need need) {
+                 Need need, Make make) {
     Parts parts;
     const json* list =
         r.Array(object, key, place, need, need == Need::Required ? Entries::AtLeastOne : Entries::Any);
@@ -249,7 +292,7 @@ Parts ParseParts(RecordReader& r, const json& object, std::string_view key, cons
     }
     const std::string at = RecordReader::Join(place, key);
     for (std::size_t i = 0; i < list->size(); ++i) {
-        if (auto part = ParsePart(r, (*list)[i], RecordReader::Index(at, i))) {
+        if (auto part = ParsePart(r, (*list)[i], RecordReader::Index(at, i), make)) {
             parts.push_back(std::move(part));
         }
     }
@@ -358,7 +401,7 @@ void BuildTower(const TowerDesc& desc, engine::GameObject& root) {
     }
 }
 
-std::optional<TowerDesc> ParseTower(RecordReader& r, const json& record) {
+std::optional<TowerDesc> ParseTower(RecordReader& r, const json& record, Make make) {
     const json* tower = r.Member(record, "Tower", "", Need::Required);
     if (!tower) {
         return std::nullopt;
@@ -369,9 +412,9 @@ std::optional<TowerDesc> ParseTower(RecordReader& r, const json& record) {
     desc.FirstSlotHeight =
         r.Number(*tower, "FirstSlotHeight", "Tower", 0.13f, Need::Required, {-100.0f, 100.0f});
     desc.SlotPitch = r.Number(*tower, "SlotPitch", "Tower", 0.26f, Need::Required, {0.001f, 100.0f});
-    desc.Base = ParseParts(r, *tower, "Base", "Tower", Need::Required);
-    desc.Stick = ParseParts(r, *tower, "Stick", "Tower", Need::Required);
-    desc.StickTop = ParseParts(r, *tower, "StickTop", "Tower", Need::Optional);
+    desc.Base = ParseParts(r, *tower, "Base", "Tower", Need::Required, make);
+    desc.Stick = ParseParts(r, *tower, "Stick", "Tower", Need::Required, make);
+    desc.StickTop = ParseParts(r, *tower, "StickTop", "Tower", Need::Optional, make);
     if (const json* collider = r.Member(*tower, "Collider", "Tower", Need::Optional)) {
         desc.HasCollider = true;
         desc.ColliderSize = r.Vector<3>(*collider, "Size", "Tower.Collider", glm::vec3(1.0f), Need::Required);
@@ -435,10 +478,10 @@ std::optional<TutorialDesc> ReadTutorial(RecordReader& r, const json& record) {
     }
     if (const json* hand = r.Member(record, "Hand", "", Need::Required)) {
         if (const json* sprite = r.Member(*hand, "Sprite", "Hand", Need::Required)) {
-            desc.Hand = ParseSprite(r, *sprite, "Hand.Sprite");
+            desc.Hand = ParseSprite(r, *sprite, "Hand.Sprite", Make::Everything);
         }
         if (const json* sprite = r.Member(*hand, "ClickedSprite", "Hand", Need::Optional)) {
-            desc.HandClicked = ParseSprite(r, *sprite, "Hand.ClickedSprite");
+            desc.HandClicked = ParseSprite(r, *sprite, "Hand.ClickedSprite", Make::Everything);
         }
         desc.HandSize = r.Vector<2>(*hand, "Size", "Hand", desc.HandSize, Need::Required);
         desc.HandPivot = r.Vector<2>(*hand, "Pivot", "Hand", desc.HandPivot, Need::Optional);
@@ -509,14 +552,11 @@ void BuildTutorial(const TutorialDesc& desc, engine::GameObject& root) {
 
 // ---- themes -------------------------------------------------------------------------------------
 
-ThemeDataPtr ParseTheme(engine::World& world, std::string_view text, std::string_view file,
-                        std::vector<std::string>& errors) {
-    RecordReader r{std::string(file), errors};
-    json record;
-    if (!ParseRecord(r, text, "theme", record)) {
-        return nullptr;
-    }
+namespace {
 
+// Reads a theme record through `r`. Checks only: the theme's figures, and its kinds without their
+// visuals; nothing is registered. Everything: the theme with its templates registered in `world`.
+ThemeDataPtr ReadTheme(engine::World* world, RecordReader& r, const json& record, Make make) {
     auto theme = std::make_shared<ThemeData>();
     theme->name = r.String(record, "name", "", "", Need::Required);
     if (theme->name.empty() && r.Failures() == 0) {
@@ -527,24 +567,24 @@ ThemeDataPtr ParseTheme(engine::World& world, std::string_view text, std::string
         r.Boolean(record, "IsTowerPiecesColorDistinct", "", false, Need::Optional);
     if (const json* sprite = r.Member(record, "DistinctColorBaseSprite", "",
                                       theme->IsTowerPiecesColorDistinct ? Need::Required : Need::Optional)) {
-        theme->DistinctColorBaseSprite = ParseSprite(r, *sprite, "DistinctColorBaseSprite");
+        theme->DistinctColorBaseSprite = ParseSprite(r, *sprite, "DistinctColorBaseSprite", make);
     }
     if (const json* sprite = r.Member(record, "BackgroundSprite", "", Need::Optional)) {
-        theme->BackgroundSprite = ParseSprite(r, *sprite, "BackgroundSprite");
+        theme->BackgroundSprite = ParseSprite(r, *sprite, "BackgroundSprite", make);
     }
     theme->BackgroundColor = r.Colour(record, "BackgroundColor", "", engine::Color::White(), Need::Required);
     theme->GroundColor = r.Colour(record, "GroundColor", "", theme->BackgroundColor, Need::Optional);
     theme->TopPositionOffset =
         r.Number(record, "TopPositionOffset", "", 0.0f, Need::Required, {-10.0f, 10.0f});
 
-    const std::optional<TowerDesc> tower = ParseTower(r, record);
-    const Parts hoop = ParseParts(r, record, "Hoop", "", Need::Required);
-    const Parts preview = ParseParts(r, record, "Preview", "", Need::Required);
+    const std::optional<TowerDesc> tower = ParseTower(r, record, make);
+    const Parts hoop = ParseParts(r, record, "Hoop", "", Need::Required, make);
+    const Parts preview = ParseParts(r, record, "Preview", "", Need::Required, make);
     Parts stripe;
     Parts dots;
     if (const json* marks = r.Member(record, "Marks", "", Need::Optional)) {
-        stripe = ParseParts(r, *marks, "Stripe", "Marks", Need::Optional);
-        dots = ParseParts(r, *marks, "Dots", "Marks", Need::Optional);
+        stripe = ParseParts(r, *marks, "Stripe", "Marks", Need::Optional, make);
+        dots = ParseParts(r, *marks, "Dots", "Marks", Need::Optional, make);
     }
 
     const json* kinds = r.Array(record, "TowerItemDatas", "", Need::Required, Entries::AtLeastOne);
@@ -572,9 +612,12 @@ ThemeDataPtr ParseTheme(engine::World& world, std::string_view text, std::string
     }
 
     theme->SlotCount = tower->SlotCount;
+    if (make == Make::ChecksOnly || !world) {
+        return theme;
+    }
     // The record is sound: register its templates.
     const std::string prefix = "Theme/" + theme->name + "/";
-    theme->Tower = &world.Templates().Register(
+    theme->Tower = &world->Templates().Register(
         prefix + "Tower", [desc = *tower](engine::GameObject& root) { BuildTower(desc, root); });
     for (std::size_t i = 0; i < theme->TowerItemDatas.size(); ++i) {
         TowerItemData& data = theme->TowerItemDatas[i];
@@ -582,44 +625,91 @@ ThemeDataPtr ParseTheme(engine::World& world, std::string_view text, std::string
                             : data.Mark == HoopMark::Dots ? dots
                                                           : Parts{};
         data.Visual =
-            &world.Templates().Register(prefix + "Hoop " + std::to_string(i + 1),
-                                        [hoop, mark, colour = data.Color](engine::GameObject& root) {
-                                            BuildParts(hoop, root.GetTransform(), colour);
-                                            BuildParts(mark, root.GetTransform(), colour);
-                                        });
+            &world->Templates().Register(prefix + "Hoop " + std::to_string(i + 1),
+                                         [hoop, mark, colour = data.Color](engine::GameObject& root) {
+                                             BuildParts(hoop, root.GetTransform(), colour);
+                                             BuildParts(mark, root.GetTransform(), colour);
+                                         });
     }
     theme->PreviewObject =
-        &world.Templates().Register(prefix + "Preview", [preview](engine::GameObject& root) {
+        &world->Templates().Register(prefix + "Preview", [preview](engine::GameObject& root) {
             BuildParts(preview, root.GetTransform(), engine::Color::White());
         });
     return theme;
 }
 
-BoardContentResult LoadThemes(engine::World& world, std::string_view folder) {
-    BoardContentResult result;
-    const engine::ResourceFolder records = world.GetResources().LoadAll(folder);
+}  // namespace
+
+std::optional<ThemeRecord> CheckThemeRecord(std::string text, std::string_view file,
+                                            std::vector<std::string>& errors) {
+    RecordReader r{std::string(file), errors};
+    json record;
+    if (!ParseRecord(r, text, "theme", record)) {
+        return std::nullopt;
+    }
+    const ThemeDataPtr checked = ReadTheme(nullptr, r, record, Make::ChecksOnly);
+    if (!checked) {
+        return std::nullopt;
+    }
+    return ThemeRecord{.Name = checked->name,
+                       .File = std::string(file),
+                       .Size = {.KindCount = static_cast<int>(checked->TowerItemDatas.size()),
+                                .SlotCount = checked->SlotCount},
+                       .Text = std::move(text)};
+}
+
+ThemeDataPtr BuildTheme(engine::World& world, const ThemeRecord& record, std::vector<std::string>& errors) {
+    RecordReader r{record.File, errors};
+    json parsed;
+    if (!ParseRecord(r, record.Text, "theme", parsed)) {
+        return nullptr;
+    }
+    return ReadTheme(&world, r, parsed, Make::Everything);
+}
+
+ThemeDataPtr ParseTheme(engine::World& world, std::string_view text, std::string_view file,
+                        std::vector<std::string>& errors) {
+    const std::optional<ThemeRecord> record = CheckThemeRecord(std::string(text), file, errors);
+    return record ? BuildTheme(world, *record, errors) : nullptr;
+}
+
+ThemeRecordsResult ReadThemeRecords(const engine::Resources& resources, std::string_view folder) {
+    ThemeRecordsResult result;
+    engine::ResourceFolder records = resources.LoadAll(folder);
     if (!records.Ok()) {
         result.Errors.push_back(records.Error);
         return result;
     }
-    for (const engine::ResourceRecord& record : records.Records) {
-        const std::string file = std::string(folder) + "/" + record.Name + ".json";
-        ThemeDataPtr theme = ParseTheme(world, record.Text, file, result.Errors);
-        if (!theme) {
+    for (engine::ResourceRecord& text : records.Records) {
+        const std::string file = std::string(folder) + "/" + text.Name + ".json";
+        std::optional<ThemeRecord> record = CheckThemeRecord(std::move(text.Text), file, result.Errors);
+        if (!record) {
             continue;
         }
         const bool duplicate =
-            std::any_of(result.Themes.begin(), result.Themes.end(),
-                        [&](const ThemeDataPtr& other) { return other->name == theme->name; });
+            std::any_of(result.Records.begin(), result.Records.end(),
+                        [&](const ThemeRecord& other) { return other.Name == record->Name; });
         if (duplicate) {
-            result.Errors.push_back(file + ": name: another theme is already called \"" + theme->name +
+            result.Errors.push_back(file + ": name: another theme is already called \"" + record->Name +
                                     "\"; this one is left out");
             continue;
         }
-        result.Themes.push_back(std::move(theme));
+        result.Records.push_back(std::move(*record));
     }
-    if (result.Themes.empty() && result.Errors.empty()) {
+    if (result.Records.empty() && result.Errors.empty()) {
         result.Errors.push_back(std::string(folder) + ": holds no theme record");
+    }
+    return result;
+}
+
+BoardContentResult LoadThemes(engine::World& world, std::string_view folder) {
+    ThemeRecordsResult records = ReadThemeRecords(world.GetResources(), folder);
+    BoardContentResult result;
+    result.Errors = std::move(records.Errors);
+    for (const ThemeRecord& record : records.Records) {
+        if (ThemeDataPtr theme = BuildTheme(world, record, result.Errors)) {
+            result.Themes.push_back(std::move(theme));
+        }
     }
     return result;
 }
@@ -673,51 +763,68 @@ void RegisterSceneSettingsTemplates(engine::World& world) {
     }
 }
 
-LevelLimits LevelLimitsFor(const std::vector<ThemeDataPtr>& themes) {
+LevelLimits LevelLimitsFor(const std::vector<ThemeSize>& themes) {
     LevelLimits limits;
     limits.RequireMove = true;
     limits.CheckTutorial = true;
     // The player may switch themes at any time, so a level must fit the smallest of them.
-    for (const ThemeDataPtr& theme : themes) {
-        if (!theme) {
-            continue;
+    for (const ThemeSize& theme : themes) {
+        if (theme.KindCount > 0 && (limits.KindCount == 0 || theme.KindCount < limits.KindCount)) {
+            limits.KindCount = theme.KindCount;
         }
-        const int kinds = static_cast<int>(theme->TowerItemDatas.size());
-        if (kinds > 0 && (limits.KindCount == 0 || kinds < limits.KindCount)) {
-            limits.KindCount = kinds;
-        }
-        if (theme->SlotCount > 0 && (limits.MaxHeight == 0 || theme->SlotCount < limits.MaxHeight)) {
-            limits.MaxHeight = theme->SlotCount;
+        if (theme.SlotCount > 0 && (limits.MaxHeight == 0 || theme.SlotCount < limits.MaxHeight)) {
+            limits.MaxHeight = theme.SlotCount;
         }
     }
     return limits;
 }
 
+LevelLimits LevelLimitsFor(const std::vector<ThemeDataPtr>& themes) {
+    std::vector<ThemeSize> sizes;
+    for (const ThemeDataPtr& theme : themes) {
+        if (theme) {
+            sizes.push_back(SizeOf(*theme));
+        }
+    }
+    return LevelLimitsFor(sizes);
+}
+
 LevelLimits ReadLevelLimits(const std::filesystem::path& assets, std::vector<std::string>& errors) {
-    // Theme records register templates, so they are read into a world of their own.
-    engine::World world;
-    world.GetResources().SetRoot(assets);
-    BoardContentResult themes = LoadThemes(world);
-    errors.insert(errors.end(), themes.Errors.begin(), themes.Errors.end());
-    return LevelLimitsFor(themes.Themes);
+    engine::Resources resources;
+    resources.SetRoot(assets);
+    ThemeRecordsResult records = ReadThemeRecords(resources);
+    errors.insert(errors.end(), records.Errors.begin(), records.Errors.end());
+    std::vector<ThemeSize> sizes;
+    for (const ThemeRecord& record : records.Records) {
+        sizes.push_back(record.Size);
+    }
+    return LevelLimitsFor(sizes);
 }
 
 bool InstallBoardContent(ThemeManager& manager) {
     engine::World& world = manager.GetWorld();
-    BoardContentResult themes = LoadThemes(world);
-    for (const std::string& error : themes.Errors) {
+    ThemeRecordsResult records = ReadThemeRecords(world.GetResources());
+    for (const std::string& error : records.Errors) {
         engine::Log().Error(error);
     }
-    manager.ThemeDatas = themes.Themes;
-    manager.DefaultTheme = nullptr;
-    for (const ThemeDataPtr& theme : manager.ThemeDatas) {
-        if (theme->name == ThemeManager::DefaultThemeName) {
-            manager.DefaultTheme = theme;
-        }
+    std::vector<ThemeSource> sources;
+    sources.reserve(records.Records.size());
+    for (ThemeRecord& record : records.Records) {
+        ThemeSource source;
+        source.Name = record.Name;
+        source.Size = record.Size;
+        source.Read = [&world, record = std::move(record)] {
+            std::vector<std::string> errors;
+            ThemeDataPtr theme = BuildTheme(world, record, errors);
+            // The record passed the same reader at start, so only a fault of ours lands here.
+            for (const std::string& error : errors) {
+                engine::Log().Error(error);
+            }
+            return theme;
+        };
+        sources.push_back(std::move(source));
     }
-    if (!manager.DefaultTheme && !manager.ThemeDatas.empty()) {
-        manager.DefaultTheme = manager.ThemeDatas.front();
-    }
+    manager.SetThemeSources(std::move(sources));
     RegisterSceneSettingsTemplates(world);
     manager.PrefabSceneSettings3D = world.Templates().Find(SceneSettings3DTemplate);
     manager.PrefabSceneSettings2D = world.Templates().Find(SceneSettings2DTemplate);
@@ -726,7 +833,7 @@ bool InstallBoardContent(ThemeManager& manager) {
     for (const std::string& error : errors) {
         engine::Log().Error(error);
     }
-    return !manager.ThemeDatas.empty();
+    return manager.ThemeCount() > 0;
 }
 
 }  // namespace zolvane

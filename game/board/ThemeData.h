@@ -41,4 +41,14 @@ struct ThemeData {
 
 using ThemeDataPtr = std::shared_ptr<const ThemeData>;
 
+// What a level must fit in a theme, known from its record before the theme is built.
+struct ThemeSize {
+    int KindCount = 0;
+    int SlotCount = 0;
+};
+
+inline ThemeSize SizeOf(const ThemeData& theme) {
+    return {.KindCount = static_cast<int>(theme.TowerItemDatas.size()), .SlotCount = theme.SlotCount};
+}
+
 }  // namespace zolvane

@@ -9,6 +9,8 @@
 #include "engine/view/MeshRenderer.h"
 #include "engine/view/SpriteRenderer.h"
 #include "game/board/ThemeManager.h"
+#include "game/collection/SkinManager.h"
+#include "game/flow/GameManager.h"
 #include "game/framework/KestroCoroutine.h"
 
 namespace zolvane {
@@ -61,6 +63,10 @@ void PreviewSkin::ApplySkinPreview(const std::shared_ptr<HoopSkinData>& hoopSkin
     const std::string& name = hoopSkinData->SkinName;
     auto found = _previewObjects.find(name);
     if (found == _previewObjects.end() || !found->second) {
+        // The skin's theme may not have been read yet.
+        if (const GameManager* manager = GameManager::Instance(); manager && manager->SkinManager) {
+            manager->SkinManager->PrepareLook(*hoopSkinData);
+        }
         if (!hoopSkinData->previewObject) {
             engine::Log().Warning("[PreviewSkin] The skin " + name + " has no preview object");
             return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/input/Input.h"
 #include "engine/log/Logger.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/scene/World.h"
@@ -32,21 +33,14 @@ void SkinManager::Init() {
         engine::Log().Error(error);
     }
     _hoopSkins = std::move(records.Skins);
-    // Looks come from the themes of the same names: a hoop to turn on the preview stage and a
-    // thumbnail drawn from the theme's own colours.
-    const ThemeManager* themes = ThemeManager::Current();
-    for (const SkinDataPtr& skin : _hoopSkins) {
-        const ThemeDataPtr theme = themes ? themes->GetThemeData(skin->SkinName) : nullptr;
-        if (themes && (!theme || theme->name != skin->SkinName)) {
-            engine::Log().Warning("[SkinManager] No theme is called \"" + skin->SkinName +
-                                  "\"; the skin wears the default theme");
-        }
-        if (auto* hoop = dynamic_cast<HoopSkinData*>(skin.get());
-            hoop && theme && !theme->TowerItemDatas.empty()) {
-            hoop->previewObject = theme->TowerItemDatas.front().Visual;
-        }
-        if (theme) {
-            skin->Thumbnail = MakeSkinThumbnail(*theme);
+    // Looks come from the themes of the same names (PrepareLook); the names are known before any
+    // theme is read.
+    if (const ThemeManager* themes = ThemeManager::Current()) {
+        for (const SkinDataPtr& skin : _hoopSkins) {
+            if (!themes->HasTheme(skin->SkinName)) {
+                engine::Log().Warning("[SkinManager] No theme is called \"" + skin->SkinName +
+                                      "\"; the skin wears the default theme");
+            }
         }
     }
     _allSkins.clear();
@@ -64,6 +58,43 @@ void SkinManager::Init() {
     }
     Prefs().SetInt(GetUnlockPrefix(*DefaultHoopSkin), 1);
     SetSkinStates();
+}
+
+void SkinManager::PrepareLook(SkinData& skin) const {
+    const ThemeManager* themes = ThemeManager::Current();
+    const ThemeDataPtr theme = themes ? themes->GetThemeData(skin.SkinName) : nullptr;
+    if (!theme) {
+        return;
+    }
+    // A hoop to turn on the preview stage and a thumbnail drawn from the theme's own colours.
+    if (auto* hoop = dynamic_cast<HoopSkinData*>(&skin);
+        hoop && !hoop->previewObject && !theme->TowerItemDatas.empty()) {
+        hoop->previewObject = theme->TowerItemDatas.front().Visual;
+    }
+    if (!skin.Thumbnail) {
+        skin.Thumbnail = MakeSkinThumbnail(*theme);
+    }
+}
+
+void SkinManager::PrepareLooks() const {
+    for (const SkinDataPtr& skin : _allSkins) {
+        PrepareLook(*skin);
+    }
+}
+
+void SkinManager::Update() {
+    // After the themes, one thumbnail a frame while the game idles (as the theme manager reads).
+    const ThemeManager* themes = ThemeManager::Current();
+    const GameManager* manager = GameManager::Instance();
+    if (!themes || !themes->ReadAheadWhileIdle || themes->ReadThemeCount() < themes->ThemeCount() ||
+        !manager || !manager->IsGameSceneLoaded() || engine::Input::Of(GetWorld()).TouchCount() > 0) {
+        return;
+    }
+    const auto next = std::find_if(_allSkins.begin(), _allSkins.end(),
+                                   [](const SkinDataPtr& skin) { return !skin->Thumbnail; });
+    if (next != _allSkins.end()) {
+        PrepareLook(**next);
+    }
 }
 
 SkinDataPtr SkinManager::CurrentHoopSkin() const {

@@ -28,6 +28,13 @@ public:
     std::string RecordsFolder = std::string(SkinRecordsFolder);
 
     void Init();
+    // Gives the skin its thumbnail and preview hoop from its theme, reading the theme if need be;
+    // what the skin has already stays.
+    void PrepareLook(SkinData& skin) const;
+    // Every skin's look, as the skin screen shows them all.
+    void PrepareLooks() const;
+    // Paints the looks one a frame while the game idles, once every theme is read.
+    void Update() override;
 
     SkinDataPtr CurrentHoopSkin() const;
     void SetCurrentHoopSkin(const SkinDataPtr& skin) { SetSkinActive(skin); }

@@ -243,6 +243,23 @@ void SkinScreen::UpdateSkinViewState(int pageIndex, int itemIndex) {
     }
 }
 
+void SkinScreen::ShowThumbnails() {
+    // Usually painted while the game idled after its start; whatever is missing is made now.
+    if (SkinManager* skins = Skins()) {
+        skins->PrepareLooks();
+    }
+    for (int page = 0; page < PageCount; ++page) {
+        const std::vector<SkinDataPtr>& skins = SkinsOfPage(page);
+        for (int item = 0; item < SkinPerPage && item < static_cast<int>(skins.size()); ++item) {
+            SkinDataView* cell = Cell(page, item);
+            const SkinDataPtr& skin = skins[static_cast<std::size_t>(item)];
+            if (cell && cell->Thumbnail && skin->Thumbnail) {
+                cell->Thumbnail->SetSprite(*skin->Thumbnail);
+            }
+        }
+    }
+}
+
 void SkinScreen::UpdatePageItemsState(int pageIndex) {
     for (int item = 0; item < SkinPerPage; ++item) {
         UpdateSkinViewState(pageIndex, item);
@@ -263,6 +280,7 @@ void SkinScreen::Show() {
         StopCoroutine(_hideRoutine);
     }
     GetGameObject().SetActive(true);
+    ShowThumbnails();
     if (_pendingReveal) {
         std::function<void()> reveal = std::move(_pendingReveal);
         _pendingReveal = nullptr;

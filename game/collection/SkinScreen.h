@@ -106,6 +106,8 @@ public:
     void Populate(int pageIndex, engine::ui::RectTransform& page);
     void InitSkinItemView(int pageIndex, int itemIndex);
     void UpdateSkinViewState(int pageIndex, int itemIndex);
+    // Every cell's thumbnail, the looks made first where they are missing.
+    void ShowThumbnails();
     void UpdatePageItemsState(int pageIndex);
     void UpdateAllPages();
     void FocusOnCurrentSkinPage();

@@ -133,7 +133,7 @@ void GameManager::OnGameSceneLoaded() {
         engine::Log().Error(_startupError);
         return;
     }
-    if (ThemeManager && ThemeManager->ThemeDatas.empty()) {
+    if (ThemeManager && ThemeManager->ThemeCount() == 0) {
         _startupError = "No theme could be read from the Themes folder of the assets";
         engine::Log().Error(_startupError);
         return;

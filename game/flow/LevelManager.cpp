@@ -32,7 +32,7 @@ engine::Preferences& Prefs() {
 LevelLimits GameLevelLimits() {
     GameManager* manager = GameManager::Instance();
     const ThemeManager* themes = manager ? manager->ThemeManager.Get() : nullptr;
-    return LevelLimitsFor(themes ? themes->ThemeDatas : std::vector<ThemeDataPtr>{});
+    return LevelLimitsFor(themes ? themes->ThemeSizes() : std::vector<ThemeSize>{});
 }
 
 }  // namespace

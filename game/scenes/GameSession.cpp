@@ -203,15 +203,12 @@ bool GameSession::HasTheme(const std::string& name, std::string& known) const {
     const ThemeManager* themes = manager ? manager->ThemeManager.Get() : nullptr;
     bool found = false;
     known.clear();
-    for (const ThemeDataPtr& theme : themes ? themes->ThemeDatas : std::vector<ThemeDataPtr>{}) {
-        if (!theme) {
-            continue;
-        }
+    for (const std::string& theme : themes ? themes->ThemeNames() : std::vector<std::string>{}) {
         if (!known.empty()) {
             known += ", ";
         }
-        known += theme->name;
-        found = found || theme->name == name;
+        known += theme;
+        found = found || theme == name;
     }
     return found;
 }

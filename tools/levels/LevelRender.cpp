@@ -70,7 +70,7 @@ std::unique_ptr<LevelPainter> LevelPainter::Create(const std::string& assets, st
     painter->_themes->Init();
     zolvane::GameManager::SetGameState(zolvane::State::Playing);
 
-    const LevelLimits limits = zolvane::LevelLimitsFor(painter->_themes->ThemeDatas);
+    const LevelLimits limits = zolvane::LevelLimitsFor(painter->_themes->ThemeSizes());
     // Only what the board must hold: a won start or a hard tutorial still has a picture.
     painter->_limits.MaxHeight = limits.MaxHeight;
     painter->_limits.KindCount = limits.KindCount;
@@ -84,11 +84,7 @@ LevelPainter::~LevelPainter() {
 }
 
 std::vector<std::string> LevelPainter::ThemeNames() const {
-    std::vector<std::string> names;
-    for (const auto& theme : _themes->ThemeDatas) {
-        names.push_back(theme->name);
-    }
-    return names;
+    return _themes->ThemeNames();
 }
 
 engine::Image LevelPainter::Paint(const LevelData& level, const std::string& theme, int width, int height,

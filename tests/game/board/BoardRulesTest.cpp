@@ -31,7 +31,7 @@ protected:
         auto theme = std::make_shared<ThemeData>(*_themes->GetThemeData(original));
         theme->name = name;
         edit(*theme);
-        _themes->ThemeDatas.push_back(theme);
+        _themes->AddTheme(theme);
     }
 
     int StoredLevel() const { return _levels->CurrentLevelNo(); }

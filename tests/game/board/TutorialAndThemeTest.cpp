@@ -181,14 +181,14 @@ TEST_F(ThemeTest, UnknownStoredThemeFallsBackWithoutLosingItsName) {
     _themes->Init();
     EXPECT_EQ(TakeLog(), std::vector<std::string>{"Gone"}) << "the stored name is logged";
     ASSERT_NE(_themes->CurrentlySelectedTheme, nullptr);
-    EXPECT_EQ(_themes->CurrentlySelectedTheme, _themes->DefaultTheme);
+    EXPECT_EQ(_themes->CurrentlySelectedTheme, _themes->DefaultTheme());
     EXPECT_EQ(_themes->CurrentlySelectedTheme->name, "def");
     EXPECT_EQ(_themes->CurrentThemeName(), "Gone");
 
     _themes->SetTheme("Paper");
     EXPECT_EQ(_themes->CurrentlySelectedTheme->name, "Paper");
     EXPECT_EQ(_themes->CurrentThemeName(), "Gone") << "SetTheme stores nothing";
-    EXPECT_EQ(_themes->GetThemeData("paper"), _themes->DefaultTheme) << "names match exactly";
+    EXPECT_EQ(_themes->GetThemeData("paper"), _themes->DefaultTheme()) << "names match exactly";
 }
 
 TEST_F(ThemeTest, SelectingAThemeRebuildsTheLevelInTheNewLook) {
@@ -212,7 +212,7 @@ TEST_F(ThemeTest, TheSceneSettingsShowTheThemesBackgroundPicture) {
     auto pictured = std::make_shared<ThemeData>(*_themes->GetThemeData("def"));
     pictured->name = "pictured";
     pictured->BackgroundSprite = std::make_shared<engine::Sprite>();
-    _themes->ThemeDatas.push_back(pictured);
+    _themes->AddTheme(pictured);
     _themes->SetTheme("pictured");
     _themes->SetSceneSettings();
     const auto* settings = engine::GameObject::Find(std::string(SceneSettings3DTemplate) + "(Clone)");

@@ -11,6 +11,7 @@
 #include "engine/prefs/Preferences.h"
 #include "engine/scene/World.h"
 #include "game/ads/VideoAdsMoPub.h"
+#include "game/board/ThemeManager.h"
 #include "game/collection/GiftManager.h"
 #include "game/collection/SkinManager.h"
 #include "game/flow/GameManager.h"
@@ -109,6 +110,7 @@ public:
         if (!Session->StepUntil([&] { return Session->IsStarted(); }, 6.0f)) {
             ADD_FAILURE() << "the game did not start";
         }
+        ThemesReadAtStart = ReadThemes();
         Session->Step();
     }
 
@@ -159,7 +161,20 @@ public:
         return names;
     }
 
+    // The themes read so far, in content order.
+    std::vector<std::string> ReadThemes() const {
+        std::vector<std::string> read;
+        for (const std::string& name : Manager().ThemeManager->ThemeNames()) {
+            if (Manager().ThemeManager->IsThemeRead(name)) {
+                read.push_back(name);
+            }
+        }
+        return read;
+    }
+
     std::unique_ptr<GameSession> Session;
+    // ReadThemes() on the frame the game scene came in.
+    std::vector<std::string> ThemesReadAtStart;
     engine::Handle<CompletingAds> Ads;
     sdk::android::DesktopJavaBridge* Bridge = nullptr;
 };

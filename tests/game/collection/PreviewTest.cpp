@@ -57,10 +57,10 @@ TEST(SkinPreview, OneKindKeepsOneColourAndASkinWithoutItsThemeWearsTheDefaultCol
     game.OpenSkins();
     PreviewSkin& preview = *game.SkinPage().PreviewSkin;
     ThemeManager& themes = *game.Manager().ThemeManager;
-    auto single = std::make_shared<ThemeData>(*themes.DefaultTheme);
+    auto single = std::make_shared<ThemeData>(*themes.DefaultTheme());
     single->name = "Single";
     single->TowerItemDatas.resize(1);
-    themes.ThemeDatas.push_back(single);
+    themes.AddTheme(single);
     auto skin = std::make_shared<HoopSkinData>();
     skin->SkinName = "Single";
     skin->previewObject = single->PreviewObject;
@@ -74,7 +74,7 @@ TEST(SkinPreview, OneKindKeepsOneColourAndASkinWithoutItsThemeWearsTheDefaultCol
     orphan->SkinName = "NoSuchTheme";
     orphan->previewObject = single->PreviewObject;
     preview.ApplySkinPreview(orphan);
-    EXPECT_EQ(preview.CurrentColour(), themes.DefaultTheme->TowerItemDatas[1].Color);
+    EXPECT_EQ(preview.CurrentColour(), themes.DefaultTheme()->TowerItemDatas[1].Color);
     preview.ApplySkinPreview(nullptr);
     EXPECT_EQ(preview.CurrentlyActivePreviewObject(), nullptr);
 }

@@ -36,6 +36,8 @@ TEST(SkinCatalogue, AFreshInstallHasSixSkinsPerRarityAndOnlyTheDefaultUnlockedAn
         EXPECT_EQ(skins.GetLockedSkinCountOf(rarity), rarity == SkinRarity::Common ? 5 : 6);
     }
     EXPECT_EQ(skins.GetLockedSkinCountOf(), 17);
+    // The skin screen gives every skin its look.
+    game.OpenSkins();
     for (const SkinDataPtr& skin : skins.AllSkins()) {
         SCOPED_TRACE(skin->SkinName);
         EXPECT_EQ(skin->IsActive, skin == current);

@@ -126,7 +126,7 @@ int CheckLabels(engine::World& world, const Color& background, const std::string
 void ForEveryTheme(ScreensGame& game, const std::function<void(const ThemeData&)>& check) {
     ThemeManager& themes = *game.Manager().ThemeManager;
     const std::string before = themes.CurrentlySelectedTheme->name;
-    for (const ThemeDataPtr& theme : themes.ThemeDatas) {
+    for (const ThemeDataPtr& theme : themes.ThemeDatas()) {
         themes.SetTheme(theme->name);
         game.Ui().StartScreen->FitPromptToTheme();
         check(*theme);
