@@ -816,6 +816,11 @@ int RunStats(const std::string& path, const std::string& plotPath, const StatsOp
         const CurveRules::Report rules = CurveRules::Check(curve);
         out << "traps: " << rules.TrappingLevels << " of " << rules.LevelsAfterTraps << " levels after "
             << CurveRules::TrapsAfter << " hold a trap the player walks into\n";
+        out << "new shapes:";
+        for (size_t i = 0; i < rules.NewShapes.size(); ++i) {
+            out << (i == 0 ? " " : "; ") << rules.NewShapes[i];
+        }
+        out << '\n';
         for (const std::string& broken : rules.Broken) {
             out << "rule broken: " << broken << '\n';
         }
