@@ -268,16 +268,15 @@ public:
     WinFinder(int towers, int height)
         : _towers(towers), _height(height), _cells(static_cast<size_t>(towers * height)), _known(_cells) {}
 
-    // Boards of at most 255 kinds fit a byte a slot.
+    // Boards of equal towers and at most 255 kinds fit a byte a slot.
     static bool Fits(const TowerList& towers) {
-        for (const auto& tower : towers) {
-            for (const std::int32_t v : tower) {
-                if (v < 0 || v > 255 || tower.size() != towers.front().size()) {
-                    return false;
-                }
-            }
+        if (towers.empty() || towers.front().empty()) {
+            return false;
         }
-        return !towers.empty() && !towers.front().empty();
+        return std::all_of(towers.begin(), towers.end(), [&](const std::vector<std::int32_t>& tower) {
+            return tower.size() == towers.front().size() &&
+                   std::all_of(tower.begin(), tower.end(), [](std::int32_t v) { return v >= 0 && v <= 255; });
+        });
     }
 
     void MarkWinnable(const TowerList& towers) { _known.Insert(Flat(towers).data()); }
