@@ -292,7 +292,8 @@ Report Check(const std::vector<CurveLevel>& levels, std::uint64_t openingFingerp
             const std::string level = "level " + std::to_string(i + 1);
             report.NewShapes.push_back(level + ": " + found.What);
             if (found.Steps > 1 && crowded++ == 0) {
-                firstCrowded = level + " brings " + found.What;
+                firstCrowded =
+                    level + " brings " + found.What + ", " + std::to_string(found.Steps) + " steps";
             }
             if (i >= static_cast<size_t>(OpeningLevels) && i + 1 < n &&
                 levels[i + 1].Score >= levels[i].Score && steep++ == 0) {

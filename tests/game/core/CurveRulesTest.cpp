@@ -185,6 +185,15 @@ TEST(CurveRulesTest, ANewShapeIsNamedWithItsLevel) {
     EXPECT_EQ(report.Broken.front(),
               "gentler after a new shape: 1 levels after a new shape score no lower than it, first level 201 "
               "brings height 12 and scores 30.0, the next 30.1");
+    // Two heights up at once, with a gentler level after it.
+    curve[200].Level.Towers[0].push_back(2);
+    curve[201].Score = 20.0;
+    const CurveRules::Report twice = CurveRules::Check(curve, opening);
+    ASSERT_EQ(twice.Broken.size(), 1u);
+    EXPECT_EQ(
+        twice.Broken.front(),
+        "one new shape at a time: 1 levels bring more than one new thing, first level 201 brings height "
+        "13, 2 steps");
 }
 
 // What a level shows for the first time, counted in steps, after the shapes met before it.
