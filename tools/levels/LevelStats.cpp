@@ -452,7 +452,7 @@ struct EarlyVerdicts {
 // search of their own: a position with a move onto a position known winnable is winnable (each
 // search that finds a win marks every position on its way), and every position after a lost one is
 // lost. The others are searched without a move limit, shallow ones first, up to `maxStates` states.
-EarlyVerdicts JudgeEarlyPositions(const TowerList& start, int moves, std::uint64_t maxStates) {
+EarlyVerdicts JudgeEarlyPositions(const TowerList& start, int moves, std::uint64_t maxStates, bool quick) {
     std::vector<std::vector<TowerList>> layers{{start}};
     std::set<TowerList> met{start};
     for (int depth = 1; depth <= moves; ++depth) {
@@ -478,7 +478,7 @@ EarlyVerdicts JudgeEarlyPositions(const TowerList& start, int moves, std::uint64
     unbounded.WantSolution = true;
     const LevelSolver solver(unbounded);
     std::optional<WinFinder> finder;
-    if (WinFinder::Fits(start)) {
+    if (quick && WinFinder::Fits(start)) {
         finder.emplace(static_cast<int>(start.size()), static_cast<int>(start.front().size()));
         finder->MarkWinnable(start);
     }
@@ -586,8 +586,8 @@ LevelStats Measure(const LevelData& level, const StatsOptions& options) {
     for (const TowerList& first : Successors(start)) {
         stats.FirstMoves += first != start ? 1 : 0;
     }
-    const EarlyVerdicts early =
-        JudgeEarlyPositions(start, std::max(0, options.TrapMoves), options.TrapStates);
+    const EarlyVerdicts early = JudgeEarlyPositions(start, std::max(0, options.TrapMoves), options.TrapStates,
+                                                    options.QuickWinSearch);
     stats.EarlyPositions = static_cast<int>(early.Positions);
     stats.Traps = static_cast<int>(early.Lost.size());
     stats.UndecidedTraps = static_cast<int>(early.Undecided);
