@@ -1,8 +1,12 @@
 #include "tools/levels/CurveRules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <map>
+#include <set>
 
 #include "tools/levels/LevelStats.h"
 
@@ -32,6 +36,76 @@ std::vector<double> Window(const std::vector<CurveLevel>& levels, size_t first, 
 }  // namespace
 
 namespace CurveRules {
+
+Shape ShapeOf(const LevelData& level) {
+    Shape shape;
+    shape.Towers = static_cast<int>(level.Towers.size());
+    shape.Height = level.Towers.empty() ? 0 : static_cast<int>(level.Towers.front().size());
+    std::set<std::int32_t> kinds;
+    int free = 0;
+    for (const auto& tower : level.Towers) {
+        for (const std::int32_t v : tower) {
+            free += v == 0 ? 1 : 0;
+            if (v > 0) {
+                kinds.insert(v);
+            }
+        }
+    }
+    shape.Kinds = static_cast<int>(kinds.size());
+    shape.Room = shape.Height > 0 ? static_cast<double>(free) / shape.Height : 0.0;
+    return shape;
+}
+
+ShapesMet::New ShapesMet::NewIn(const Shape& shape) const {
+    New found;
+    if (_shapes.empty()) {
+        return found;
+    }
+    int rows = 0;
+    int kinds = 0;
+    int nearestHeight = std::numeric_limits<int>::max();
+    for (const Shape& met : _shapes) {
+        rows = std::max(rows, met.Rows());
+        kinds = std::max(kinds, met.Kinds);
+        nearestHeight = std::min(nearestHeight, std::abs(met.Height - shape.Height));
+    }
+    // Room is compared with the boards of as many kinds: more kinds with as little room is harder
+    // already, and counted as more kinds.
+    const int compared = std::min(shape.Kinds, kinds);
+    double room = std::numeric_limits<double>::infinity();
+    for (const Shape& met : _shapes) {
+        if (met.Kinds >= compared) {
+            room = std::min(room, met.Room);
+        }
+    }
+    std::vector<std::string> what;
+    if (shape.Rows() > rows) {
+        found.Steps += shape.Rows() - rows;
+        what.push_back(shape.Rows() == 2 ? "a second row" : std::to_string(shape.Rows()) + " rows");
+    }
+    if (nearestHeight > 0) {
+        found.Steps += nearestHeight;
+        what.push_back("height " + std::to_string(shape.Height));
+    }
+    if (shape.Kinds > kinds) {
+        found.Steps += shape.Kinds - kinds;
+        what.push_back(std::to_string(shape.Kinds) + " kinds");
+    }
+    // A small tolerance: room is a count of slots divided by the height.
+    if (shape.Room < room - 1e-9) {
+        found.Steps += static_cast<int>(std::ceil(room - shape.Room - 1e-9));
+        what.push_back(Fixed(shape.Room, shape.Room == std::floor(shape.Room) ? 0 : 1) +
+                       (shape.Room == 1.0 ? " empty tower" : " empty towers"));
+    }
+    for (size_t i = 0; i < what.size(); ++i) {
+        found.What += (i == 0 ? "" : i + 1 == what.size() ? " and " : ", ") + what[i];
+    }
+    return found;
+}
+
+void ShapesMet::Add(const Shape& shape) {
+    _shapes.push_back(shape);
+}
 
 double Median(std::vector<double> values) {
     if (values.empty()) {
@@ -197,6 +271,43 @@ Report Check(const std::vector<CurveLevel>& levels, std::uint64_t openingFingerp
             report.Broken.push_back("length: the median fewest moves of " + std::to_string(broken) +
                                     " windows of " + std::to_string(w) + " levels passes " +
                                     Fixed(LengthMedian, 0) + ", worst " + where);
+        }
+    }
+
+    // New shapes arrive one at a time, and the level after one that the opening did not bring is
+    // gentler than it.
+    {
+        ShapesMet met;
+        int crowded = 0;
+        std::string firstCrowded;
+        int steep = 0;
+        std::string firstSteep;
+        for (size_t i = 0; i < n; ++i) {
+            const Shape shape = ShapeOf(levels[i].Level);
+            const ShapesMet::New found = met.NewIn(shape);
+            met.Add(shape);
+            if (found.Steps == 0) {
+                continue;
+            }
+            const std::string level = "level " + std::to_string(i + 1);
+            report.NewShapes.push_back(level + ": " + found.What);
+            if (found.Steps > 1 && crowded++ == 0) {
+                firstCrowded =
+                    level + " brings " + found.What + ", " + std::to_string(found.Steps) + " steps";
+            }
+            if (i >= static_cast<size_t>(OpeningLevels) && i + 1 < n &&
+                levels[i + 1].Score >= levels[i].Score && steep++ == 0) {
+                firstSteep = level + " brings " + found.What + " and scores " + Fixed(levels[i].Score) +
+                             ", the next " + Fixed(levels[i + 1].Score);
+            }
+        }
+        if (crowded > 0) {
+            report.Broken.push_back("one new shape at a time: " + std::to_string(crowded) +
+                                    " levels bring more than one new thing, first " + firstCrowded);
+        }
+        if (steep > 0) {
+            report.Broken.push_back("gentler after a new shape: " + std::to_string(steep) +
+                                    " levels after a new shape score no lower than it, first " + firstSteep);
         }
     }
 

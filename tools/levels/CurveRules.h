@@ -43,6 +43,41 @@ constexpr int TrapsAfter = 60;
 constexpr double TrapRate = 0.2;
 constexpr double TrapLevelShare = 1.0 / 3.0;
 constexpr int MoveLimit = 50;
+// The board lays out one row of up to OneRowTowers towers, two rows from one more.
+constexpr int OneRowTowers = 4;
+
+// What a level looks like to a player before the first move.
+struct Shape {
+    int Towers = 0;
+    int Height = 0;
+    int Kinds = 0;
+    // The free slots, counted in towers: the empty towers of a full board.
+    double Room = 0.0;
+
+    int Rows() const { return Towers <= OneRowTowers ? 1 : 2; }
+};
+
+Shape ShapeOf(const LevelData& level);
+
+// The shapes a player has met, in play order, and what a level shows them for the first time:
+// more rows than any level before, a height none had (one step a height from the nearest one
+// met), more kinds than any before (one step a kind), or less room than every earlier level with
+// as many kinds (or with the most kinds met, when none has as many; one step a tower's worth).
+class ShapesMet {
+public:
+    struct New {
+        int Steps = 0;
+        // What is new, as "a second row", "height 5", "11 kinds", "1 empty tower".
+        std::string What;
+    };
+
+    New NewIn(const Shape& shape) const;
+    void Add(const Shape& shape);
+    bool Empty() const { return _shapes.empty(); }
+
+private:
+    std::vector<Shape> _shapes;
+};
 
 // A fingerprint of the towers of the levels given (FNV-1a over their numbers).
 std::uint64_t Fingerprint(const std::vector<LevelData>& levels);
@@ -55,6 +90,8 @@ struct Report {
     // Of the levels after TrapsAfter: how many, and how many hold a trap the player walks into.
     int LevelsAfterTraps = 0;
     int TrappingLevels = 0;
+    // Each level that brings a new shape: "level N: what".
+    std::vector<std::string> NewShapes;
 
     bool Ok() const { return Broken.empty(); }
 };

@@ -4,8 +4,10 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 
@@ -158,22 +160,286 @@ private:
     bool _have = false;
 };
 
-// The distinct positions one move from `towers`, towers sorted.
+// The distinct positions one move from `towers`, towers sorted. Only legal moves copy the board:
+// copying it for every pair of towers took most of the time of the trap count.
 std::set<TowerList> Successors(const TowerList& towers) {
     std::set<TowerList> next;
-    LevelData level;
-    level.Towers = towers;
-    const auto count = static_cast<int>(towers.size());
-    for (int from = 0; from < count; ++from) {
-        for (int to = 0; to < count; ++to) {
-            LevelData copy = level.Copy();
-            if (from != to && copy.MoveItem(from, to)) {
-                next.insert(Sorted(std::move(copy.Towers)));
+    const auto top = [](const std::vector<std::int32_t>& tower) {
+        size_t filled = 0;
+        while (filled < tower.size() && tower[filled] != 0) {
+            ++filled;
+        }
+        return filled;
+    };
+    for (size_t from = 0; from < towers.size(); ++from) {
+        const size_t fromFilled = top(towers[from]);
+        if (fromFilled == 0) {
+            continue;
+        }
+        const std::int32_t kind = towers[from][fromFilled - 1];
+        for (size_t to = 0; to < towers.size(); ++to) {
+            const size_t toFilled = top(towers[to]);
+            if (to == from || toFilled == towers[to].size() ||
+                (toFilled > 0 && towers[to][toFilled - 1] != kind)) {
+                continue;
             }
+            TowerList after = towers;
+            after[to][toFilled] = kind;
+            after[from][fromFilled - 1] = 0;
+            next.insert(Sorted(std::move(after)));
         }
     }
     return next;
 }
+
+// Boards the quick search for a win from an early position may store before the exact solver
+// takes over; far more than it needs on any shipped level.
+constexpr size_t QuickSearchBoards = 20'000;
+
+class BoardStore {
+public:
+    explicit BoardStore(size_t cells) : _cells(cells), _table(1024, -1) {}
+
+    size_t Size() const { return _count; }
+    const std::uint8_t* At(std::int32_t index) const {
+        return _data.data() + static_cast<size_t>(index) * _cells;
+    }
+
+    // The index of the board, -1 when it is not stored.
+    std::int32_t Find(const std::uint8_t* board) const {
+        for (size_t slot = Hash(board) & (_table.size() - 1);; slot = (slot + 1) & (_table.size() - 1)) {
+            const std::int32_t at = _table[slot];
+            if (at < 0 || std::memcmp(At(at), board, _cells) == 0) {
+                return at;
+            }
+        }
+    }
+
+    // Stores the board unless it is stored; its index, and whether it was new.
+    std::pair<std::int32_t, bool> Insert(const std::uint8_t* board) {
+        if (2 * (_count + 1) > _table.size()) {
+            Grow();
+        }
+        size_t slot = Hash(board) & (_table.size() - 1);
+        for (; _table[slot] >= 0; slot = (slot + 1) & (_table.size() - 1)) {
+            if (std::memcmp(At(_table[slot]), board, _cells) == 0) {
+                return {_table[slot], false};
+            }
+        }
+        const auto index = static_cast<std::int32_t>(_count++);
+        _data.insert(_data.end(), board, board + _cells);
+        _table[slot] = index;
+        return {index, true};
+    }
+
+private:
+    std::uint64_t Hash(const std::uint8_t* board) const {
+        std::uint64_t hash = 0xCBF29CE484222325ull;
+        for (size_t i = 0; i < _cells; ++i) {
+            hash = (hash ^ board[i]) * 0x100000001B3ull;
+        }
+        return hash ^ (hash >> 29);
+    }
+
+    void Grow() {
+        std::vector<std::int32_t> table(_table.size() * 2, -1);
+        for (size_t index = 0; index < _count; ++index) {
+            size_t slot = Hash(At(static_cast<std::int32_t>(index))) & (table.size() - 1);
+            while (table[slot] >= 0) {
+                slot = (slot + 1) & (table.size() - 1);
+            }
+            table[slot] = static_cast<std::int32_t>(index);
+        }
+        _table = std::move(table);
+    }
+
+    size_t _cells;
+    size_t _count = 0;
+    std::vector<std::uint8_t> _data;
+    std::vector<std::int32_t> _table;
+};
+
+// Looks for any win from a board, greedily: the board that looks nearest a win first, the newest
+// of equals first, and a board already known winnable counts as won. It proves only that a win
+// exists (never that none does, nor the fewest moves), which is all an early position needs, and
+// it usually stores a few dozen boards where the exact solver stores hundreds.
+class WinFinder {
+public:
+    WinFinder(int towers, int height)
+        : _towers(towers), _height(height), _cells(static_cast<size_t>(towers * height)), _known(_cells) {}
+
+    // Boards of equal towers and at most 255 kinds fit a byte a slot.
+    static bool Fits(const TowerList& towers) {
+        if (towers.empty() || towers.front().empty()) {
+            return false;
+        }
+        return std::all_of(towers.begin(), towers.end(), [&](const std::vector<std::int32_t>& tower) {
+            return tower.size() == towers.front().size() &&
+                   std::all_of(tower.begin(), tower.end(), [](std::int32_t v) { return v >= 0 && v <= 255; });
+        });
+    }
+
+    void MarkWinnable(const TowerList& towers) { _known.Insert(Flat(towers).data()); }
+
+    // The boards from `towers` to a win or to a board known winnable, both ends included; empty when
+    // none was found within `maxBoards` stored boards.
+    std::vector<TowerList> Find(const TowerList& towers, size_t maxBoards) const {
+        BoardStore store(_cells);
+        std::vector<std::int32_t> parent;
+        std::vector<std::vector<std::int32_t>> open;
+        // Stores a board not met before and queues it by its bound; the bound, or none.
+        const auto push = [&](const std::vector<std::uint8_t>& board, std::int32_t from) -> size_t {
+            const auto [index, added] = store.Insert(board.data());
+            if (!added) {
+                return std::numeric_limits<size_t>::max();
+            }
+            parent.push_back(from);
+            const size_t bound = Bound(board.data());
+            if (open.size() <= bound) {
+                open.resize(bound + 1);
+            }
+            open[bound].push_back(index);
+            return bound;
+        };
+        const auto path = [&](std::int32_t index, const std::vector<std::uint8_t>* last) {
+            std::vector<TowerList> boards;
+            if (last != nullptr) {
+                boards.push_back(Towers(last->data()));
+            }
+            for (; index >= 0; index = parent[static_cast<size_t>(index)]) {
+                boards.push_back(Towers(store.At(index)));
+            }
+            return boards;
+        };
+        const std::vector<std::uint8_t> start = Flat(towers);
+        if (Won(start.data()) || _known.Find(start.data()) >= 0) {
+            return {towers};
+        }
+        push(start, -1);
+        std::vector<std::uint8_t> next(_cells);
+        for (size_t bound = 0; bound < open.size();) {
+            if (open[bound].empty()) {
+                ++bound;
+                continue;
+            }
+            const std::int32_t index = open[bound].back();
+            open[bound].pop_back();
+            const std::vector<std::uint8_t> board(store.At(index), store.At(index) + _cells);
+            const std::uint8_t* b = board.data();
+            for (int from = 0; from < _towers; ++from) {
+                const int fromFilled = Filled(b, from);
+                if (fromFilled == 0) {
+                    continue;
+                }
+                const std::uint8_t kind = b[Cell(from, fromFilled - 1)];
+                bool triedEmpty = false;
+                for (int to = 0; to < _towers; ++to) {
+                    const int toFilled = Filled(b, to);
+                    if (to == from || toFilled == _height ||
+                        (toFilled > 0 && b[Cell(to, toFilled - 1)] != kind) ||
+                        (toFilled == 0 && triedEmpty)) {
+                        continue;
+                    }
+                    // Every empty tower leads to the same board.
+                    triedEmpty = triedEmpty || toFilled == 0;
+                    std::copy(b, b + _cells, next.begin());
+                    next[Cell(to, toFilled)] = kind;
+                    next[Cell(from, fromFilled - 1)] = 0;
+                    SortTowers(next);
+                    if (Won(next.data()) || _known.Find(next.data()) >= 0) {
+                        return path(index, &next);
+                    }
+                    bound = std::min(bound, push(next, index));
+                    if (store.Size() >= maxBoards) {
+                        return {};
+                    }
+                }
+            }
+        }
+        return {};
+    }
+
+private:
+    size_t Cell(int tower, int slot) const { return static_cast<size_t>(tower * _height + slot); }
+
+    int Filled(const std::uint8_t* board, int tower) const {
+        int n = 0;
+        while (n < _height && board[Cell(tower, n)] != 0) {
+            ++n;
+        }
+        return n;
+    }
+
+    bool Won(const std::uint8_t* board) const {
+        for (int t = 0; t < _towers; ++t) {
+            for (int s = 1; s < _height; ++s) {
+                if (board[Cell(t, s)] != board[Cell(t, 0)]) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // How far the board looks from a win: the hoops above each tower's bottom run, and of each
+    // kind's bottom runs all but the longest. Only the order of the search rests on it.
+    size_t Bound(const std::uint8_t* board) const {
+        size_t bound = 0;
+        std::array<int, 256> runs{};
+        std::array<int, 256> longest{};
+        for (int t = 0; t < _towers; ++t) {
+            const std::uint8_t bottom = board[Cell(t, 0)];
+            int run = 0;
+            while (run < _height && bottom != 0 && board[Cell(t, run)] == bottom) {
+                ++run;
+            }
+            bound += static_cast<size_t>(Filled(board, t) - run);
+            runs[bottom] += run;
+            longest[bottom] = std::max(longest[bottom], run);
+        }
+        for (size_t kind = 1; kind < runs.size(); ++kind) {
+            bound += static_cast<size_t>(runs[kind] - longest[kind]);
+        }
+        return bound;
+    }
+
+    void SortTowers(std::vector<std::uint8_t>& board) const {
+        const auto h = static_cast<size_t>(_height);
+        // Insertion sort of the towers: a move unsorts at most two of them.
+        for (int i = 1; i < _towers; ++i) {
+            for (int j = i; j > 0 && std::memcmp(&board[Cell(j - 1, 0)], &board[Cell(j, 0)], h) > 0; --j) {
+                std::swap_ranges(board.begin() + static_cast<std::ptrdiff_t>(Cell(j - 1, 0)),
+                                 board.begin() + static_cast<std::ptrdiff_t>(Cell(j, 0)),
+                                 board.begin() + static_cast<std::ptrdiff_t>(Cell(j, 0)));
+            }
+        }
+    }
+
+    std::vector<std::uint8_t> Flat(const TowerList& towers) const {
+        std::vector<std::uint8_t> board;
+        board.reserve(_cells);
+        for (const auto& tower : towers) {
+            for (const std::int32_t v : tower) {
+                board.push_back(static_cast<std::uint8_t>(v));
+            }
+        }
+        SortTowers(board);
+        return board;
+    }
+
+    TowerList Towers(const std::uint8_t* board) const {
+        TowerList towers(static_cast<size_t>(_towers));
+        for (int t = 0; t < _towers; ++t) {
+            towers[static_cast<size_t>(t)].assign(board + Cell(t, 0), board + Cell(t, 0) + _height);
+        }
+        return towers;
+    }
+
+    int _towers;
+    int _height;
+    size_t _cells;
+    BoardStore _known;
+};
 
 struct EarlyVerdicts {
     // Positions 1 to `moves` moves from the start, the start left out.
@@ -186,7 +452,7 @@ struct EarlyVerdicts {
 // search of their own: a position with a move onto a position known winnable is winnable (each
 // search that finds a win marks every position on its way), and every position after a lost one is
 // lost. The others are searched without a move limit, shallow ones first, up to `maxStates` states.
-EarlyVerdicts JudgeEarlyPositions(const TowerList& start, int moves, std::uint64_t maxStates) {
+EarlyVerdicts JudgeEarlyPositions(const TowerList& start, int moves, std::uint64_t maxStates, bool quick) {
     std::vector<std::vector<TowerList>> layers{{start}};
     std::set<TowerList> met{start};
     for (int depth = 1; depth <= moves; ++depth) {
@@ -211,6 +477,17 @@ EarlyVerdicts JudgeEarlyPositions(const TowerList& start, int moves, std::uint64
     unbounded.MaxStates = maxStates;
     unbounded.WantSolution = true;
     const LevelSolver solver(unbounded);
+    std::optional<WinFinder> finder;
+    if (quick && WinFinder::Fits(start)) {
+        finder.emplace(static_cast<int>(start.size()), static_cast<int>(start.front().size()));
+        finder->MarkWinnable(start);
+    }
+    const auto markWinnable = [&](TowerList towers) {
+        if (finder) {
+            finder->MarkWinnable(towers);
+        }
+        winnable.insert(std::move(towers));
+    };
     for (int depth = 1; depth <= moves; ++depth) {
         for (const TowerList& towers : layers[static_cast<size_t>(depth)]) {
             if (winnable.count(towers) != 0 || verdicts.Lost.count(towers) != 0) {
@@ -219,17 +496,28 @@ EarlyVerdicts JudgeEarlyPositions(const TowerList& start, int moves, std::uint64
             const std::set<TowerList> next = Successors(towers);
             if (std::any_of(next.begin(), next.end(),
                             [&](const TowerList& t) { return winnable.count(t) != 0; })) {
-                winnable.insert(towers);
+                markWinnable(towers);
                 continue;
+            }
+            // A quick look for any win first; only a position it cannot settle is left to the exact
+            // solver, whose verdicts (and limit) are the figures'.
+            if (finder) {
+                std::vector<TowerList> way = finder->Find(towers, QuickSearchBoards);
+                if (!way.empty()) {
+                    for (TowerList& board : way) {
+                        markWinnable(std::move(board));
+                    }
+                    continue;
+                }
             }
             LevelData position;
             position.Towers = towers;
             const LevelSolveResult found = solver.Solve(position);
             if (found.IsWinnable()) {
-                winnable.insert(towers);
+                markWinnable(towers);
                 for (const auto& move : found.Solution) {
                     position.MoveItem(move.first, move.second);
-                    winnable.insert(Sorted(position.Towers));
+                    markWinnable(Sorted(position.Towers));
                 }
             } else if (found.Verdict == SolveVerdict::NotWinnable) {
                 // Everything after it within reach of the start's first moves is lost too.
@@ -298,8 +586,8 @@ LevelStats Measure(const LevelData& level, const StatsOptions& options) {
     for (const TowerList& first : Successors(start)) {
         stats.FirstMoves += first != start ? 1 : 0;
     }
-    const EarlyVerdicts early =
-        JudgeEarlyPositions(start, std::max(0, options.TrapMoves), options.TrapStates);
+    const EarlyVerdicts early = JudgeEarlyPositions(start, std::max(0, options.TrapMoves), options.TrapStates,
+                                                    options.QuickWinSearch);
     stats.EarlyPositions = static_cast<int>(early.Positions);
     stats.Traps = static_cast<int>(early.Lost.size());
     stats.UndecidedTraps = static_cast<int>(early.Undecided);
@@ -527,6 +815,11 @@ int RunStats(const std::string& path, const std::string& plotPath, const StatsOp
         const CurveRules::Report rules = CurveRules::Check(curve);
         out << "traps: " << rules.TrappingLevels << " of " << rules.LevelsAfterTraps << " levels after "
             << CurveRules::TrapsAfter << " hold a trap the player walks into\n";
+        out << "new shapes:";
+        for (size_t i = 0; i < rules.NewShapes.size(); ++i) {
+            out << (i == 0 ? " " : "; ") << rules.NewShapes[i];
+        }
+        out << '\n';
         for (const std::string& broken : rules.Broken) {
             out << "rule broken: " << broken << '\n';
         }

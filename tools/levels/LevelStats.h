@@ -22,6 +22,9 @@ struct StatsOptions {
     int TrapMoves = 3;
     // States a search from one early position may take to prove it lost.
     std::uint64_t TrapStates = 200'000;
+    // Early positions are first looked at by a quick search for any win; off, the exact solver
+    // judges each of them (the figures are the same, only slower).
+    bool QuickWinSearch = true;
     // For the count of positions (a breadth-first search); the figures never depend on it.
     int Threads = 1;
     // Plays of the simulated player per level; 0 leaves it out.

@@ -171,7 +171,10 @@ void MeasureLevels(GenerateReport& report, size_t first, size_t last, int moveLi
 }
 
 // Measures the levels from `first` on and puts them in score order, every tenth place of the file
-// taken by the next breather. Ties keep plan order, so the file depends on the plan alone.
+// taken by the next breather. A level that brings a new shape waits for the place before a
+// breather, so that a gentler level follows it, and one that would bring two new things at once
+// waits until a level brings one of them. Ties keep plan order, so the file depends on the plan
+// alone.
 void OrderCurve(GenerateReport& report, size_t first, int moveLimit, int threads) {
     MeasureLevels(report, first, report.Levels.size(), moveLimit, threads);
     std::vector<GeneratedLevel> main;
@@ -181,19 +184,38 @@ void OrderCurve(GenerateReport& report, size_t first, int moveLimit, int threads
         (level.Breather ? breathers : main).push_back(std::move(level));
     }
     report.Levels.resize(first);
+    CurveRules::ShapesMet met;
+    for (const GeneratedLevel& level : report.Levels) {
+        met.Add(CurveRules::ShapeOf(level.Level));
+    }
     const auto byScore = [](const GeneratedLevel& a, const GeneratedLevel& b) {
         return a.Stats.Score < b.Stats.Score;
     };
     std::stable_sort(main.begin(), main.end(), byScore);
     std::stable_sort(breathers.begin(), breathers.end(), byScore);
-    size_t nextMain = 0;
-    size_t nextBreather = 0;
-    while (nextMain < main.size() || nextBreather < breathers.size()) {
-        const bool breatherPlace = (report.Levels.size() + 1) % 10 == 0;
-        if ((breatherPlace && nextBreather < breathers.size()) || nextMain == main.size()) {
-            report.Levels.push_back(std::move(breathers[nextBreather++]));
+    // The first level of `from` that may take the place; the first of all when none may (the
+    // curve's rules then say what is wrong).
+    const auto pick = [&](std::vector<GeneratedLevel>& from, bool newAllowed) {
+        for (auto at = from.begin(); at != from.end(); ++at) {
+            const int steps = met.NewIn(CurveRules::ShapeOf(at->Level)).Steps;
+            if (steps == 0 || (steps == 1 && newAllowed)) {
+                return at;
+            }
+        }
+        return from.begin();
+    };
+    const auto place = [&](std::vector<GeneratedLevel>& from, std::vector<GeneratedLevel>::iterator at) {
+        met.Add(CurveRules::ShapeOf(at->Level));
+        report.Levels.push_back(std::move(*at));
+        from.erase(at);
+    };
+    while (!main.empty() || !breathers.empty()) {
+        const size_t no = report.Levels.size() + 1;
+        const auto every = static_cast<size_t>(CurveRules::BreatherEvery);
+        if ((no % every == 0 && !breathers.empty()) || main.empty()) {
+            place(breathers, pick(breathers, false));
         } else {
-            report.Levels.push_back(std::move(main[nextMain++]));
+            place(main, pick(main, (no + 1) % every == 0 && !breathers.empty()));
         }
     }
 }

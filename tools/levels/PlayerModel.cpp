@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "tools/levels/SeededRandom.h"
@@ -21,53 +22,88 @@ struct Move {
     int To = 0;
 };
 
-// Hoops in the tower (they are packed from the bottom).
-int Filled(const std::vector<std::int32_t>& tower) {
-    int n = 0;
-    while (n < static_cast<int>(tower.size()) && tower[static_cast<size_t>(n)] != 0) {
-        ++n;
-    }
-    return n;
-}
+// The board as one array, tower after tower, slot 0 first: a play copies and compares boards at
+// every move, and a board of separate towers cost an allocation a tower each time.
+struct Board {
+    int Towers = 0;
+    int Height = 0;
+    std::vector<std::int32_t> Cells;
 
-// Length of the run of the top kind at the top of the tower.
-int TopRun(const std::vector<std::int32_t>& tower, int filled) {
-    if (filled == 0) {
-        return 0;
-    }
-    const std::int32_t top = tower[static_cast<size_t>(filled - 1)];
-    int run = 0;
-    while (run < filled && tower[static_cast<size_t>(filled - 1 - run)] == top) {
-        ++run;
-    }
-    return run;
-}
+    std::int32_t At(int tower, int slot) const { return Cells[static_cast<size_t>(tower * Height + slot)]; }
+    std::int32_t& At(int tower, int slot) { return Cells[static_cast<size_t>(tower * Height + slot)]; }
 
-std::vector<Move> LegalMoves(const Towers& towers) {
+    // Hoops in the tower (they are packed from the bottom).
+    int Filled(int tower) const {
+        int n = 0;
+        while (n < Height && At(tower, n) != 0) {
+            ++n;
+        }
+        return n;
+    }
+
+    // Length of the run of the top kind at the top of the tower.
+    int TopRun(int tower, int filled) const {
+        if (filled == 0) {
+            return 0;
+        }
+        const std::int32_t top = At(tower, filled - 1);
+        int run = 0;
+        while (run < filled && At(tower, filled - 1 - run) == top) {
+            ++run;
+        }
+        return run;
+    }
+
+    // The towers in sorted order, one after another: the same for every order of the towers.
+    std::vector<std::int32_t> Sorted() const {
+        std::vector<int> order(static_cast<size_t>(Towers));
+        for (int t = 0; t < Towers; ++t) {
+            order[static_cast<size_t>(t)] = t;
+        }
+        const auto begin = [&](int t) { return Cells.begin() + static_cast<std::ptrdiff_t>(t * Height); };
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            return std::lexicographical_compare(begin(a), begin(a) + Height, begin(b), begin(b) + Height);
+        });
+        std::vector<std::int32_t> key;
+        key.reserve(Cells.size());
+        for (const int t : order) {
+            key.insert(key.end(), begin(t), begin(t) + Height);
+        }
+        return key;
+    }
+};
+
+struct KeyHash {
+    size_t operator()(const std::vector<std::int32_t>& key) const {
+        std::uint64_t hash = 0xCBF29CE484222325ull;
+        for (const std::int32_t v : key) {
+            hash = (hash ^ static_cast<std::uint32_t>(v)) * 0x100000001B3ull;
+        }
+        return static_cast<size_t>(hash ^ (hash >> 29));
+    }
+};
+
+std::vector<Move> LegalMoves(const Board& board) {
     std::vector<Move> moves;
-    const int count = static_cast<int>(towers.size());
-    for (int from = 0; from < count; ++from) {
-        const auto& source = towers[static_cast<size_t>(from)];
-        const int sourceFilled = Filled(source);
+    for (int from = 0; from < board.Towers; ++from) {
+        const int sourceFilled = board.Filled(from);
         if (sourceFilled == 0) {
             continue;
         }
-        const std::int32_t kind = source[static_cast<size_t>(sourceFilled - 1)];
+        const std::int32_t kind = board.At(from, sourceFilled - 1);
         bool triedEmpty = false;
-        for (int to = 0; to < count; ++to) {
+        for (int to = 0; to < board.Towers; ++to) {
             if (to == from) {
                 continue;
             }
-            const auto& target = towers[static_cast<size_t>(to)];
-            const int targetFilled = Filled(target);
+            const int targetFilled = board.Filled(to);
             if (targetFilled == 0) {
                 // Every empty tower is the same move to the eye.
                 if (!triedEmpty) {
                     moves.push_back({from, to});
                     triedEmpty = true;
                 }
-            } else if (targetFilled < static_cast<int>(target.size()) &&
-                       target[static_cast<size_t>(targetFilled - 1)] == kind) {
+            } else if (targetFilled < board.Height && board.At(to, targetFilled - 1) == kind) {
                 moves.push_back({from, to});
             }
         }
@@ -75,41 +111,40 @@ std::vector<Move> LegalMoves(const Towers& towers) {
     return moves;
 }
 
-bool Won(const Towers& towers) {
-    return std::all_of(towers.begin(), towers.end(), [](const std::vector<std::int32_t>& tower) {
-        return tower.front() == 0 ||
-               std::all_of(tower.begin(), tower.end(), [&](std::int32_t v) { return v == tower.front(); });
-    });
+bool Won(const Board& board) {
+    for (int t = 0; t < board.Towers; ++t) {
+        for (int s = 1; s < board.Height; ++s) {
+            if (board.At(t, s) != board.At(t, 0)) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
-void Apply(Towers& towers, const Move& move) {
-    auto& source = towers[static_cast<size_t>(move.From)];
-    auto& target = towers[static_cast<size_t>(move.To)];
-    const int sourceFilled = Filled(source);
-    const int targetFilled = Filled(target);
-    target[static_cast<size_t>(targetFilled)] = source[static_cast<size_t>(sourceFilled - 1)];
-    source[static_cast<size_t>(sourceFilled - 1)] = 0;
+void Apply(Board& board, const Move& move) {
+    const int sourceFilled = board.Filled(move.From);
+    const int targetFilled = board.Filled(move.To);
+    board.At(move.To, targetFilled) = board.At(move.From, sourceFilled - 1);
+    board.At(move.From, sourceFilled - 1) = 0;
 }
 
 // How good a move looks at a glance, before the board it leads to is judged.
-double Glance(const Towers& towers, const Move& move, const Move* last) {
-    const auto& source = towers[static_cast<size_t>(move.From)];
-    const auto& target = towers[static_cast<size_t>(move.To)];
-    const int sourceFilled = Filled(source);
-    const int targetFilled = Filled(target);
-    const int sourceRun = TopRun(source, sourceFilled);
+double Glance(const Board& board, const Move& move, const Move* last) {
+    const int sourceFilled = board.Filled(move.From);
+    const int targetFilled = board.Filled(move.To);
+    const int sourceRun = board.TopRun(move.From, sourceFilled);
     const bool sourcePure = sourceRun == sourceFilled;
-    const int height = static_cast<int>(target.size());
     double value = 0.0;
     if (targetFilled == 0) {
         // Moving a tower that is already one kind onto an empty one changes nothing.
         value += sourcePure ? -4.0 : 0.5;
     } else {
-        const int targetRun = TopRun(target, targetFilled);
+        const int targetRun = board.TopRun(move.To, targetFilled);
         const bool targetPure = targetRun == targetFilled;
         // Onto its kind: the longer the run it joins, the better it looks, best on a clean tower.
         value += 2.0 + 0.5 * targetRun + (targetPure ? 1.5 : 0.0);
-        if (targetPure && targetFilled + 1 == height) {
+        if (targetPure && targetFilled + 1 == board.Height) {
             value += 6.0;
         }
         if (sourcePure && !targetPure) {
@@ -128,35 +163,40 @@ double Glance(const Towers& towers, const Move& move, const Move* last) {
     return value;
 }
 
-Towers Sorted(Towers towers) {
-    std::sort(towers.begin(), towers.end());
+Towers AsTowers(const Board& board, const std::vector<std::int32_t>& sorted) {
+    Towers towers(static_cast<size_t>(board.Towers));
+    for (int t = 0; t < board.Towers; ++t) {
+        const auto first = sorted.begin() + static_cast<std::ptrdiff_t>(t * board.Height);
+        towers[static_cast<size_t>(t)].assign(first, first + board.Height);
+    }
     return towers;
 }
 
-int PlayOnce(const LevelData& level, int budget, const PlayerModelOptions& options, Random& random,
+int PlayOnce(const Board& start, int budget, const PlayerModelOptions& options, Random& random,
              bool& trapped) {
-    Towers towers = level.Towers;
-    std::set<Towers> seen{Sorted(towers)};
+    Board board = start;
+    std::unordered_set<std::vector<std::int32_t>, KeyHash> seen{board.Sorted()};
     Move last{};
     bool haveLast = false;
+    struct Candidate {
+        Move M;
+        double Value;
+    };
+    std::vector<Candidate> candidates;
+    Board after;
     for (int moves = 0; moves < budget; ++moves) {
-        const std::vector<Move> legal = LegalMoves(towers);
+        const std::vector<Move> legal = LegalMoves(board);
         if (legal.empty()) {
             return -1;
         }
-        struct Candidate {
-            Move M;
-            double Value;
-        };
-        std::vector<Candidate> candidates;
-        candidates.reserve(legal.size());
+        candidates.clear();
         for (const Move& move : legal) {
-            Towers after = towers;
+            after = board;
             Apply(after, move);
-            double value = Glance(towers, move, haveLast ? &last : nullptr);
+            double value = Glance(board, move, haveLast ? &last : nullptr);
             if (Won(after)) {
                 value += 100.0;
-            } else if (seen.count(Sorted(after)) != 0) {
+            } else if (seen.count(after.Sorted()) != 0) {
                 value -= 3.0;
             }
             candidates.push_back({move, value});
@@ -166,7 +206,7 @@ int PlayOnce(const LevelData& level, int budget, const PlayerModelOptions& optio
                          [](const Candidate& a, const Candidate& b) { return a.Value > b.Value; });
         const size_t deep = std::min(candidates.size(), static_cast<size_t>(std::max(0, options.Candidates)));
         for (size_t i = 0; i < deep; ++i) {
-            Towers after = towers;
+            after = board;
             Apply(after, candidates[i].M);
             double best = -8.0;
             for (const Move& next : LegalMoves(after)) {
@@ -184,19 +224,20 @@ int PlayOnce(const LevelData& level, int budget, const PlayerModelOptions& optio
                 pick = &c;
             }
         }
-        Apply(towers, pick->M);
+        Apply(board, pick->M);
         last = pick->M;
         haveLast = true;
-        if (Won(towers)) {
+        if (Won(board)) {
             return moves + 1;
         }
-        Towers board = Sorted(towers);
-        if (options.Traps != nullptr && moves < options.TrapMoves && options.Traps->count(board) != 0) {
+        std::vector<std::int32_t> key = board.Sorted();
+        if (options.Traps != nullptr && moves < options.TrapMoves &&
+            options.Traps->count(AsTowers(board, key)) != 0) {
             // No win is left from here, so the play is lost; stopping now changes no figure.
             trapped = true;
             return -1;
         }
-        seen.insert(std::move(board));
+        seen.insert(std::move(key));
     }
     return -1;
 }
@@ -211,15 +252,25 @@ int Budget(int fewestMoves) {
 
 PlayerModelResult Play(const LevelData& level, int budget, const PlayerModelOptions& options) {
     PlayerModelResult result;
-    if (level.Towers.empty() || level.Towers.front().empty()) {
+    // Levels of unequal towers are not played (the solver refuses them too).
+    if (level.Towers.empty() || level.Towers.front().empty() ||
+        std::any_of(level.Towers.begin(), level.Towers.end(), [&](const std::vector<std::int32_t>& t) {
+            return t.size() != level.Towers.front().size();
+        })) {
         return result;
+    }
+    Board start;
+    start.Towers = static_cast<int>(level.Towers.size());
+    start.Height = static_cast<int>(level.Towers.front().size());
+    for (const auto& tower : level.Towers) {
+        start.Cells.insert(start.Cells.end(), tower.begin(), tower.end());
     }
     std::vector<int> wins;
     for (int run = 0; run < options.Runs; ++run) {
         Random random(options.Seed * 0x100000001B3ull + static_cast<std::uint64_t>(run));
         ++result.Runs;
         bool trapped = false;
-        const int moves = PlayOnce(level, budget, options, random, trapped);
+        const int moves = PlayOnce(start, budget, options, random, trapped);
         result.Trapped += trapped ? 1 : 0;
         if (moves >= 0) {
             wins.push_back(moves);

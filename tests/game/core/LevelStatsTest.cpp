@@ -178,31 +178,28 @@ TEST(LevelStatsTest, TrapsAreFoundAmongTheFirstFewMovesAndThePlayerIsSeenWalking
 }
 
 // After "curve", levels are ordered by score and every tenth place of the file takes a breather.
+// The fixed levels before it show every shape the curve deals, so that none waits as a new one.
 TEST(LevelStatsTest, CurveOrdersByScoreWithABreatherEveryTenthLevel) {
-    const auto plan = TempPath("curve.txt");
-    std::ofstream(plan) << "level [[1,1,2],[2,2,0],[1,0,0]]\n"
-                           "curve\n"
-                           "towers=5 height=3 kinds=3 empty=2 seed=4 count=6 min=4 max=9\n"
-                           "towers=5 height=4 kinds=3 empty=1 seed=4 count=6 min=6 max=14\n"
-                           "towers=4 height=3 kinds=2 empty=2 seed=9 count=2 min=2 max=4 breather=1\n";
-    const std::string text = [&] {
-        std::ifstream in(plan);
-        std::ostringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }();
+    const std::string text =
+        "level [[1,1,2],[2,2,0],[1,0,0]]\n"
+        "level [[1,2,1,2],[3,3,1,2],[2,3,3,1],[0,0,0,0]]\n"
+        "level [[2,1,1,2],[2,3,2,1],[1,3,3,3],[0,0,0,0],[0,0,0,0]]\n"
+        "curve\n"
+        "towers=5 height=3 kinds=3 empty=2 seed=4 count=6 min=4 max=9\n"
+        "towers=5 height=4 kinds=3 empty=1 seed=4 count=6 min=6 max=14\n"
+        "towers=4 height=3 kinds=2 empty=2 seed=9 count=2 min=2 max=4 breather=1\n";
     const GenerateReport report = LevelTool::GeneratePlan(text, "curve.txt", 50, 2);
     ASSERT_TRUE(report.Errors.empty()) << report.Errors.front();
-    ASSERT_EQ(report.Levels.size(), 15u);
+    ASSERT_EQ(report.Levels.size(), 17u);
     EXPECT_EQ(report.Levels[0].Level.Towers, (Towers{{1, 1, 2}, {2, 2, 0}, {1, 0, 0}}));
     std::vector<double> mainScores;
-    for (size_t i = 1; i < report.Levels.size(); ++i) {
+    for (size_t i = 3; i < report.Levels.size(); ++i) {
         const GeneratedLevel& level = report.Levels[i];
         SCOPED_TRACE("level " + std::to_string(i + 1));
         // Measured again from the level alone: the order rests on these figures.
         EXPECT_DOUBLE_EQ(level.Stats.Score, LevelStatistics::Measure(level.Level).Score);
         // Place 10 takes the first breather; the other one, left when the rest run out, closes the file.
-        EXPECT_EQ(level.Breather, i + 1 == 10 || i + 1 == 15);
+        EXPECT_EQ(level.Breather, i + 1 == 10 || i + 1 == 17);
         if (!level.Breather) {
             mainScores.push_back(level.Stats.Score);
         }
@@ -211,7 +208,37 @@ TEST(LevelStatsTest, CurveOrdersByScoreWithABreatherEveryTenthLevel) {
     // The same plan on one thread gives the same file.
     EXPECT_EQ(LevelTool::FormatLevelFile(LevelTool::GeneratePlan(text, "curve.txt", 50, 1).Levels, 1),
               LevelTool::FormatLevelFile(report.Levels, 1));
-    std::filesystem::remove(plan);
+}
+
+// A level that brings a new shape waits for the place before a breather, and one that would bring
+// two new things (here a second row and a third kind) waits until a level has brought one.
+TEST(LevelStatsTest, CurveBringsNewShapesOneAtATimeBeforeABreather) {
+    const std::string text =
+        "level [[1,1,2],[2,2,0],[1,0,0]]\n"
+        "level [[2,1,1,2],[2,2,1,1],[0,0,0,0],[0,0,0,0]]\n"
+        "curve\n"
+        "towers=5 height=4 kinds=3 empty=2 seed=4 count=3 min=4 max=14\n"
+        "towers=4 height=4 kinds=2 empty=2 seed=5 count=12 min=6 max=8\n"
+        "towers=4 height=4 kinds=3 empty=1 seed=6 count=3 min=4 max=14\n"
+        "towers=4 height=4 kinds=2 empty=2 seed=7 count=3 min=1 max=5 breather=1\n";
+    const GenerateReport report = LevelTool::GeneratePlan(text, "shapes.txt", 50, 2);
+    ASSERT_TRUE(report.Errors.empty()) << report.Errors.front();
+    ASSERT_EQ(report.Levels.size(), 23u);
+    std::vector<CurveLevel> curve;
+    for (const GeneratedLevel& level : report.Levels) {
+        curve.push_back(LevelStatistics::ForRules(level.Level, level.Stats));
+    }
+    const CurveRules::Report rules = CurveRules::Check(curve);
+    // Three kinds on one row first, then the second row: each just before a breather.
+    EXPECT_EQ(rules.NewShapes,
+              (std::vector<std::string>{"level 2: height 4", "level 9: 3 kinds", "level 19: a second row"}));
+    for (const std::string& broken : rules.Broken) {
+        EXPECT_EQ(broken.find("new shape"), std::string::npos) << broken;
+    }
+    EXPECT_TRUE(report.Levels[9].Breather);
+    EXPECT_TRUE(report.Levels[19].Breather);
+    EXPECT_LT(report.Levels[9].Stats.Score, report.Levels[8].Stats.Score);
+    EXPECT_LT(report.Levels[19].Stats.Score, report.Levels[18].Stats.Score);
 }
 
 // A request with trapping=1 keeps only deals the simulated player walks into a trap on, and a plan

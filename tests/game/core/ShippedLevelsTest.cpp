@@ -147,6 +147,29 @@ TEST_F(ShippedLevelsTest, TheCurveKeepsItsRules) {
     EXPECT_GE(report.TrappingLevels * 3, report.LevelsAfterTraps);
 }
 
+// The quick search for a win from an early position settles most of them before the exact solver
+// would; on levels from all over the file it must leave every figure as the exact solver alone
+// gives it.
+TEST_F(ShippedLevelsTest, TheQuickSearchForAWinChangesNoFigure) {
+    const std::vector<LevelData>& levels = File().Levels;
+    ASSERT_GE(levels.size(), 1000u);
+    StatsOptions exact;
+    exact.QuickWinSearch = false;
+    StatsOptions quick = exact;
+    quick.QuickWinSearch = true;
+    for (size_t i = 6; i < levels.size(); i += 97) {
+        SCOPED_TRACE("level " + std::to_string(i + 1));
+        const LevelStats slow = LevelStatistics::Measure(levels[i], exact);
+        const LevelStats fast = LevelStatistics::Measure(levels[i], quick);
+        EXPECT_EQ(fast.EarlyPositions, slow.EarlyPositions);
+        EXPECT_EQ(fast.Traps, slow.Traps);
+        EXPECT_EQ(fast.UndecidedTraps, slow.UndecidedTraps);
+        // The player's walks into traps read the same positions.
+        EXPECT_EQ(fast.Player.Trapped, slow.Player.Trapped);
+        EXPECT_EQ(fast.Score, slow.Score);
+    }
+}
+
 // The tutorial turns off the collider of tower 1, so its level must be won without lifting a hoop
 // off that tower.
 TEST_F(ShippedLevelsTest, TutorialLevelIsWonWithoutLiftingTower1) {

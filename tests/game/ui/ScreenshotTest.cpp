@@ -136,8 +136,8 @@ TEST(ScreenPictures, EveryScreenAndThePromptLookAsTheyDid) {
         // board on a tall phone and at a ratio of exactly 1.5; a window wider than tall.
         {"start_two_rows", Stored(8), [](ScreensGame& g) { g.StepSeconds(1.0f); }},
         {"start_two_rows_flat", Stored(8), [](ScreensGame& g) { InTheme(g, "Paper"); }},
-        {"start_biggest_tall", Stored(132, 540, 1200), [](ScreensGame& g) { g.StepSeconds(1.0f); }},
-        {"start_biggest_flat", Stored(132, 640, 960), [](ScreensGame& g) { InTheme(g, "Paper"); }},
+        {"start_biggest_tall", Stored(198, 540, 1200), [](ScreensGame& g) { g.StepSeconds(1.0f); }},
+        {"start_biggest_flat", Stored(198, 640, 960), [](ScreensGame& g) { InTheme(g, "Paper"); }},
         {"start_wide", Stored(8, 1080, 700), [](ScreensGame& g) { g.StepSeconds(1.0f); }},
         {"settings", Stored(2),
          [](ScreensGame& g) {
