@@ -24,6 +24,8 @@
 #include "engine/resources/Resources.h"
 #include "engine/scene/World.h"
 #include "engine/settings/BuildSettings.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiSystem.h"
@@ -37,6 +39,7 @@
 #include "game/scenes/Autoplay.h"
 #include "game/scenes/FatalMessage.h"
 #include "game/scenes/GameSession.h"
+#include "game/ui/Confetti.h"
 #include "game/ui/UIManager.h"
 #include "sdk/ads/AdMediation.h"
 #include "sdk/ads/AdOverlayPresenter.h"
@@ -145,6 +148,16 @@ void Start(const std::string& storageProblem) {
             std::cerr << "zolvane: set " << problem << '\n';
         }
     }
+    // A level to start at, as the desktop's --level N (counted from 1): set by a script of the page
+    // before the game loads (the browser test's big-board figures), never by a link, so that no
+    // shared address rewrites a player's progress.
+    if (const int level = EM_ASM_INT({
+            const n = Number(window.zolvaneStartLevel);
+            return Number.isInteger(n) && n >= 1 ? n : 0;
+        });
+        level > 0) {
+        options.Level = level - 1;
+    }
     options.MakeJavaBridge = [](engine::World& world, const engine::BuildSettings& settings) {
         return std::shared_ptr<sdk::android::IJavaBridge>(sdk::android::MakeDesktopJavaBridge(
             world.GetApplication(), settings,
@@ -170,8 +183,24 @@ void Start(const std::string& storageProblem) {
     emscripten_set_main_loop_arg(Frame, nullptr, 0, 0);
 }
 
+// How opaque a label shows: its colour's alpha times the group opacities above it.
+float ShownAlpha(const engine::ui::Text& label) {
+    float alpha = label.EffectiveColor().A;
+    for (const engine::Transform* at = &label.GetTransform(); at; at = at->Parent()) {
+        const auto* group = at->GetGameObject().GetComponent<engine::ui::CanvasGroup>();
+        if (group && group->Enabled()) {
+            alpha *= group->Alpha();
+            if (group->IgnoreParentGroups()) {
+                break;
+            }
+        }
+    }
+    return alpha;
+}
+
 // The game as the page's test sees it: the state, the stored progress, where to touch each tower,
-// the next move of a shortest win, the buttons on the screen and the ad on top.
+// the next move of a shortest win, the buttons and texts on the screen, the confetti pieces still
+// falling and the ad on top.
 nlohmann::json Probe() {
     nlohmann::json out = nlohmann::json::object();
     WebGame& game = Game();
@@ -262,6 +291,25 @@ nlohmann::json Probe() {
             {{"name", button->GetGameObject().Name()}, {"rect", rect(transform->ScreenRect())}});
     }
     out["buttons"] = buttons;
+
+    // The texts on the screen, as the player reads them (the win screen's moves line, notices).
+    nlohmann::json labels = nlohmann::json::array();
+    for (engine::ui::Text* label : world.FindObjectsOfType<engine::ui::Text>()) {
+        const engine::ui::RectTransform* transform = engine::ui::RectOf(label->GetGameObject());
+        if (!transform || !label->Enabled() || label->GetText().empty()) {
+            continue;
+        }
+        labels.push_back({{"name", label->GetGameObject().Name()},
+                          {"text", label->GetText()},
+                          {"alpha", ShownAlpha(*label)},
+                          {"rect", rect(transform->ScreenRect())}});
+    }
+    out["labels"] = labels;
+    int confetti = 0;
+    for (const ConfettiParticles* pieces : world.FindObjectsOfType<ConfettiParticles>()) {
+        confetti += pieces->AliveCount();
+    }
+    out["confetti"] = confetti;
 
     if (sdk::LocalServices* services = game.Session->Services()) {
         sdk::ads::AdMediation& network = services->AdNetwork;

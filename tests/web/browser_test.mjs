@@ -230,6 +230,7 @@ async function scenario(url) {
     const at = (ny * won.width + nx) * 4;
     const nextDrawn = Math.abs(won.data[at] - before.data[at]) + Math.abs(won.data[at + 1] - before.data[at + 1]) + Math.abs(won.data[at + 2] - before.data[at + 2]) > 48;
     check(differing(before, won) > 0.05 && nextDrawn, `the win screen is on the screenshot (its "${next.name}" button drawn)`);
+    await checkWinLabels(page);
 
     await page.reload({ waitUntil: "load" });
     p = await until(page, "the game starts again after the reload", (q) => q.started, 30);
@@ -347,6 +348,71 @@ async function scenario(url) {
     await browser.close().catch(() => {});
     rmSync(profile, { recursive: true, force: true });
   }
+}
+
+// The pixels of a part of the screen (device pixels), read back in the page.
+async function pixelsIn(page, [x, y, w, h]) {
+  const s = Phone.deviceScaleFactor;
+  const data = await page.screenshot({ encoding: "base64", clip: { x: x / s, y: y / s, width: w / s, height: h / s } });
+  const raw = await page.evaluate(async (b64) => {
+    const image = await createImageBitmap(await (await fetch(`data:image/png;base64,${b64}`)).blob());
+    const c = new OffscreenCanvas(image.width, image.height);
+    const g = c.getContext("2d");
+    g.drawImage(image, 0, 0);
+    const bytes = g.getImageData(0, 0, image.width, image.height).data;
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return { width: image.width, height: image.height, data: btoa(text) };
+  }, data);
+  return { width: raw.width, height: raw.height, data: Buffer.from(raw.data, "base64") };
+}
+
+// Level 1's win: the moves line says the perfect solve, and no confetti piece covers a label. The
+// labels' letters are read where they are solid once the last piece has fallen; while pieces fall
+// past, those pixels must stay as they are (pieces fall behind the labels), though the pixels
+// between the letters change (the pieces are there).
+const PerfectLevel1 = "Solved in 2 moves: a perfect solve!";
+const WinLabels = ["Title", "Subtitle", "Moves"];
+async function checkWinLabels(page) {
+  let p = await until(page, "the win screen's labels show in full",
+    (q) => q.screen === Screen.Win && WinLabels.every((n) => q.labels.some((l) => l.name === n && l.alpha > 0.99)), 10);
+  const moves = p.labels.find((l) => l.name === "Moves");
+  check(moves.text === PerfectLevel1, `level 1's win says "${PerfectLevel1}" (it says "${moves.text}")`);
+
+  const boxes = p.labels.filter((l) => WinLabels.includes(l.name)).map((l) => l.rect);
+  const x0 = Math.max(0, Math.floor(Math.min(...boxes.map((b) => b[0]))));
+  const y0 = Math.max(0, Math.floor(Math.min(...boxes.map((b) => b[1]))));
+  const x1 = Math.min(p.width, Math.ceil(Math.max(...boxes.map((b) => b[0] + b[2]))));
+  const y1 = Math.min(p.height, Math.ceil(Math.max(...boxes.map((b) => b[1] + b[3]))));
+  const area = [x0, y0, x1 - x0, y1 - y0];
+  const falling = [];
+  for (let i = 0; i < 6 && p.confetti > 0; i++) {
+    falling.push(await pixelsIn(page, area));
+    p = await probe(page);
+  }
+  await until(page, "the confetti has fallen", (q) => q.confetti === 0, 15);
+  const still = await pixelsIn(page, area);
+
+  const { width, height, data } = still;
+  const luma = (d, i) => 0.3 * d[i] + 0.59 * d[i + 1] + 0.11 * d[i + 2];
+  const solid = (x, y) => x >= 2 && y >= 2 && x < width - 2 && y < height - 2 &&
+    [[0, 0], [2, 0], [-2, 0], [0, 2], [0, -2]].every(([dx, dy]) => luma(data, ((y + dy) * width + x + dx) * 4) > 170);
+  const letters = [];
+  const between = [];
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) (solid(x, y) ? letters : between).push((y * width + x) * 4);
+  }
+  const changed = (shot, at) => Math.abs(shot.data[at] - data[at]) + Math.abs(shot.data[at + 1] - data[at + 1]) + Math.abs(shot.data[at + 2] - data[at + 2]) > 60;
+  let covered = 0;
+  let passing = 0;
+  for (const shot of falling) {
+    if (shot.width !== width || shot.height !== height) continue;
+    covered = Math.max(covered, letters.filter((at) => changed(shot, at)).length);
+    passing = Math.max(passing, between.filter((at) => changed(shot, at)).length);
+  }
+  check(letters.length > 1000 && passing > 500 && covered < 30,
+    `confetti falls behind the win screen's labels (${falling.length} screenshots while it falls: ` +
+      `at most ${covered} of ${letters.length} letter pixels covered, ${passing} pixels between them crossed)`);
 }
 
 async function leadOnToStartScreen(page) {
