@@ -331,9 +331,11 @@ async function scenario(url) {
     await page.setViewport({ ...Phone, width: Phone.height, height: Phone.width });
     await sleep(800);
     p = await until(page, "the game follows the rotation", (q) => q.width > q.height, 10);
-    const off = p.buttons.filter(({ rect: [x, y, w, h] }) => x < -1 || y < -1 || x + w > p.width + 1 || y + h > p.height + 1);
+    const off = offScreen(p);
     check(off.length === 0 && p.width === 1920 && p.height === 1080,
-      `in landscape (${p.width}x${p.height}) no control is off the screen${off.length ? ": " + off.map((b) => `${b.name} at ${b.rect.map(Math.round)}`).join(", ") : ""}`);
+      `in landscape (${p.width}x${p.height}) no control is off the screen${off.length ? ": " + off.join(", ") : ""}`);
+
+    await checkLandscapeSkins(page);
 
     // Offline: the service worker's store starts the game with no network, on the stored level.
     await page.setViewport(Phone);
@@ -413,6 +415,35 @@ async function checkWinLabels(page) {
   check(letters.length > 1000 && passing > 500 && covered < 30,
     `confetti falls behind the win screen's labels (${falling.length} screenshots while it falls: ` +
       `at most ${covered} of ${letters.length} letter pixels covered, ${passing} pixels between them crossed)`);
+}
+
+// Controls off a landscape screen, as "name at x,y,w,h".
+function offScreen(p) {
+  return p.buttons.filter(({ rect: [x, y, w, h] }) => x < -1 || y < -1 || x + w > p.width + 1 || y + h > p.height + 1)
+    .map((b) => `${b.name} at ${b.rect.map(Math.round)}`);
+}
+
+// The skin screen in landscape, opened from the start screen there: every control within the
+// screen once the screen has settled (two probes in a row with the same controls), then back.
+async function checkLandscapeSkins(page) {
+  let p = await until(page, "the start screen offers the skin screen in landscape", (q) => q.screen === Screen.Start && q.width > q.height && button(q, /skin/i), 10);
+  await tap(page, centre(button(p, /skin/i).rect));
+  const layout = (q) => JSON.stringify(q.buttons.map((b) => [b.name, b.rect.map(Math.round)]));
+  let last = "";
+  p = await until(page, "the skin screen settles in landscape", (q) => {
+    const now = layout(q);
+    const settled = q.screen === Screen.Skins && q.buttons.length > 0 && now === last;
+    last = now;
+    return settled;
+  }, 10);
+  const off = offScreen(p);
+  check(off.length === 0 && button(p, /^CloseButton$/) && button(p, /unlock/i),
+    `in landscape (${p.width}x${p.height}) the skin screen has no control off the screen${off.length ? ": " + off.join(", ") : ""} (${p.buttons.length} controls)`);
+  const close = button(p, /^CloseButton$/);
+  if (close) {
+    await tap(page, centre(close.rect));
+    await until(page, "the start screen is back in landscape", (q) => q.screen === Screen.Start, 10);
+  }
 }
 
 async function leadOnToStartScreen(page) {
