@@ -76,6 +76,11 @@ void Tell(const std::string& notice) {
     }
 }
 
+EM_JS(void, NoteFrameWork, (double milliseconds), {
+    if (window.zolvane && window.zolvane.frameWork)
+        window.zolvane.frameWork.push(milliseconds);
+});
+
 void Frame(void*) {
     WebGame& game = Game();
     // The previous frame's commit is still on its way to IndexedDB: this frame waits for it, so a
@@ -85,10 +90,14 @@ void Frame(void*) {
     }
     GameSession& session = *game.Session;
     const long long presented = game.Window->PresentedFrames();
+    const double started = emscripten_get_now();
     const bool keepGoing =
         game.Window->Tick([&](const engine::PlatformEvents& events, engine::DrawList& draw) {
             return session.Frame(events, draw);
         });
+    // For the page's frame figures: the game's own share of each frame (update and drawing), kept
+    // only while the page's script asks for it.
+    NoteFrameWork(emscripten_get_now() - started);
     if (presented == 0 && game.Window->PresentedFrames() > 0) {
         // For the page's start-up figures: the game's first picture is on the canvas.
         EM_ASM({

@@ -3,10 +3,11 @@
 //   node tests/web/browser_test.mjs --page build/web/page --modules DIR [--measure N]
 // Plays level 1 by touch, reloads, kills the browser mid-level, plays through a gift, a rewarded
 // video and a skin unlock, rotates to landscape; any page error or console error fails the run.
-// --measure N: N fresh starts instead, printing the start-up and drag figures.
+// --measure N: N fresh starts instead, printing the start-up figures, then N drags on the biggest
+// board, printing the frame figures.
 import { spawn } from "node:child_process";
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { createRequire } from "node:module";
@@ -462,56 +463,108 @@ async function leadOnToStartScreen(page) {
   fatal(`the start screen did not come (state ${p.state}, screen ${p.screen}, buttons ${p.buttons.map((b) => b.name).join(" ")})`);
 }
 
-// Fresh profile each run: navigation to the first frame and to a playable level 1, and the frame
-// time while dragging a hoop on the biggest board (the game's own frame clock, read in the page).
+// Fresh profile each run: navigation to the first frame and to a playable level 1.
 async function measure(url, runs) {
   const first = [];
   const playable = [];
-  const dragFrames = [];
   for (let i = 0; i < runs; i++) {
     const profile = mkdtempSync(path.join(tmpdir(), "zolvane-web-"));
     const { browser, page } = await launch(profile);
     try {
       await page.goto(url, { waitUntil: "load" });
-      const p = await until(page, "level 1 is playable", (q) => q.started && q.state === State.Playing && q.towers.some(Boolean), 30);
+      await until(page, "level 1 is playable", (q) => q.started && q.state === State.Playing && q.towers.some(Boolean), 30);
       const t = await page.evaluate(() => ({ first: window.zolvane.firstFrameAt, now: performance.now() }));
       first.push(t.first);
       playable.push(t.now);
-      // A slow drag across the board, with the page's animation-frame times recorded meanwhile.
-      await page.evaluate(() => {
-        window.zolvane.frames = [];
-        const record = (time) => {
-          window.zolvane.frames.push(time);
-          if (window.zolvane.frames.length < 400) requestAnimationFrame(record);
-        };
-        requestAnimationFrame(record);
-      });
-      const [from, to] = p.move;
-      const [x0, y0] = css(page, p.towers[from]);
-      const [x1, y1] = css(page, p.towers[to]);
-      await page.touchscreen.touchStart(x0, y0);
-      const t0 = await page.evaluate(() => window.zolvane.frames.length);
-      for (let k = 1; k <= 60; k++) {
-        await page.touchscreen.touchMove(x0 + ((x1 - x0) * k) / 60, y0 + ((y1 - y0) * k) / 60 - 60 * Math.sin((Math.PI * k) / 60));
-        await sleep(16);
-      }
-      const frames = await page.evaluate((from) => window.zolvane.frames.slice(from), t0);
-      await page.touchscreen.touchEnd();
-      const gaps = frames.slice(1).map((f, k) => f - frames[k]).sort((a, b) => a - b);
-      dragFrames.push({ median: gaps[Math.floor(gaps.length / 2)], worst: gaps[Math.floor(gaps.length * 0.95)], towers: p.towers.length });
     } finally {
       await browser.close().catch(() => {});
       rmSync(profile, { recursive: true, force: true });
     }
   }
-  const stats = (v) => {
-    const s = [...v].sort((a, b) => a - b);
-    return `min ${s[0].toFixed(1)} ms, median ${s[Math.floor(s.length / 2)].toFixed(1)} ms`;
-  };
-  console.log(`navigation to first frame: ${stats(first)} (${first.map((x) => x.toFixed(0)).join(", ")})`);
-  console.log(`navigation to playable level 1: ${stats(playable)} (${playable.map((x) => x.toFixed(0)).join(", ")})`);
-  console.log(`frame interval while dragging (${dragFrames[0].towers} towers): median per run ${dragFrames.map((d) => d.median.toFixed(1)).join(", ")} ms; 95th percentile ${dragFrames.map((d) => d.worst.toFixed(1)).join(", ")} ms`);
-  console.log(`  over the runs: median ${stats(dragFrames.map((d) => d.median)).replace(/ ms/g, "")} ms`);
+  console.log(`navigation to first frame: ${stats(first)} (${list(first, 0)})`);
+  console.log(`navigation to playable level 1: ${stats(playable)} (${list(playable, 0)})`);
+  await measureDrag(url, runs);
+}
+
+const stats = (v) => {
+  const s = [...v].sort((a, b) => a - b);
+  return `min ${s[0].toFixed(1)} ms, median ${s[Math.floor(s.length / 2)].toFixed(1)} ms`;
+};
+const list = (v, digits = 1) => v.map((x) => x.toFixed(digits)).join(", ");
+const percentile = (v, q) => {
+  const s = [...v].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.floor(s.length * q))];
+};
+
+// The biggest board of the level file: the most towers, then the most hoops a tower holds.
+function biggestLevel() {
+  const file = path.join(path.dirname(new URL(import.meta.url).pathname), "../../assets/Levels.json");
+  const size = (l) => [l.data.length, Math.max(...l.data.map((t) => t.length))];
+  let best;
+  for (const level of JSON.parse(readFileSync(file, "utf8"))) {
+    const [towers, rows] = size(level);
+    if (!best || towers > best.towers || (towers === best.towers && rows > best.rows)) best = { no: level.no, towers, rows };
+  }
+  return best;
+}
+
+// A fresh profile each run, started at the biggest board: a hoop lifted and carried over every
+// tower for about two seconds, with the page's animation frames and the game's own work per frame
+// (update and drawing, on the main thread) recorded meanwhile.
+async function measureDrag(url, runs) {
+  const level = biggestLevel();
+  const perRun = [];
+  for (let i = 0; i < runs; i++) {
+    const profile = mkdtempSync(path.join(tmpdir(), "zolvane-web-"));
+    const { browser, page } = await launch(profile);
+    try {
+      await page.evaluateOnNewDocument((no) => { window.zolvaneStartLevel = no; }, level.no);
+      await page.goto(url + Query, { waitUntil: "load" });
+      await until(page, "the game starts", (q) => q.started, 30);
+      let p = await leadOn(page);
+      p = await until(page, "the big board is in play", (q) => q.state === State.Playing && q.move && q.towers.every(Boolean), 20);
+      if (p.level !== level.no - 1 || p.towers.length !== level.towers) fatal(`level ${p.level + 1} with ${p.towers.length} towers is in play, not level ${level.no}`);
+      const [from, to] = p.move;
+      const stops = [from, ...p.towers.map((_, k) => k).filter((k) => k !== from && k !== to), to].map((k) => css(page, p.towers[k]));
+      await page.evaluate(() => {
+        window.zolvane.frames = [];
+        window.zolvane.frameWork = [];
+        const record = (time) => {
+          if (!window.zolvane.frames) return;
+          window.zolvane.frames.push(time);
+          requestAnimationFrame(record);
+        };
+        requestAnimationFrame(record);
+      });
+      await page.touchscreen.touchStart(...stops[0]);
+      const steps = 8;
+      for (let k = 1; k < stops.length; k++) {
+        const [x0, y0] = stops[k - 1];
+        const [x1, y1] = stops[k];
+        for (let j = 1; j <= steps; j++) {
+          await page.touchscreen.touchMove(x0 + ((x1 - x0) * j) / steps, y0 + ((y1 - y0) * j) / steps);
+          await sleep(16);
+        }
+      }
+      const { frames, work } = await page.evaluate(() => {
+        const out = { frames: window.zolvane.frames, work: window.zolvane.frameWork };
+        window.zolvane.frames = null;
+        window.zolvane.frameWork = null;
+        return out;
+      });
+      await page.touchscreen.touchEnd();
+      const gaps = frames.slice(1).map((f, k) => f - frames[k]);
+      perRun.push({ median: percentile(gaps, 0.5), p95: percentile(gaps, 0.95), workMedian: percentile(work, 0.5), workP95: percentile(work, 0.95), frames: gaps.length });
+    } finally {
+      await browser.close().catch(() => {});
+      rmSync(profile, { recursive: true, force: true });
+    }
+  }
+  console.log(`drag on the biggest board (level ${level.no}: ${level.towers} towers of ${level.rows}), ${perRun.map((r) => r.frames).join(", ")} frames a run:`);
+  for (const [what, key] of [["frame interval, median", "median"], ["frame interval, 95th percentile", "p95"], ["game's work per frame, median", "workMedian"], ["game's work per frame, 95th percentile", "workP95"]]) {
+    const v = perRun.map((r) => r[key]);
+    console.log(`  ${what}: ${stats(v)} (runs: ${list(v)})`);
+  }
 }
 
 const { server, url } = await startServer();
