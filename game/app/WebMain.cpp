@@ -19,6 +19,7 @@
 #include "backends/sdl/SdlWindow.h"
 #include "backends/web/WebPlatform.h"
 #include "engine/app/Application.h"
+#include "engine/console/DebugConsole.h"
 #include "engine/log/Logger.h"
 #include "engine/physics/Physics.h"
 #include "engine/resources/Resources.h"
@@ -319,6 +320,8 @@ nlohmann::json Probe() {
         confetti += pieces->AliveCount();
     }
     out["confetti"] = confetti;
+    const engine::DebugConsole& console = engine::DebugConsole::Of(world);
+    out["console"] = {{"started", console.IsStarted()}, {"open", console.IsOpen()}};
 
     if (sdk::LocalServices* services = game.Session->Services()) {
         sdk::ads::AdMediation& network = services->AdNetwork;
