@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -158,6 +159,15 @@ void Start(const std::string& storageProblem) {
             std::cerr << "zolvane: set " << problem << '\n';
         }
     }
+#ifndef ZOLVANE_DEVELOPER_BUILD
+    // A browser has no advertising identifier: no device of the debug allow-list is recognised in
+    // a player's page, whatever its address sets. The debug console is the developer page's.
+    for (auto [key, value] : {std::pair<std::string, std::string>{"DeviceAdvertisingId", ""},
+                              {"DeviceAdvertisingIdError", "a browser has no advertising identifier"}}) {
+        options.Settings->SetOverride(key, value);
+        options.SettingOverrides.emplace_back(std::move(key), std::move(value));
+    }
+#endif
     // A level to start at, as the desktop's --level N (counted from 1): set by a script of the page
     // before the game loads (the browser test's big-board figures), never by a link, so that no
     // shared address rewrites a player's progress.

@@ -22,6 +22,9 @@ const modules = option("--modules", "build/web-test/node_modules");
 const measureRuns = Number(option("--measure", "0"));
 // The desktop's store checker: the store the page wrote must read on the desktop too.
 const storeCheck = option("--store-check", "");
+// The developer page (scripts/web.sh --build-only --developer), whose debug console is checked too
+// when it is there.
+const developerPage = option("--developer-page", "");
 if (!existsSync(path.join(pageDir, "zolvane.wasm")) || !existsSync(path.join(modules, "puppeteer-core"))) {
   console.log(`browser test: skipped: no page in ${pageDir} or no puppeteer-core in ${modules} (scripts/web-test.sh --prepare)`);
   process.exit(77);
@@ -32,8 +35,10 @@ const puppeteer = require("puppeteer-core");
 const State = { WaitingToStart: 0, Playing: 1, Lost: 2, Won: 3 };
 const Screen = { Start: 0, Skins: 1, Game: 2, Win: 3, Gift: 4 };
 const Phone = { width: 360, height: 640, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
-// Short ads, so that the test waits seconds rather than the shipped quarter-minute.
-const Query = "?set=AdRewardedSeconds=1&set=AdInterstitialSeconds=1&set=AdNetworkFillRate=1&set=AdNetworkFailureRate=0";
+// Short ads, so that the test waits seconds rather than the shipped quarter-minute; and a device
+// the address puts on the debug allow-list, which a player's page must not honour.
+const Query = "?set=AdRewardedSeconds=1&set=AdInterstitialSeconds=1&set=AdNetworkFillRate=1&set=AdNetworkFailureRate=0" +
+  "&set=DebugAllowedIds=webtest&set=DeviceAdvertisingId=webtest";
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 let failures = 0;
@@ -48,9 +53,9 @@ function fatal(what) {
 }
 
 // ---- the static server --------------------------------------------------------------------
-async function startServer() {
+async function startServer(dir = pageDir) {
   const server = spawn("python3", [path.join(path.dirname(new URL(import.meta.url).pathname), "../../scripts/web-serve.py"),
-    "--quiet", "--port", "0", pageDir], { stdio: ["ignore", "pipe", "inherit"] });
+    "--quiet", "--port", "0", dir], { stdio: ["ignore", "pipe", "inherit"] });
   const url = await new Promise((resolve, reject) => {
     let text = "";
     server.stdout.on("data", (d) => {
@@ -220,6 +225,7 @@ async function scenario(url) {
     await page.goto(url + Query, { waitUntil: "load" });
     let p = await until(page, "level 1 is playable", (q) => q.started && q.state === State.Playing && q.towers.some(Boolean), 30);
     check(p.level === 0 && p.persistent, "level 1 opens at once, with lasting storage");
+    check(p.console && !p.console.started, "the player's page runs no debug console, though its address puts the device on the allow-list");
     const before = await pixels(page);
 
     p = await playLevel(page);
@@ -447,6 +453,45 @@ async function checkLandscapeSkins(page) {
   }
 }
 
+// The developer page's debug console: three fingers open it, typed lines run (two in quick
+// succession, as a browser hands them over), the backquote closes it, and a finger held in the
+// top-left corner opens it again.
+async function checkDeveloperConsole(url) {
+  const profile = mkdtempSync(path.join(tmpdir(), "zolvane-web-"));
+  const { browser, page } = await launch(profile);
+  try {
+    await page.goto(url + Query, { waitUntil: "load" });
+    let p = await until(page, "the developer page's level 1 is playable", (q) => q.started && q.state === State.Playing, 30);
+    check(p.console.started && !p.console.open, "the developer page runs the debug console, closed at start");
+    const cdp = await page.createCDPSession();
+    const fingers = [0.3, 0.5, 0.7].map((x, id) => ({ x: Phone.width * x, y: Phone.height * 0.4, id }));
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: fingers });
+    await sleep(60);
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    await until(page, "three fingers open the console", (q) => q.console.open, 5);
+    // The hyphen as the main keyboard's key: the one puppeteer types for "-" sends no text.
+    const line = async (before, after) => {
+      await page.keyboard.type(before);
+      await page.keyboard.press("Minus");
+      await page.keyboard.type(after);
+      await page.keyboard.press("Enter");
+    };
+    await line("pref", "int GemKey 321");
+    await line("pref", "int GiftProgress 2");
+    p = await until(page, "the typed lines run", (q) => q.gems === 321 && q.giftProgress === 2, 5).catch(() => probe(page));
+    check(p.gems === 321 && p.giftProgress === 2, `two lines typed on the console run (GemKey ${p.gems}, GiftProgress ${p.giftProgress})`);
+    await page.keyboard.press("Backquote");
+    await until(page, "the backquote closes the console", (q) => !q.console.open, 5);
+    await page.touchscreen.touchStart(4, 4);
+    const held = await until(page, "a finger held in the corner opens the console", (q) => q.console.open, 5).catch(() => null);
+    await page.touchscreen.touchEnd();
+    check(Boolean(held), "three fingers and a finger held in the corner open the console, the backquote closes it");
+  } finally {
+    await browser.close().catch(() => {});
+    rmSync(profile, { recursive: true, force: true });
+  }
+}
+
 async function leadOnToStartScreen(page) {
   for (let i = 0; i < 200; i++) {
     const p = await probe(page);
@@ -573,6 +618,16 @@ try {
     await measure(url, measureRuns);
   } else {
     await scenario(url);
+    if (developerPage && existsSync(path.join(developerPage, "zolvane.wasm"))) {
+      const developer = await startServer(developerPage);
+      try {
+        await checkDeveloperConsole(developer.url);
+      } finally {
+        developer.server.kill();
+      }
+    } else {
+      console.log(`skip the developer page's console: no page in ${developerPage || "(no --developer-page)"}`);
+    }
   }
 } catch (e) {
   failures++;
