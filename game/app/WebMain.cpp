@@ -28,6 +28,7 @@
 #include "engine/settings/BuildSettings.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/PageScrollView.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiSystem.h"
@@ -218,6 +219,30 @@ float ShownAlpha(const engine::ui::Text& label) {
     return alpha;
 }
 
+// Whether a control lies on a page of a page-snapping scroll view other than the page it shows:
+// such a control is scrolled away on purpose, off the screen or not.
+bool OnAnotherPage(engine::World& world, const engine::Transform& control) {
+    for (const engine::ui::PageScrollView* view : world.FindObjectsOfType<engine::ui::PageScrollView>()) {
+        const engine::ui::RectTransform* content = view->Content();
+        for (const engine::Transform* at = &control; content && at; at = at->Parent()) {
+            if (at->Parent() != content) {
+                continue;
+            }
+            int page = 0;
+            for (const engine::Transform* child : content->Children()) {
+                if (child == at) {
+                    return page != view->CurrentPage();
+                }
+                if (dynamic_cast<const engine::ui::RectTransform*>(child) &&
+                    child->GetGameObject().ActiveSelf()) {
+                    ++page;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 // The game as the page's test sees it: the state, the stored progress, where to touch each tower,
 // the next move of a shortest win, the buttons and texts on the screen, the confetti pieces still
 // falling and the ad on top.
@@ -307,8 +332,9 @@ nlohmann::json Probe() {
         if (!transform || !button->IsInteractable()) {
             continue;
         }
-        buttons.push_back(
-            {{"name", button->GetGameObject().Name()}, {"rect", rect(transform->ScreenRect())}});
+        buttons.push_back({{"name", button->GetGameObject().Name()},
+                           {"rect", rect(transform->ScreenRect())},
+                           {"otherPage", OnAnotherPage(world, *transform)}});
     }
     out["buttons"] = buttons;
 

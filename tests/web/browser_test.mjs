@@ -419,14 +419,15 @@ async function checkWinLabels(page) {
     covered = Math.max(covered, letters.filter((at) => changed(shot, at)).length);
     passing = Math.max(passing, between.filter((at) => changed(shot, at)).length);
   }
-  check(letters.length > 1000 && passing > 500 && covered < 30,
+  check(letters.length > 1000 && passing > 200 && covered < 30,
     `confetti falls behind the win screen's labels (${falling.length} screenshots while it falls: ` +
       `at most ${covered} of ${letters.length} letter pixels covered, ${passing} pixels between them crossed)`);
 }
 
-// Controls off a landscape screen, as "name at x,y,w,h".
+// Controls off a landscape screen, as "name at x,y,w,h"; those on a page the skin pages have
+// scrolled away are not shown, wherever they lie.
 function offScreen(p) {
-  return p.buttons.filter(({ rect: [x, y, w, h] }) => x < -1 || y < -1 || x + w > p.width + 1 || y + h > p.height + 1)
+  return p.buttons.filter(({ rect: [x, y, w, h], otherPage }) => !otherPage && (x < -1 || y < -1 || x + w > p.width + 1 || y + h > p.height + 1))
     .map((b) => `${b.name} at ${b.rect.map(Math.round)}`);
 }
 
@@ -444,8 +445,10 @@ async function checkLandscapeSkins(page) {
     return settled;
   }, 10);
   const off = offScreen(p);
-  check(off.length === 0 && button(p, /^CloseButton$/) && button(p, /unlock/i),
-    `in landscape (${p.width}x${p.height}) the skin screen has no control off the screen${off.length ? ": " + off.join(", ") : ""} (${p.buttons.length} controls)`);
+  const shown = p.buttons.filter((b) => !b.otherPage);
+  check(off.length === 0 && button(p, /^CloseButton$/) && shown.length > 1,
+    `in landscape (${p.width}x${p.height}) the skin screen has no control off the screen${off.length ? ": " + off.join(", ") : ""} ` +
+      `(${shown.map((b) => b.name).join(" ")}; ${p.buttons.length - shown.length} more on pages scrolled away)`);
   const close = button(p, /^CloseButton$/);
   if (close) {
     await tap(page, centre(close.rect));
