@@ -23,6 +23,14 @@ if(ZOLVANE_WEB_FONTS)
   list(APPEND web_link "SHELL:--preload-file ${ZOLVANE_WEB_FONTS}@/usr/share/fonts/truetype/dejavu")
 endif()
 target_link_options(zolvane PRIVATE ${web_link})
+# The file package is made at the link: an edited asset or font must link the page again, or the
+# new page would ship the old files.
+file(GLOB_RECURSE web_packaged CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/assets/*")
+if(ZOLVANE_WEB_FONTS)
+  file(GLOB web_fonts CONFIGURE_DEPENDS "${ZOLVANE_WEB_FONTS}/*")
+  list(APPEND web_packaged ${web_fonts})
+endif()
+set_property(TARGET zolvane APPEND PROPERTY LINK_DEPENDS ${web_packaged})
 
 # The readers' bad-input cases, run in node by the desktop's WebReadersTest against the desktop's own
 # build of the same cases.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The phone build: the whole game for the browser (WebAssembly + WebGL 1), built with Debian's
 # emscripten into build/web/page/ and served on http://127.0.0.1:8000 (--lan: on every address, to
-# open it from a phone on the same network).
+# open it from a phone on the same network; --developer: the developer build, with the debug
+# console, into build/web-dev/page/).
 #   scripts/web.sh [--build-only] [--developer] [--lan] [--port N]
 # Installs what it needs first (emscripten, the source packages' lines, fonttools); the libraries
 # are built once into ~/.cache/zolvane-web/ (ZOLVANE_WEB_CACHE elsewhere) by scripts/web-libs.sh.
@@ -27,7 +28,12 @@ scripts/web-deps.sh
 export NODE_PATH=/usr/share/nodejs
 jobs=${ZOLVANE_WEB_JOBS:-$(nproc 2>/dev/null || echo 2)}
 libs=$(ZOLVANE_WEB_JOBS=$jobs scripts/web-libs.sh)
+# The developer build (the debug console) has a folder of its own, so that it never ends up in
+# the page a player gets.
 build=build/web
+if [ "$developer" = ON ]; then
+  build=build/web-dev
+fi
 page=$build/page
 
 # The three fonts the game draws with, cut down to the characters its texts use (Latin-1 and the

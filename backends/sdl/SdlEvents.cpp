@@ -129,6 +129,7 @@ void SdlEventTranslator::Translate(const SDL_Event& event, engine::PlatformEvent
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             out.Keys.push_back(TranslateKey(event.key));
+            out.Keys.back().TextBefore = out.Text.size();
             out.DeliversText = true;
             break;
         case SDL_TEXTINPUT:

@@ -284,12 +284,19 @@ void DebugConsole::Filter(PlatformEvents& events) {
     });
     if (toggled) {
         SetOpen(!_open);
+        for (KeyEvent& k : events.Keys) {
+            const auto before =
+                events.Text.begin() + static_cast<std::ptrdiff_t>(std::min(k.TextBefore, events.Text.size()));
+            k.TextBefore -= static_cast<std::size_t>(
+                std::count(events.Text.begin(), before, static_cast<char>(ToggleCharacter)));
+        }
         std::erase(events.Text, static_cast<char>(ToggleCharacter));
     }
     if (!_open) {
         if (wasOpen) {
             _ownedPointers.clear();
             _pending.clear();
+            _heldAfterEnter = -1;
         }
         return;
     }
@@ -323,7 +330,22 @@ void DebugConsole::Filter(PlatformEvents& events) {
         }
     }
     events.Pointers = std::move(forGame);
-    if (_wantsText) {
+    if (_wantsText || _heldAfterEnter >= 0) {
+        // The text typed before each key goes ahead of it: "say hi" and its Enter in one frame run
+        // "say hi".
+        std::size_t textUsed = 0;
+        const auto textUpTo = [&](std::size_t end) {
+            end = std::min(end, events.Text.size());
+            if (events.DeliversText && end > textUsed) {
+                _pending.push_back({Pending::Kind::Text,
+                                    {},
+                                    false,
+                                    false,
+                                    Key::Unknown,
+                                    events.Text.substr(textUsed, end - textUsed)});
+                textUsed = end;
+            }
+        };
         for (const KeyEvent& k : events.Keys) {
             if (k.Code == Key::Character) {
                 if (!events.DeliversText && k.Down) {
@@ -332,6 +354,7 @@ void DebugConsole::Filter(PlatformEvents& events) {
                 }
                 continue;
             }
+            textUpTo(k.TextBefore);
             if (!k.Repeat) {
                 _pending.push_back({Pending::Kind::Key, {}, k.Down, true, k.Code, {}});
             } else {
@@ -340,9 +363,7 @@ void DebugConsole::Filter(PlatformEvents& events) {
                 _pending.push_back({Pending::Kind::Key, {}, true, true, k.Code, {}});
             }
         }
-        if (events.DeliversText && !events.Text.empty()) {
-            _pending.push_back({Pending::Kind::Text, {}, false, false, Key::Unknown, events.Text});
-        }
+        textUpTo(events.Text.size());
         events.Keys.clear();
         events.Text.clear();
     }
@@ -354,6 +375,16 @@ void DebugConsole::Filter(PlatformEvents& events) {
 
 void DebugConsole::ApplyPending() {
     ImGuiIO& io = ImGui::GetIO();
+    if (_heldAfterEnter >= 0) {
+        ++_heldAfterEnter;
+        // The command line takes characters again two frames after its Enter at the soonest.
+        if (_heldAfterEnter < 2 || (!_wantsText && _heldAfterEnter <= MaxHeldFrames)) {
+            io.MousePos = ImVec2(_mouse.x, _mouse.y);
+            io.MouseDown[0] = _mouseDown;
+            return;
+        }
+        _heldAfterEnter = -1;
+    }
     // One change of each button or key per frame, so a press and release that came together are
     // seen as a click rather than lost.
     bool mouseChanged = false;
@@ -378,6 +409,11 @@ void DebugConsole::ApplyPending() {
             const int index = KeyIndex(p.Code);
             if (index >= 0 && index < static_cast<int>(IM_ARRAYSIZE(io.KeysDown))) {
                 io.KeysDown[index] = p.Down;
+            }
+            if (p.Code == Key::Enter && p.Down && _wantsText) {
+                _heldAfterEnter = 0;
+                ++used;
+                break;
             }
         } else {
             io.AddInputCharactersUTF8(p.Text.c_str());

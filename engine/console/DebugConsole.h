@@ -134,6 +134,10 @@ private:
     bool _wantsText = false;
     std::vector<std::int64_t> _ownedPointers;
     std::vector<Pending> _pending;
+    // Frames the pending input has waited after an Enter (-1: none): the command line drops what
+    // reaches it in the frame after its Enter, so the rest waits until it takes the keyboard again.
+    int _heldAfterEnter = -1;
+    static constexpr int MaxHeldFrames = 3;
     glm::vec2 _mouse{-1.0f, -1.0f};
     bool _mouseDown = false;
     std::vector<std::int64_t> _down;  // pointers down now, for the gestures

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,6 +37,9 @@ struct KeyEvent {
     char32_t Character = 0;  // for Key::Character: the key's unshifted character
     bool Down = true;
     bool Repeat = false;
+    // On platforms that deliver text: how many bytes of the frame's Text came before this key, so
+    // that a line typed and ended within one frame reaches its Enter whole.
+    std::size_t TextBefore = 0;
 };
 
 enum class LifecycleEvent {

@@ -4,7 +4,6 @@
 
 #include <emscripten.h>
 
-#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -12,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -20,11 +20,15 @@
 #include "backends/sdl/SdlWindow.h"
 #include "backends/web/WebPlatform.h"
 #include "engine/app/Application.h"
+#include "engine/console/DebugConsole.h"
 #include "engine/log/Logger.h"
 #include "engine/physics/Physics.h"
 #include "engine/resources/Resources.h"
 #include "engine/scene/World.h"
 #include "engine/settings/BuildSettings.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/PageScrollView.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiSystem.h"
@@ -38,6 +42,7 @@
 #include "game/scenes/Autoplay.h"
 #include "game/scenes/FatalMessage.h"
 #include "game/scenes/GameSession.h"
+#include "game/ui/Confetti.h"
 #include "game/ui/UIManager.h"
 #include "sdk/ads/AdMediation.h"
 #include "sdk/ads/AdOverlayPresenter.h"
@@ -74,6 +79,11 @@ void Tell(const std::string& notice) {
     }
 }
 
+EM_JS(void, NoteFrameWork, (double milliseconds), {
+    if (window.zolvane && window.zolvane.frameWork)
+        window.zolvane.frameWork.push(milliseconds);
+});
+
 void Frame(void*) {
     WebGame& game = Game();
     // The previous frame's commit is still on its way to IndexedDB: this frame waits for it, so a
@@ -83,10 +93,14 @@ void Frame(void*) {
     }
     GameSession& session = *game.Session;
     const long long presented = game.Window->PresentedFrames();
+    const double started = emscripten_get_now();
     const bool keepGoing =
         game.Window->Tick([&](const engine::PlatformEvents& events, engine::DrawList& draw) {
             return session.Frame(events, draw);
         });
+    // For the page's frame figures: the game's own share of each frame (update and drawing), kept
+    // only while the page's script asks for it.
+    NoteFrameWork(emscripten_get_now() - started);
     if (presented == 0 && game.Window->PresentedFrames() > 0) {
         // For the page's start-up figures: the game's first picture is on the canvas.
         EM_ASM({
@@ -146,15 +160,24 @@ void Start(const std::string& storageProblem) {
             std::cerr << "zolvane: set " << problem << '\n';
         }
     }
-    // And of --level: start at level N, counted from 1 (it is stored).
-    if (const std::string level = backends::web::QueryParameter("level"); !level.empty()) {
-        int number = 0;
-        const auto [end, error] = std::from_chars(level.data(), level.data() + level.size(), number);
-        if (error == std::errc() && end == level.data() + level.size() && number >= 1) {
-            options.Level = number - 1;
-        } else {
-            std::cerr << "zolvane: level " << level << " is no level number\n";
-        }
+#ifndef ZOLVANE_DEVELOPER_BUILD
+    // A browser has no advertising identifier: no device of the debug allow-list is recognised in
+    // a player's page, whatever its address sets. The debug console is the developer page's.
+    for (auto [key, value] : {std::pair<std::string, std::string>{"DeviceAdvertisingId", ""},
+                              {"DeviceAdvertisingIdError", "a browser has no advertising identifier"}}) {
+        options.Settings->SetOverride(key, value);
+        options.SettingOverrides.emplace_back(std::move(key), std::move(value));
+    }
+#endif
+    // A level to start at, as the desktop's --level N (counted from 1): set by a script of the page
+    // before the game loads (the browser test's big-board figures), never by a link, so that no
+    // shared address rewrites a player's progress.
+    if (const int level = EM_ASM_INT({
+            const n = Number(window.zolvaneStartLevel);
+            return Number.isInteger(n) && n >= 1 ? n : 0;
+        });
+        level > 0) {
+        options.Level = level - 1;
     }
     options.MakeJavaBridge = [](engine::World& world, const engine::BuildSettings& settings) {
         return std::shared_ptr<sdk::android::IJavaBridge>(sdk::android::MakeDesktopJavaBridge(
@@ -181,8 +204,48 @@ void Start(const std::string& storageProblem) {
     emscripten_set_main_loop_arg(Frame, nullptr, 0, 0);
 }
 
+// How opaque a label shows: its colour's alpha times the group opacities above it.
+float ShownAlpha(const engine::ui::Text& label) {
+    float alpha = label.EffectiveColor().A;
+    for (const engine::Transform* at = &label.GetTransform(); at; at = at->Parent()) {
+        const auto* group = at->GetGameObject().GetComponent<engine::ui::CanvasGroup>();
+        if (group && group->Enabled()) {
+            alpha *= group->Alpha();
+            if (group->IgnoreParentGroups()) {
+                break;
+            }
+        }
+    }
+    return alpha;
+}
+
+// Whether a control lies on a page of a page-snapping scroll view other than the page it shows:
+// such a control is scrolled away on purpose, off the screen or not.
+bool OnAnotherPage(engine::World& world, const engine::Transform& control) {
+    for (const engine::ui::PageScrollView* view : world.FindObjectsOfType<engine::ui::PageScrollView>()) {
+        const engine::ui::RectTransform* content = view->Content();
+        for (const engine::Transform* at = &control; content && at; at = at->Parent()) {
+            if (at->Parent() != content) {
+                continue;
+            }
+            int page = 0;
+            for (const engine::Transform* child : content->Children()) {
+                if (child == at) {
+                    return page != view->CurrentPage();
+                }
+                if (dynamic_cast<const engine::ui::RectTransform*>(child) &&
+                    child->GetGameObject().ActiveSelf()) {
+                    ++page;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 // The game as the page's test sees it: the state, the stored progress, where to touch each tower,
-// the next move of a shortest win, the buttons on the screen and the ad on top.
+// the next move of a shortest win, the buttons and texts on the screen, the confetti pieces still
+// falling and the ad on top.
 nlohmann::json Probe() {
     nlohmann::json out = nlohmann::json::object();
     WebGame& game = Game();
@@ -269,10 +332,32 @@ nlohmann::json Probe() {
         if (!transform || !button->IsInteractable()) {
             continue;
         }
-        buttons.push_back(
-            {{"name", button->GetGameObject().Name()}, {"rect", rect(transform->ScreenRect())}});
+        buttons.push_back({{"name", button->GetGameObject().Name()},
+                           {"rect", rect(transform->ScreenRect())},
+                           {"otherPage", OnAnotherPage(world, *transform)}});
     }
     out["buttons"] = buttons;
+
+    // The texts on the screen, as the player reads them (the win screen's moves line, notices).
+    nlohmann::json labels = nlohmann::json::array();
+    for (engine::ui::Text* label : world.FindObjectsOfType<engine::ui::Text>()) {
+        const engine::ui::RectTransform* transform = engine::ui::RectOf(label->GetGameObject());
+        if (!transform || !label->Enabled() || label->GetText().empty()) {
+            continue;
+        }
+        labels.push_back({{"name", label->GetGameObject().Name()},
+                          {"text", label->GetText()},
+                          {"alpha", ShownAlpha(*label)},
+                          {"rect", rect(transform->ScreenRect())}});
+    }
+    out["labels"] = labels;
+    int confetti = 0;
+    for (const ConfettiParticles* pieces : world.FindObjectsOfType<ConfettiParticles>()) {
+        confetti += pieces->AliveCount();
+    }
+    out["confetti"] = confetti;
+    const engine::DebugConsole& console = engine::DebugConsole::Of(world);
+    out["console"] = {{"started", console.IsStarted()}, {"open", console.IsOpen()}};
 
     if (sdk::LocalServices* services = game.Session->Services()) {
         sdk::ads::AdMediation& network = services->AdNetwork;

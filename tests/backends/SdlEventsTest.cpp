@@ -164,6 +164,16 @@ TEST_F(TranslatorTest, TypedTextKeepsShiftAndComposedCharacters) {
     EXPECT_TRUE(out.DeliversText);
     ASSERT_EQ(out.Keys.size(), 1u);
     EXPECT_EQ(out.Keys[0].Character, U'a');
+
+    // Each key tells how much of the frame's text came before it.
+    SDL_Event enter{};
+    enter.type = SDL_KEYDOWN;
+    enter.key.keysym.sym = SDLK_RETURN;
+    const PlatformEvents line = Feed({shiftA, text, enter, text});
+    ASSERT_EQ(line.Keys.size(), 2u);
+    EXPECT_EQ(line.Keys[0].TextBefore, 0u);
+    EXPECT_EQ(line.Keys[1].TextBefore, 4u);
+    EXPECT_EQ(line.Text.size(), 8u);
 }
 
 TEST(SdlWindow, RunsFramesWithoutADisplayAndStopsOnQuit) {

@@ -178,6 +178,29 @@ TEST_F(DebugConsoleTest, TypedLinesRunTheirCommandAndTheKeysStayWithTheConsole) 
     EXPECT_EQ(DebugConsole::SplitWords("  a\tb  c "), (std::vector<std::string>{"a", "b", "c"}));
 }
 
+// A browser hands over a quick typist's keys and text in one frame: each line reaches its Enter
+// whole, and what follows goes on the next line.
+TEST_F(DebugConsoleTest, ALineAndItsEnterInOneFrameRunWhole) {
+    console.SetOpen(true);
+    Frame();
+    Frame();
+    PlatformEvents typed;
+    typed.DeliversText = true;
+    typed.Text = "say one";
+    typed.Keys.push_back({Key::Enter, 0, true, false, typed.Text.size()});
+    typed.Keys.push_back({Key::Enter, 0, false, false, typed.Text.size()});
+    typed.Text += "say two";
+    Frame(typed);
+    for (int i = 0; i < 4; ++i) {
+        Frame();
+    }
+    EXPECT_EQ(said, (std::vector<std::string>{"say", "one"}));
+    Frame(KeyPress(Key::Enter));
+    Frame(KeyPress(Key::Enter, 0, false));
+    Frame();
+    EXPECT_EQ(said, (std::vector<std::string>{"say", "two"}));
+}
+
 // The font the console draws with: a TrueType file when one is given and readable (sampled
 // smoothly, since it is scaled from its raster size), else the sharp built-in one, with a warning
 // for a file that cannot be used. A file that is not a font never reaches the rasteriser.
