@@ -237,7 +237,8 @@ async function scenario(url) {
     const at = (ny * won.width + nx) * 4;
     const nextDrawn = Math.abs(won.data[at] - before.data[at]) + Math.abs(won.data[at + 1] - before.data[at + 1]) + Math.abs(won.data[at + 2] - before.data[at + 2]) > 48;
     check(differing(before, won) > 0.05 && nextDrawn, `the win screen is on the screenshot (its "${next.name}" button drawn)`);
-    await checkWinLabels(page);
+    await checkWinLine(page);
+    let confetti = await watchConfetti(page);
 
     await page.reload({ waitUntil: "load" });
     p = await until(page, "the game starts again after the reload", (q) => q.started, 30);
@@ -248,7 +249,9 @@ async function scenario(url) {
       await leadOn(page);
       await playLevel(page);
       await until(page, "the win screen shows", (q) => q.state === State.Won && q.screen >= Screen.Win, 15);
+      if (!confetti) confetti = await watchConfetti(page);
     }
+    check(confetti && confetti.ok, confetti ? confetti.what : "confetti falls behind the win screen's labels (it had fallen before any screenshot, in three wins)");
     await leadOn(page);
     p = await playLevel(page, true);
     const wonBeforeKill = (await probe(page)).level;
@@ -382,11 +385,19 @@ async function pixelsIn(page, [x, y, w, h]) {
 // between the letters change (the pieces are there).
 const PerfectLevel1 = "Solved in 2 moves: a perfect solve!";
 const WinLabels = ["Title", "Subtitle", "Moves"];
-async function checkWinLabels(page) {
-  let p = await until(page, "the win screen's labels show in full",
+async function winLabelsShown(page) {
+  return until(page, "the win screen's labels show in full",
     (q) => q.screen === Screen.Win && WinLabels.every((n) => q.labels.some((l) => l.name === n && l.alpha > 0.99)), 10);
+}
+async function checkWinLine(page) {
+  const p = await winLabelsShown(page);
   const moves = p.labels.find((l) => l.name === "Moves");
   check(moves.text === PerfectLevel1, `level 1's win says "${PerfectLevel1}" (it says "${moves.text}")`);
+}
+// On a loaded machine the pieces may all have fallen before a screenshot of the labels is taken;
+// the caller then looks again at its next win. Returns the check's line once it could look.
+async function watchConfetti(page) {
+  let p = await winLabelsShown(page);
 
   const boxes = p.labels.filter((l) => WinLabels.includes(l.name)).map((l) => l.rect);
   const x0 = Math.max(0, Math.floor(Math.min(...boxes.map((b) => b[0]))));
@@ -419,9 +430,10 @@ async function checkWinLabels(page) {
     covered = Math.max(covered, letters.filter((at) => changed(shot, at)).length);
     passing = Math.max(passing, between.filter((at) => changed(shot, at)).length);
   }
-  check(letters.length > 1000 && passing > 200 && covered < 30,
-    `confetti falls behind the win screen's labels (${falling.length} screenshots while it falls: ` +
-      `at most ${covered} of ${letters.length} letter pixels covered, ${passing} pixels between them crossed)`);
+  if (falling.length === 0) return null;
+  return { ok: letters.length > 1000 && passing > 200 && covered < 30,
+    what: `confetti falls behind the win screen's labels (${falling.length} screenshots while it falls: ` +
+      `at most ${covered} of ${letters.length} letter pixels covered, ${passing} pixels between them crossed)` };
 }
 
 // Controls off a landscape screen, as "name at x,y,w,h"; those on a page the skin pages have
