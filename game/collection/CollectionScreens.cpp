@@ -24,19 +24,28 @@ using engine::ui::RectTransform;
 
 namespace {
 
-constexpr float PanelHeight = 1500.0f;
+constexpr float PanelHeight = 1570.0f;
 constexpr float CloseSize = 150.0f;
 constexpr float PreviewSize = 420.0f;
 constexpr glm::vec2 ViewportSize{1000.0f, 540.0f};
 constexpr float CellSpacing = 36.0f;
 constexpr glm::vec2 ActionButtonSize{440.0f, 170.0f};
 // The row of the unlock and video buttons, and above it the page tabs, under the grid's lowest
-// cells (the grid's rows are centred in the scroll view).
+// cells (the grid's rows are centred in the scroll view). Each tab's pill sits in a target of a
+// finger's size; the targets keep clear of the buttons, the cells and each other.
 constexpr float ActionY = 70.0f;
-constexpr glm::vec2 PageTabSize{120.0f, 40.0f};
-constexpr float PageTabY = ActionY + ActionButtonSize.y + 4.0f + PageTabSize.y * 0.5f;
-constexpr float ScrollY = 290.0f;
-static_assert(PageTabY + PageTabSize.y * 0.5f <= ScrollY);
+constexpr glm::vec2 PageTabPillSize{120.0f, 40.0f};
+constexpr glm::vec2 PageTabSize{S::MinTouchSize, S::MinTouchSize};
+constexpr float PageTabPitch = PageTabPillSize.x + 28.0f;
+constexpr float PageTabGap = 4.0f;
+constexpr float PageTabY = ActionY + ActionButtonSize.y + PageTabGap + PageTabSize.y * 0.5f;
+constexpr float ScrollY = 356.0f;
+static_assert(PageTabSize.x + PageTabGap <= PageTabPitch);
+// The skin screen sizes its cells so that one spacing is left above and below the two rows.
+static_assert(PageTabY + PageTabSize.y * 0.5f + PageTabGap <= ScrollY + CellSpacing);
+// The preview stays above the grid's highest cells.
+constexpr float PreviewTop = 280.0f;
+static_assert(ScrollY + ViewportSize.y - CellSpacing <= PanelHeight - PreviewTop - PreviewSize);
 
 // Page looks: cool grey-blue, violet, gold; a player tells the rarity by the colour at a glance.
 // The close button and the type tab carry white on them, so they are deep enough for 4.5:1.
@@ -141,8 +150,8 @@ void BuildSkinScreen(SkinScreen& screen, RectTransform& root, StartScreen& start
     screen.HoopsImage = hoopParts.Face;
 
     // The preview: the stage's picture on a card.
-    RectTransform* previewArea =
-        S::Anchored("SkinPreviewScreen", panel, {0.5f, 1.0f}, {0.0f, -280.0f}, {PreviewSize, PreviewSize});
+    RectTransform* previewArea = S::Anchored("SkinPreviewScreen", panel, {0.5f, 1.0f}, {0.0f, -PreviewTop},
+                                             {PreviewSize, PreviewSize});
     screen.SkinPreviewScreen = previewArea->GetGameObject().AddComponent<engine::ui::CanvasGroup>();
     S::AddRounded(*S::Stretched("Frame", previewArea, -10.0f), S::Paper, 60.0f)->SetRaycastTarget(false);
     RectTransform* picture = S::Stretched("Picture", previewArea, 10.0f);
@@ -176,12 +185,14 @@ void BuildSkinScreen(SkinScreen& screen, RectTransform& root, StartScreen& start
     // The page tabs between the grid and the buttons, in the rarities' colours.
     for (int page = 0; page < SkinScreen::PageCount; ++page) {
         static const char* const TabNames[] = {"CommonTab", "RareTab", "LegendaryTab"};
-        const float x = (static_cast<float>(page) - 1.0f) * (PageTabSize.x + 28.0f);
+        const float x = (static_cast<float>(page) - 1.0f) * PageTabPitch;
         RectTransform* tab = S::Anchored(TabNames[page], panel, {0.5f, 0.0f}, {x, PageTabY}, PageTabSize);
         tab->SetPivot({0.5f, 0.5f});
-        S::ButtonParts parts = S::MakeButton(*tab, S::ButtonTone::Plain, "", 0.0f, PageTabSize.y * 0.5f);
+        S::ButtonParts parts =
+            S::MakePaddedButton(*tab, PageTabPillSize, S::ButtonTone::Plain, PageTabPillSize.y * 0.5f);
         parts.Face->SetColor(screen.PageLooks[static_cast<std::size_t>(page)].ButtonBg);
         screen.PageTabs[static_cast<std::size_t>(page)] = parts.Button;
+        screen.PageTabPills[static_cast<std::size_t>(page)] = tab->GetTransform().Find("Look");
     }
 
     // Unlock for gems on the left, a video for gems on the right.
@@ -239,11 +250,13 @@ void BuildGiftScreen(GiftScreen& screen, RectTransform& root) {
     // Everything laid out from the centre, which a short window scales down to fit: the lowest
     // button's bottom edge is the farthest.
     RectTransform* content = S::Stretched("Content", &root);
-    content->GetGameObject().AddComponent<FitHeight>()->Extent = 830.0f + 85.0f;
+    content->GetGameObject().AddComponent<FitHeight>()->Extent = GiftScreen::ContentExtent;
 
     // The gift: a skin's preview, or a wrapped surprise.
+    constexpr float CardSize = 440.0f;
     RectTransform* card =
-        S::MakeCard("GiftPreviewEnvironment", content, {0.0f, -170.0f}, {440.0f, 440.0f}, 60.0f);
+        S::MakeCard("GiftPreviewEnvironment", content, {0.0f, GiftScreen::CardTop - CardSize * 0.5f},
+                    {CardSize, CardSize}, 60.0f);
     RectTransform* picture = S::Stretched("SkinPreview", card, 14.0f);
     AddPreviewImage(*picture);
     auto* previewUi = picture->GetGameObject().AddComponent<PreviewCameraUI>();

@@ -29,6 +29,10 @@ public:
     static constexpr float GemCountSeconds = 1.0f;
     static constexpr float NextLevelDelay = 1.2f;
     static constexpr float GemBurstRadius = 200.0f;
+    // The content is laid out from the screen's centre: how far down the continue button reaches,
+    // and how far up the gift's card does, in units of the 1080x1920 layout.
+    static constexpr float ContentExtent = 830.0f + 85.0f;
+    static constexpr float CardTop = 50.0f;
 
     engine::Handle<engine::ui::Button> GetMoreProgress;
     engine::Handle<engine::ui::Button> LoseGift;

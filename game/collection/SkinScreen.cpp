@@ -388,9 +388,9 @@ void SkinScreen::OnPageChanged(int index) {
         Title->SetText(Titles[static_cast<std::size_t>(page)]);
     }
     for (int other = 0; other < PageCount; ++other) {
-        if (const auto& tab = PageTabs[static_cast<std::size_t>(other)]) {
+        if (engine::Transform* pill = PageTabPills[static_cast<std::size_t>(other)].Get()) {
             const float scale = other == page ? 1.0f : UnselectedTabScale;
-            tab->GetTransform().SetLocalScale({scale, scale, 1.0f});
+            pill->SetLocalScale({scale, scale, 1.0f});
         }
     }
     UpdateUnlockButtonState();

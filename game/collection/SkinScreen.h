@@ -87,8 +87,10 @@ public:
     engine::Handle<engine::ui::PageScrollView> Scroll;
     std::array<engine::Handle<engine::ui::RectTransform>, PageCount> Pages;
     // One tab a page in its rarity's colour, under the grid: the pages are there to be found, and a
-    // tap on a tab turns to its page. The current page's tab stands out.
+    // tap on a tab turns to its page. The current page's tab stands out: its pill, drawn inside the
+    // tab's finger-sized target, is shown larger.
     std::array<engine::Handle<engine::ui::Button>, PageCount> PageTabs;
+    std::array<engine::Handle<engine::Transform>, PageCount> PageTabPills;
     static constexpr float UnselectedTabScale = 0.7f;
     // Builds one cell under a page.
     std::function<SkinDataView*(engine::ui::RectTransform& page)> ItemPrefab;

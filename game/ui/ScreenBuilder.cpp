@@ -102,8 +102,6 @@ private:
 };
 
 constexpr float ActionY = -330.0f;
-// How far the win screen reaches from its centre: the top of the middle star.
-constexpr float WinScreenExtent = 530.0f + 135.0f;
 constexpr glm::vec2 ActionSize{640.0f, 176.0f};
 // A deep blue veil: the board stays visible under the win screen but steps back, far enough that
 // white text reads over the lightest board.
@@ -253,10 +251,14 @@ void BuildWinScreen(WinScreen& screen, RectTransform& root, engine::World& world
     S::AddFill(*FullScreen("Dim", &root), WinDim);
     // Everything laid out from the centre, which a short window scales down to fit.
     RectTransform* content = S::Stretched("Content", &root);
-    content->GetGameObject().AddComponent<FitHeight>()->Extent = WinScreenExtent;
+    auto* fit = content->GetGameObject().AddComponent<FitHeight>();
+    fit->Extent = WinScreen::HeadExtent;
+    screen.ContentFit = fit;
+    RectTransform* head = S::Stretched("Head", content);
+    screen.Head = head;
 
     // Slowly turning rays and a soft glow behind the stars.
-    RectTransform* rays = S::Centered("Rays", content, {0.0f, 500.0f}, {1400.0f, 1400.0f});
+    RectTransform* rays = S::Centered("Rays", head, {0.0f, 500.0f}, {1400.0f, 1400.0f});
     for (int i = 0; i < 8; ++i) {
         RectTransform* ray = S::Centered("Ray", rays, {0.0f, 0.0f}, {120.0f, 1400.0f});
         ray->SetLocalEulerAngles({0.0f, 0.0f, static_cast<float>(i) * 22.5f});
@@ -264,7 +266,7 @@ void BuildWinScreen(WinScreen& screen, RectTransform& root, engine::World& world
     }
     screen.Rays = rays;
     for (const float size : {620.0f, 480.0f, 340.0f}) {
-        S::AddShape(*S::Centered("Glow", content, {0.0f, 500.0f}, {size, size}), S::CircleSprite(),
+        S::AddShape(*S::Centered("Glow", head, {0.0f, 500.0f}, {size, size}), S::CircleSprite(),
                     S::Gold.WithAlpha(0.07f));
     }
     struct StarPlace {
@@ -275,7 +277,7 @@ void BuildWinScreen(WinScreen& screen, RectTransform& root, engine::World& world
     for (const StarPlace& p :
          {StarPlace{{-215.0f, 455.0f}, 200.0f, 12.0f}, StarPlace{{0.0f, 530.0f}, 270.0f, 0.0f},
           StarPlace{{215.0f, 455.0f}, 200.0f, -12.0f}}) {
-        RectTransform* star = S::Centered("Star", content, p.At, {p.Size, p.Size});
+        RectTransform* star = S::Centered("Star", head, p.At, {p.Size, p.Size});
         star->SetLocalEulerAngles({0.0f, 0.0f, p.Tilt});
         RectTransform* shade = S::Stretched("Shade", star);
         shade->SetOffsetMin({0.0f, -12.0f});
@@ -285,15 +287,18 @@ void BuildWinScreen(WinScreen& screen, RectTransform& root, engine::World& world
         screen.Stars.emplace_back(star);
     }
 
-    RectTransform* title = S::Centered("Title", content, {0.0f, 230.0f}, {1000.0f, 160.0f});
+    // One line each, their rectangles apart.
+    RectTransform* title = S::Centered("Title", head, {0.0f, 230.0f}, {1000.0f, 140.0f});
     S::AddLabel(*title, "Great job!", S::TitleSize + 8.0f);
-    RectTransform* subtitle = S::Centered("Subtitle", content, {0.0f, 110.0f}, {1000.0f, 90.0f});
+    RectTransform* subtitle = S::Centered("Subtitle", head, {0.0f, 110.0f}, {1000.0f, 90.0f});
     S::AddLabel(*subtitle, "Level complete", S::BodySize + 4.0f, S::TextLight, true,
                 engine::ui::TextAnchor::MiddleCenter, false);
 
-    RectTransform* moves = S::Centered("Moves", content, {0.0f, 0.0f}, {1000.0f, 90.0f});
-    screen.MovesText =
-        S::AddLabel(*moves, "", S::BodySize, S::Gold, true, engine::ui::TextAnchor::MiddleCenter, false);
+    RectTransform* moves =
+        S::Centered("Moves", head, {0.0f, 0.0f}, {WinScreen::MovesWidth, WinScreen::MovesHeight});
+    screen.MovesText = S::AddLabel(*moves, "", WinScreen::MovesTextSize, S::Gold, true,
+                                   engine::ui::TextAnchor::MiddleCenter, false);
+    screen.MovesText->SetWrap(engine::ui::HorizontalWrap::Overflow);
 
     RectTransform* next = S::Centered("NextLevel", content, {0.0f, ActionY}, ActionSize);
     screen.NextLevel = S::MakeButton(*next, S::ButtonTone::Go, "Next level", S::ButtonTextSize + 6.0f).Button;

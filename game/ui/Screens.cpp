@@ -1,5 +1,6 @@
 #include "game/ui/Screens.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -364,17 +365,27 @@ std::string WinScreen::MovesLine(int moves, std::optional<int> fewest) {
     return line;
 }
 
+void WinScreen::ShowMovesLine(const std::string& line) {
+    if (!MovesText) {
+        return;
+    }
+    MovesText->SetText(line);
+    MovesText->GetGameObject().SetActive(!line.empty());
+    // One line, narrowed to the middle rows of the narrowest tall phone when it is long.
+    MovesText->SetFontSize(MovesTextSize);
+    const float width = MovesText->PreferredWidth();
+    if (width > MovesWidth) {
+        MovesText->SetFontSize(MovesTextSize * MovesWidth / width);
+    }
+}
+
 void WinScreen::Show() {
     // A level won by the skip video was not solved by the player: no line then.
     const Level* board = CurrentBoard();
     const bool solved = board && board->IsSolved();
-    if (MovesText) {
-        const PlayHelper* helper = CurrentHelper();
-        MovesText->SetText(
-            solved ? MovesLine(board->History().MovesMade(), helper ? helper->FewestMoves() : std::nullopt)
-                   : "");
-        MovesText->GetGameObject().SetActive(solved);
-    }
+    const PlayHelper* helper = CurrentHelper();
+    ShowMovesLine(
+        solved ? MovesLine(board->History().MovesMade(), helper ? helper->FewestMoves() : std::nullopt) : "");
     if (_canvasGroup) {
         _canvasGroup->SetAlpha(0.0f);
         engine::DOFade(*_canvasGroup, 1.0f, FadeSeconds);
@@ -402,7 +413,15 @@ void WinScreen::Show() {
     // The level number has already been advanced past the won level.
     UIManager* ui = Screens();
     GiftScreen* gift = ui ? ui->GiftScreen.Get() : nullptr;
-    if (CurrentLevel() < FirstGiftLevel) {
+    const bool giftShows = CurrentLevel() >= FirstGiftLevel;
+    if (engine::ui::RectTransform* head = Head.Get()) {
+        head->SetAnchoredPosition({0.0f, giftShows ? HeadRiseOverGift : 0.0f});
+    }
+    if (FitHeight* fit = ContentFit.Get()) {
+        fit->Extent =
+            giftShows ? std::max(HeadExtent + HeadRiseOverGift, GiftScreen::ContentExtent) : HeadExtent;
+    }
+    if (!giftShows) {
         if (gift) {
             gift->Hide();
         }

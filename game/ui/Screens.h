@@ -14,8 +14,10 @@
 #include "engine/ui/Selectable.h"
 #include "game/collection/GiftScreen.h"
 #include "game/collection/SkinScreen.h"
+#include "game/ui/ResolutionFixer.h"
 #include "game/ui/SettingManager.h"
 #include "game/ui/UIScreen.h"
+#include "game/ui/UiStyle.h"
 
 namespace zolvane {
 
@@ -123,8 +125,24 @@ public:
     // How many moves the player took, and whether that was the level's fewest.
     engine::Handle<engine::ui::Text> MovesText;
 
+    // The stars, the title and the lines under it, laid out from the screen's centre. With the gift
+    // screen over this one they rise clear of the gift's card, and both screens scale alike to fit
+    // a short window.
+    engine::Handle<engine::ui::RectTransform> Head;
+    engine::Handle<FitHeight> ContentFit;
+    // How far the head reaches above the centre: the top of the middle star.
+    static constexpr float HeadExtent = 530.0f + 135.0f;
+    // The moves line's rectangle, centred on the head's origin, and its text size when it fits.
+    static constexpr float MovesWidth = 900.0f;
+    static constexpr float MovesHeight = 90.0f;
+    static constexpr float MovesTextSize = UiStyle::BodySize;
+    static constexpr float GiftCardGap = 20.0f;
+    static constexpr float HeadRiseOverGift = GiftScreen::CardTop + GiftCardGap + MovesHeight * 0.5f;
+
     // "Solved in 12 moves", with ": a perfect solve!" when they were the fewest possible.
     static std::string MovesLine(int moves, std::optional<int> fewest);
+    // Shows `line` under the title, or no line when it is empty.
+    void ShowMovesLine(const std::string& line);
 
     void Init() override;
     void Show() override;

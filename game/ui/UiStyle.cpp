@@ -250,6 +250,17 @@ ButtonParts MakeButton(RectTransform& rect, ButtonTone tone, const std::string& 
     return parts;
 }
 
+ButtonParts MakePaddedButton(RectTransform& rect, glm::vec2 lookSize, ButtonTone tone, float radius) {
+    AddFill(rect, Color::Clear());
+    RectTransform* look = Centered("Look", &rect, {0.0f, 0.0f}, lookSize);
+    ButtonParts parts = MakeButtonLook(*look, tone, "", 0.0f, radius);
+    parts.Button = rect.GetGameObject().AddComponent<engine::ui::Button>();
+    parts.Button->SetTargetGraphic(parts.Face);
+    parts.Button->SetPressedScale(0.93f);
+    parts.Button->OnClick.AddListener([] { GameSounds::Play(Sound::Button); });
+    return parts;
+}
+
 ButtonParts MakeButtonLook(RectTransform& rect, ButtonTone tone, const std::string& caption,
                            float captionSize, float radius) {
     const ToneColors colors = ColorsOf(tone);

@@ -80,6 +80,9 @@ inline constexpr float TopMargin = 64.0f;
 inline constexpr float ButtonHeight = 150.0f;
 inline constexpr float LipHeight = 12.0f;
 inline constexpr float CornerRadius = 40.0f;
+// The smallest side of a control's touch target: 48 points of a 360x640-point phone, a finger's
+// width. A smaller control draws inside a target of this size (see MakePaddedButton).
+inline constexpr float MinTouchSize = 144.0f;
 
 // Canvas stacking: the screens' canvas, the win confetti over it, the rating prompt over both.
 inline constexpr int ScreensSortingOrder = 0;
@@ -158,6 +161,11 @@ struct ButtonParts {
 // An empty caption adds no label (icon buttons). Glass buttons are flat and translucent.
 ButtonParts MakeButton(engine::ui::RectTransform& rect, ButtonTone tone, const std::string& caption,
                        float captionSize = ButtonTextSize, float radius = -1.0f);
+// A button drawn as a small raised piece of `lookSize` in the middle of `rect`, which takes the
+// touches: the target stays finger-sized while the piece is small. The piece is the Face's
+// rectangle's parent (or the Face's own rectangle when the tone is flat), named "Look".
+ButtonParts MakePaddedButton(engine::ui::RectTransform& rect, glm::vec2 lookSize, ButtonTone tone,
+                             float radius = -1.0f);
 // The same look without the Button, for other widgets that want it (a switch).
 ButtonParts MakeButtonLook(engine::ui::RectTransform& rect, ButtonTone tone, const std::string& caption,
                            float captionSize = ButtonTextSize, float radius = -1.0f);

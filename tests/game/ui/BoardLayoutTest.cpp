@@ -30,6 +30,7 @@
 #include "game/board/Tower.h"
 #include "game/board/TowerItem.h"
 #include "game/collection/GiftScreen.h"
+#include "game/collection/SkinManager.h"
 #include "game/collection/SkinScreen.h"
 #include "game/ui/RatePopup.h"
 #include "game/ui/ResolutionFixer.h"
@@ -477,6 +478,27 @@ void AddPath(Controls& controls, const std::string& name, const engine::Transfor
     AddControl(controls, name, found->GetGameObject());
 }
 
+// A label as drawn: as wide as its laid-out lines, as high as its rectangle or its lines if they
+// run over it, about the rectangle's centre.
+void AddText(Controls& controls, const std::string& name, const engine::ui::Text& text) {
+    const engine::ui::RectTransform* rect = engine::ui::RectOf(text.GetGameObject());
+    ASSERT_NE(rect, nullptr) << name;
+    const engine::RectF area = rect->ScreenRect();
+    const float scale = area.Width / rect->Rect().Width();
+    const glm::vec2 size{text.PreferredWidth() * scale,
+                         std::max(area.Height, text.PreferredHeight() * scale)};
+    const glm::vec2 centre{area.X + area.Width * 0.5f, area.Y + area.Height * 0.5f};
+    controls[name].AddBox(BoxOf({centre.x - size.x * 0.5f, centre.y - size.y * 0.5f, size.x, size.y}));
+}
+
+// A finger's target in pixels: 48 points of a 360x640-point phone grown to the room the interface
+// has (the display above its banner), as the interface grows, and never under 48 pixels.
+float FingerPixels(const Display& display, float bannerPixels) {
+    const float phone = std::min(static_cast<float>(display.Width) / 360.0f,
+                                 (static_cast<float>(display.Height) - bannerPixels) / 640.0f);
+    return 48.0f * std::max(phone, 1.0f);
+}
+
 // Every control inside the window, none under the banner, none over another.
 void ExpectApart(const Controls& controls, const DisplayedGame& shown, const Display& display,
                  const std::string& what) {
@@ -557,7 +579,14 @@ TEST(BoardLayout, TheSkinScreenThePromptTheSettingsAndTheAdFitEveryDisplay) {
             }
             for (const auto& tab : skins.PageTabs) {
                 ASSERT_TRUE(tab) << "every page has its tab";
-                AddControl(controls, "Page tab " + tab->GetGameObject().Name(), tab->GetGameObject());
+                const std::string name = "Page tab " + tab->GetGameObject().Name();
+                AddControl(controls, name, tab->GetGameObject());
+                const Box& target = controls[name];
+                const float finger = FingerPixels(display, shown.BannerPixels);
+                EXPECT_GE(target.Right - target.Left, finger - 0.5f)
+                    << shown.Size << ": " << name << " " << Describe(target) << " is narrower than a finger";
+                EXPECT_GE(target.Bottom - target.Top, finger - 0.5f)
+                    << shown.Size << ": " << name << " " << Describe(target) << " is lower than a finger";
             }
             ExpectApart(controls, shown, display, "skin screen");
             skins.OnCloseButtonClicked();
@@ -615,6 +644,75 @@ TEST(BoardLayout, TheSkinScreenThePromptTheSettingsAndTheAdFitEveryDisplay) {
             const float phone = std::min(size.x / 360.0f, size.y / 640.0f);
             EXPECT_GE(layout.CloseButton.Width, 48.0f * std::max(phone, pointScale) - 0.5f)
                 << shown.Size << ": the ad's close target is smaller than a finger";
+        }
+    }
+}
+
+// The win screen before the gift's first level and from it on, when the gift screen lies over it:
+// its title, subtitle, moves line and stars, the gift's card and progress bar, and the buttons that
+// lead on stay inside the window, clear of the banner and of each other, in a light and a dark skin.
+TEST(BoardLayout, TheWinScreenAndTheGiftOverItFitEveryDisplay) {
+    for (const Display& display : Displays) {
+        for (const int storedLevel : {2, WinScreen::FirstGiftLevel}) {
+            for (const char* theme : {"def", "Nebula"}) {
+                DisplayedGame shown = ShowOn(display, storedLevel);
+                ScreensGame& game = *shown.Game;
+                game.World().GetPreferences().SetInt(std::string(SkinManager::UnlockPrefix) + theme, 1);
+                game.Manager().SkinManager->SetSkinStates();
+                game.Manager().SkinManager->ActivateSkin(game.Manager().SkinManager->GetSkinWithName(theme));
+                game.Manager().ThemeManager->OnThemeSelected(theme);
+                game.Step();
+                const engine::Screen& screen = engine::Screen::Of(game.World());
+                testing::Tap(game.World(),
+                             testing::OpenSpace * glm::vec2(static_cast<float>(screen.Width()) / 540.0f,
+                                                            static_cast<float>(screen.Height()) / 960.0f) -
+                                 glm::vec2(0.0f, shown.BannerPixels));
+                ASSERT_EQ(game.Ui().CurrentScreen(), UIScreens::Game) << shown.Size;
+                game.WinAndWait();
+                WinScreen& win = *game.Ui().WinScreen;
+                // The longest form of the line: the win above was not played move by move.
+                win.ShowMovesLine(WinScreen::MovesLine(128, 128));
+                // The bar runs its step and the way on appears.
+                game.StepSeconds(GiftScreen::ProgressSeconds + GiftScreen::NextLevelDelay + 0.5f);
+                const std::string what = std::string("win screen") +
+                                         (storedLevel >= WinScreen::FirstGiftLevel ? " with the gift" : "") +
+                                         " in " + theme;
+
+                Controls controls;
+                const engine::Transform& winRoot = win.GetTransform();
+                for (const char* line : {"Title", "Subtitle"}) {
+                    const engine::Transform* label = winRoot.Find(std::string("Content/Head/") + line);
+                    ASSERT_NE(label, nullptr) << line;
+                    AddText(controls, line, *label->GetGameObject().GetComponent<engine::ui::Text>());
+                }
+                AddText(controls, "Moves", *win.MovesText);
+                // The stars overlap one another by design: one box for the three.
+                for (const auto& star : win.Stars) {
+                    AddControl(controls, "Stars", star->GetGameObject());
+                }
+                GiftScreen& gift = *game.Ui().GiftScreen;
+                if (storedLevel < WinScreen::FirstGiftLevel) {
+                    ASSERT_TRUE(win.NextLevel->GetGameObject().ActiveInHierarchy()) << shown.Size;
+                    AddControl(controls, "Next level", win.NextLevel->GetGameObject());
+                } else {
+                    ASSERT_TRUE(gift.GetGameObject().ActiveInHierarchy()) << shown.Size;
+                    AddPath(controls, "Gift card", gift.GetTransform(), "Content/GiftPreviewEnvironment");
+                    AddControl(controls, "Progress bar", gift.progressBarPivot->GetGameObject());
+                    int shownButtons = 0;
+                    for (const auto& [name, button] :
+                         {std::pair{"Claim", &gift.Claim}, std::pair{"Use skin", &gift.UseSkin},
+                          std::pair{"More progress", &gift.GetMoreProgress},
+                          std::pair{"Continue", &gift.TapToContinue},
+                          std::pair{"No thanks", &gift.LoseGift}}) {
+                        if (*button && (*button)->GetGameObject().ActiveInHierarchy()) {
+                            AddControl(controls, name, (*button)->GetGameObject());
+                            ++shownButtons;
+                        }
+                    }
+                    EXPECT_GT(shownButtons, 0) << shown.Size << ": the gift screen shows no way on";
+                }
+                ExpectApart(controls, shown, display, what);
+            }
         }
     }
 }

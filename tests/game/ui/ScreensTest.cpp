@@ -200,7 +200,7 @@ TEST(Screens, TheWinScreenOffersTheNextLevelForFourWinsThenTheGiftScreensContinu
         }
         // The confetti falls behind the screens' buttons and labels, not over them.
         EXPECT_TRUE(DrawnBefore(*confetti, wayOn.GetGameObject())) << "confetti over the way on";
-        const engine::Transform* title = win.GetTransform().Find("Content/Title");
+        const engine::Transform* title = win.GetTransform().Find("Content/Head/Title");
         ASSERT_NE(title, nullptr);
         EXPECT_TRUE(DrawnBefore(*confetti, title->GetGameObject())) << "confetti over the title";
         // Nothing lies over the button that leads on: a touch on it reaches it.
