@@ -19,6 +19,7 @@
 #include "game/board/ThemeManager.h"
 #include "game/collection/SkinManager.h"
 #include "game/ui/RatePopup.h"
+#include "game/ui/Screens.h"
 #include "tests/game/ui/ScreensTestSupport.h"
 
 namespace zolvane {
@@ -214,8 +215,17 @@ TEST(ScreenPictures, EveryScreenAndThePromptLookAsTheyDid) {
     }
 }
 
-// The skin screen, the rating prompt and the settings panel on a phone, a tall phone, a tablet and a
-// landscape window, each in a light and a dark skin: the screens that must fit every shape.
+// A win with its moves line, which the win above (not played move by move) leaves out.
+void WinWithMovesLine(ScreensGame& g) {
+    TapStart(g);
+    g.Manager().OnLevelWin();
+    g.StepSeconds(3.5f);
+    g.Ui().WinScreen->ShowMovesLine(WinScreen::MovesLine(14, 14));
+}
+
+// The skin screen, the rating prompt, the settings panel and the win screen (with and without the
+// gift screen over it) on a phone, a tall phone, a tablet and a landscape window, each in a light and
+// a dark skin: the screens that must fit every shape.
 TEST(ScreenPictures, TheSkinScreenThePromptAndTheSettingsFitEveryShape) {
     struct Shape {
         const char* Name;
@@ -224,7 +234,12 @@ TEST(ScreenPictures, TheSkinScreenThePromptAndTheSettingsFitEveryShape) {
     };
     const Shape shapes[] = {
         {"phone", 540, 960}, {"tall", 1080, 2400}, {"tablet", 1536, 2048}, {"wide", 1280, 720}};
-    const std::pair<const char*, std::function<void(ScreensGame&)>> screens[] = {
+    struct Opened {
+        const char* Name;
+        std::function<void(ScreensGame&)> Open;
+        int StoredLevel = 2;
+    };
+    const Opened screens[] = {
         {"skins",
          [](ScreensGame& g) {
              g.Ui().ChangeScreen(UIScreens::Skins);
@@ -240,14 +255,16 @@ TEST(ScreenPictures, TheSkinScreenThePromptAndTheSettingsFitEveryShape) {
              g.Ui().StartScreen->SettingManager->ShowSettingContext(true);
              g.StepSeconds(0.5f);
          }},
+        {"win", WinWithMovesLine},
+        {"win_gift", WinWithMovesLine, WinScreen::FirstGiftLevel},
     };
     for (const char* theme : {"def", "Nebula"}) {
         for (const Shape& shape : shapes) {
-            for (const auto& [screen, setup] : screens) {
-                const std::string name = std::string(screen) + "_" + shape.Name + "_" + theme;
-                ScreensGameOptions options = Stored(2, shape.Width, shape.Height);
+            for (const Opened& screen : screens) {
+                const std::string name = std::string(screen.Name) + "_" + shape.Name + "_" + theme;
+                ScreensGameOptions options = Stored(screen.StoredLevel, shape.Width, shape.Height);
                 const std::string look = theme;
-                const auto open = setup;
+                const auto open = screen.Open;
                 Shot shot{
                     name.c_str(), options, [look, open](ScreensGame& g) {
                         g.World().GetPreferences().SetInt(std::string(SkinManager::UnlockPrefix) + look, 1);
