@@ -151,7 +151,8 @@ TEST(SkinScreen, ClicksOnActiveAndLockedCellsDoNothingAndAnotherUnlockedCellActi
 }
 
 // The three pages can be found: a tab a page in its rarity's colour, the current one standing out,
-// and a tap on a tab turns to its page, whichever page the screen opened on.
+// and a tap on a tab turns to its page, whichever page the screen opened on. The tab takes the tap
+// anywhere in its finger-sized target, also beside its small pill.
 TEST(SkinScreen, PageTabsShowThePagesAndTurnToTheOneTapped) {
     CollectionGame game(CollectionOptions().Before(UnlockAllBut({})));
     game.Skins().ActivateSkin(game.Skins().GetSkinWithName("Prism"));
@@ -163,13 +164,21 @@ TEST(SkinScreen, PageTabsShowThePagesAndTurnToTheOneTapped) {
         const auto& tab = screen.PageTabs[static_cast<std::size_t>(page)];
         ASSERT_TRUE(tab);
         EXPECT_TRUE(tab->GetGameObject().ActiveInHierarchy());
-        game.Tap(tab->GetGameObject());
+        // Near the target's lower corner, outside the pill.
+        const engine::RectF target = engine::ui::RectOf(tab->GetGameObject())->ScreenRect();
+        const engine::RectF pill =
+            engine::ui::RectOf(screen.PageTabPills[static_cast<std::size_t>(page)]->GetGameObject())
+                ->ScreenRect();
+        const glm::vec2 beside{target.X + target.Width * 0.12f, target.Y + target.Height * 0.88f};
+        ASSERT_FALSE(beside.x >= pill.X && beside.x <= pill.X + pill.Width && beside.y >= pill.Y &&
+                     beside.y <= pill.Y + pill.Height);
+        testing::Tap(game.World(), beside);
         game.StepSeconds(0.6f);
         EXPECT_EQ(screen.Scroll->CurrentPage(), page);
         EXPECT_EQ(screen.Title->GetText(), screen.Titles[static_cast<std::size_t>(page)]);
         for (int other = 0; other < SkinScreen::PageCount; ++other) {
             const auto& each = screen.PageTabs[static_cast<std::size_t>(other)];
-            EXPECT_EQ(each->GetTransform().LocalScale().x,
+            EXPECT_EQ(screen.PageTabPills[static_cast<std::size_t>(other)]->LocalScale().x,
                       other == page ? 1.0f : SkinScreen::UnselectedTabScale);
             const auto* face = dynamic_cast<const engine::ui::Image*>(each->TargetGraphic());
             ASSERT_NE(face, nullptr);
