@@ -19,7 +19,8 @@ namespace backends {
 // Draws a DrawList through a GPU device. Meshes, textures and render textures are kept on the
 // device by id, uploaded again only when their version moves, and freed once the game no longer
 // holds them. Per pass the world items come first: layer by layer, opaque meshes in the depth
-// buffer, then translucent items back to front; then the screen-space items in order, batched.
+// buffer (those of one material that stood still since the last frame joined into one draw), then
+// translucent items back to front; then the screen-space items in order, batched.
 // Text is rasterised a line at a time with SDL_ttf into textures cached on the device. While it
 // lives it is the engine's text measurer, so layout and drawing agree on every line break.
 class GpuRenderer final : public engine::ITextMeasurer {
