@@ -7,6 +7,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+
+#include <glm/geometric.hpp>
+#include <glm/mat3x3.hpp>
+#include <glm/matrix.hpp>
 
 #include "engine/log/Logger.h"
 
@@ -26,6 +31,44 @@ constexpr int MaxFontPixels = 512;
 constexpr float MaxShininess = 512.0f;
 // Indices are 16-bit, the one size every GL ES 2 device takes.
 constexpr std::size_t MaxBatchVertices = 65532;
+
+// A joined mesh keeps 16-bit indices, which every device takes.
+constexpr std::size_t MaxMergedVertices = 65535;
+
+// FNV-1a over the bytes of each value, for keys of items and materials.
+class Hasher {
+public:
+    template <typename T>
+    Hasher& Add(const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        for (const unsigned char b : bytes) {
+            _hash = (_hash ^ b) * 1099511628211ULL;
+        }
+        return *this;
+    }
+    std::uint64_t Value() const { return _hash; }
+
+private:
+    std::uint64_t _hash = 14695981039346656037ULL;
+};
+
+Hasher& AddMaterial(Hasher& h, const engine::MeshItem& m) {
+    return h.Add(m.BaseColor.R)
+        .Add(m.BaseColor.G)
+        .Add(m.BaseColor.B)
+        .Add(m.BaseColor.A)
+        .Add(m.Shading)
+        .Add(m.Specular)
+        .Add(m.Shininess);
+}
+
+std::uint64_t ItemKey(const engine::MeshItem& m) {
+    Hasher h;
+    h.Add(m.Geometry->Id()).Add(m.Geometry->Version()).Add(m.Model);
+    return AddMaterial(h, m).Value();
+}
 
 bool FiniteVertex(const glm::vec3& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
@@ -72,6 +115,11 @@ GpuRenderer::~GpuRenderer() {
     for (auto& [id, e] : _targets) {
         _device.DeleteTarget(e.Handle);
     }
+    for (auto& [key, e] : _merged) {
+        for (const GpuHandle handle : e.Handles) {
+            _device.DeleteMesh(handle);
+        }
+    }
     for (auto& [key, e] : _text) {
         _device.DeleteTexture(e.Handle);
     }
@@ -87,6 +135,7 @@ void GpuRenderer::ForgetDeviceTextures() {
     _textures.clear();
     _meshes.clear();
     _targets.clear();
+    _merged.clear();
     _text.clear();
     _white = 0;
 }
@@ -245,7 +294,9 @@ GpuHandle GpuRenderer::MeshHandle(const std::shared_ptr<const engine::Mesh>& mes
 void GpuRenderer::Draw(const engine::DrawList& list) {
     ++_frame;
     Sync(list);
+    _passIndex = 0;
     for (const engine::RenderPass& pass : list.Passes()) {
+        ++_passIndex;
         GpuHandle target = _device.ScreenTarget();
         int width = list.ScreenWidth();
         int height = list.ScreenHeight();
@@ -277,6 +328,7 @@ void GpuRenderer::Draw(const engine::DrawList& list) {
     }
     DrawOverlays(list);
     _device.EndFrame();
+    SweepMerged();
     if (_frame % TextSweepFrames == 0) {
         SweepText();
     }
@@ -353,11 +405,7 @@ void GpuRenderer::DrawWorld(const engine::RenderPass& pass) {
         }
         FlushSprites(DepthMode::Off);
         // The opaque meshes in the depth buffer, then what shows through, back to front.
-        for (std::size_t k = i; k < end; ++k) {
-            if (_order[k]->SortOrder == 0 && !_order[k]->Translucent) {
-                DrawWorldItem(*_order[k], DepthMode::TestWrite);
-            }
-        }
+        DrawOpaqueMeshes(i, end);
         for (std::size_t k = i; k < end; ++k) {
             if (_order[k]->SortOrder == 0 && _order[k]->Translucent) {
                 DrawWorldItem(*_order[k], DepthMode::Test);
@@ -373,6 +421,131 @@ void GpuRenderer::DrawWorld(const engine::RenderPass& pass) {
         FlushSprites(DepthMode::Off);
         i = end;
     }
+}
+
+void GpuRenderer::DrawOpaqueMeshes(std::size_t begin, std::size_t end) {
+    // Groups by material in the order first met, so the draws keep a fixed order frame to frame.
+    struct Group {
+        std::uint64_t Key = 0;
+        std::vector<const engine::MeshItem*> Items;
+        Hasher Signature;
+    };
+    std::vector<Group> groups;
+    for (std::size_t k = begin; k < end; ++k) {
+        const engine::WorldItem& item = *_order[k];
+        if (item.SortOrder != 0 || item.Translucent) {
+            continue;
+        }
+        const auto* mesh = std::get_if<engine::MeshItem>(&item.Content);
+        bool still = false;
+        std::uint64_t itemKey = 0;
+        if (mesh && mesh->Geometry->Positions.size() <= MaxMergedVertices && MeshHandle(mesh->Geometry)) {
+            itemKey = ItemKey(*mesh);
+            auto [seen, added] = _seenItems.try_emplace(itemKey, _frame);
+            still = !added && seen->second + 1 >= _frame;
+            seen->second = _frame;
+        }
+        if (!still) {
+            DrawWorldItem(item, DepthMode::TestWrite);
+            continue;
+        }
+        Hasher h;
+        h.Add(_passIndex).Add(item.SortLayer);
+        const std::uint64_t key = AddMaterial(h, *mesh).Value();
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.Key == key; });
+        if (group == groups.end()) {
+            groups.emplace_back();
+            groups.back().Key = key;
+            group = groups.end() - 1;
+        }
+        group->Items.push_back(mesh);
+        group->Signature.Add(itemKey);
+    }
+    FlushSprites(DepthMode::TestWrite);
+    for (const Group& group : groups) {
+        DrawMerged(group.Key, group.Items, group.Signature.Value());
+    }
+}
+
+void GpuRenderer::DrawMerged(std::uint64_t materialKey, const std::vector<const engine::MeshItem*>& items,
+                             std::uint64_t signature) {
+    MeshMaterial material;
+    const engine::MeshItem& first = *items.front();
+    material.BaseColor = first.BaseColor;
+    material.Lit = first.Shading == engine::ShadingMode::Lit;
+    material.Specular = std::isfinite(first.Specular) ? std::max(first.Specular, 0.0f) : 0.0f;
+    material.Shininess =
+        std::isfinite(first.Shininess) ? std::clamp(first.Shininess, 1.0f, MaxShininess) : 1.0f;
+    if (items.size() == 1) {
+        material.Model = first.Model;
+        _device.DrawMesh(MeshHandle(first.Geometry), material, DepthMode::TestWrite);
+        return;
+    }
+    MergedEntry& e = _merged[materialKey];
+    e.LastFrame = _frame;
+    if (e.Signature != signature) {
+        for (const GpuHandle handle : e.Handles) {
+            _device.DeleteMesh(handle);
+        }
+        e.Handles.clear();
+        e.Signature = signature;
+        // The model transform done here once, rather than by the GPU every frame: the same
+        // arithmetic, so the picture stays as it was.
+        engine::Mesh joined;
+        const auto upload = [&] {
+            if (joined.Indices.empty()) {
+                return;
+            }
+            if (const GpuHandle handle = _device.CreateMesh(joined)) {
+                e.Handles.push_back(handle);
+            } else {
+                Fail("a joined mesh of " + std::to_string(joined.Positions.size()) +
+                     " vertices could not be made");
+            }
+            joined = engine::Mesh();
+        };
+        for (const engine::MeshItem* item : items) {
+            const engine::Mesh& mesh = *item->Geometry;
+            if (joined.Positions.size() + mesh.Positions.size() > MaxMergedVertices) {
+                upload();
+            }
+            const auto base = static_cast<std::uint32_t>(joined.Positions.size());
+            const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item->Model)));
+            for (std::size_t v = 0; v < mesh.Positions.size(); ++v) {
+                joined.Positions.push_back(glm::vec3(item->Model * glm::vec4(mesh.Positions[v], 1.0f)));
+                const glm::vec3 n = normalMatrix * mesh.Normals[v];
+                const float length = glm::length(n);
+                joined.Normals.push_back(length > 0.0f && std::isfinite(length) ? n / length : n);
+            }
+            for (const std::uint32_t index : mesh.Indices) {
+                joined.Indices.push_back(base + index);
+            }
+        }
+        upload();
+    }
+    for (const GpuHandle handle : e.Handles) {
+        _device.DrawMesh(handle, material, DepthMode::TestWrite);
+    }
+    if (e.Handles.empty()) {
+        // The device would not take the joined mesh (its failure was logged once): one by one.
+        for (const engine::MeshItem* item : items) {
+            material.Model = item->Model;
+            _device.DrawMesh(MeshHandle(item->Geometry), material, DepthMode::TestWrite);
+        }
+    }
+}
+
+void GpuRenderer::SweepMerged() {
+    std::erase_if(_merged, [&](auto& kv) {
+        if (kv.second.LastFrame != _frame) {
+            for (const GpuHandle handle : kv.second.Handles) {
+                _device.DeleteMesh(handle);
+            }
+            return true;
+        }
+        return false;
+    });
+    std::erase_if(_seenItems, [&](const auto& kv) { return kv.second != _frame; });
 }
 
 void GpuRenderer::DrawWorldItem(const engine::WorldItem& item, DepthMode depth) {

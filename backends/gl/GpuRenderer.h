@@ -19,7 +19,8 @@ namespace backends {
 // Draws a DrawList through a GPU device. Meshes, textures and render textures are kept on the
 // device by id, uploaded again only when their version moves, and freed once the game no longer
 // holds them. Per pass the world items come first: layer by layer, opaque meshes in the depth
-// buffer, then translucent items back to front; then the screen-space items in order, batched.
+// buffer (those of one material that stood still since the last frame joined into one draw), then
+// translucent items back to front; then the screen-space items in order, batched.
 // Text is rasterised a line at a time with SDL_ttf into textures cached on the device. While it
 // lives it is the engine's text measurer, so layout and drawing agree on every line break.
 class GpuRenderer final : public engine::ITextMeasurer {
@@ -46,6 +47,7 @@ public:
     std::size_t CachedTextureCount() const { return _textures.size(); }
     std::size_t CachedMeshCount() const { return _meshes.size(); }
     std::size_t CachedTargetCount() const { return _targets.size(); }
+    std::size_t MergedMeshCount() const { return _merged.size(); }
     IGpuDevice& Device() { return _device; }
 
 private:
@@ -67,6 +69,13 @@ private:
         int Height = 0;
         std::weak_ptr<engine::RenderTexture> Owner;
     };
+    // Opaque meshes of one material that stood still since the last frame, joined in world space
+    // into one mesh on the device, so that a board's towers and hoops cost a draw per colour.
+    struct MergedEntry {
+        std::uint64_t Signature = 0;
+        std::vector<GpuHandle> Handles;  // a mesh per run of at most 65535 vertices
+        std::uint64_t LastFrame = 0;
+    };
     struct TextEntry {
         GpuHandle Handle = 0;
         int Width = 0;
@@ -81,6 +90,12 @@ private:
     GpuHandle MeshHandle(const std::shared_ptr<const engine::Mesh>& mesh);
     void DrawWorld(const engine::RenderPass& pass);
     void DrawWorldItem(const engine::WorldItem& item, DepthMode depth);
+    // The opaque meshes of a layer, those of a material that stood still joined into one draw.
+    void DrawOpaqueMeshes(std::size_t begin, std::size_t end);
+    // signature: the items' keys in order; the device's joined mesh is made again when it moves.
+    void DrawMerged(std::uint64_t materialKey, const std::vector<const engine::MeshItem*>& items,
+                    std::uint64_t signature);
+    void SweepMerged();
     void FlushSprites(DepthMode depth);
     void Draw2D(const engine::DrawItem& item);
     void AddQuad2D(GpuHandle texture, const engine::RectF& dest, const engine::RectF& uv, engine::Rgba8 tint,
@@ -103,6 +118,7 @@ private:
     std::unordered_map<engine::TextureId, TargetEntry> _targets;
     std::unordered_map<std::string, TextEntry> _text;
     std::uint64_t _frame = 0;
+    int _passIndex = 0;
     GpuHandle _white = 0;
 
     // A run of triangles with one texture and blend state, sent as one draw.
@@ -111,6 +127,10 @@ private:
     GpuHandle _batchTexture = 0;
     bool _batchBlend = true;
     std::vector<const engine::WorldItem*> _order;
+    std::unordered_map<std::uint64_t, MergedEntry> _merged;  // key: the layer and material
+    // Each opaque mesh item by its mesh, version, transform and material, this frame and the last:
+    // one in both has not moved.
+    std::unordered_map<std::uint64_t, std::uint64_t> _seenItems;  // item key: the frame last seen
 };
 
 }  // namespace backends

@@ -5,6 +5,7 @@
 // submission), the draw-list build alone, and the frame rendered by OpenGL ES on llvmpipe.
 // Run from a Release build.
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -160,6 +161,9 @@ void DragFrame(benchmark::State& state, const std::string& theme, Submit submit)
     state.counters["sprites"] = static_cast<double>(stats.SpriteItems);
     if (recorder) {
         state.counters["mesh_uploads"] = static_cast<double>(device.Totals().MeshUploads);
+        const auto frames = static_cast<double>(std::max<std::size_t>(device.Totals().Frames, 1));
+        state.counters["mesh_draws"] = static_cast<double>(device.Totals().MeshDraws) / frames;
+        state.counters["sprite_draws"] = static_cast<double>(device.Totals().SpriteDraws) / frames;
     }
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -266,6 +266,44 @@ TEST_F(GpuWorldTest, ATranslucentPreviewBlendsOverAnOpaqueHoopAndHidesBehindIt) 
 
 // The skin preview: a camera draws a hoop into a render texture that a UI image shows, the right
 // way up.
+// Still meshes of one material are drawn joined from the second frame on: lit, turned, scaled and
+// mirrored ones must look as they did when each was drawn on its own.
+TEST_F(GpuWorldTest, JoinedStillMeshesLookAsTheyDidDrawnOneByOne) {
+    Material shiny;
+    shiny.BaseColor = Color::FromHex(0x3FA7D6FF);
+    shiny.Specular = 0.8f;
+    shiny.Shininess = 56.0f;
+    const glm::mat4 models[] = {
+        glm::translate(Upright(0.0f), {-1.6f, 0.0f, 0.0f}),
+        glm::scale(glm::rotate(glm::translate(glm::mat4(1.0f), {1.6f, 0.0f, 1.0f}), glm::radians(60.0f),
+                               {1.0f, 0.2f, 0.0f}),
+                   {0.6f, 1.4f, 0.8f}),
+        glm::scale(glm::translate(Upright(2.0f), {0.0f, 0.0f, 2.0f}), {-1.0f, 1.0f, 1.0f}),
+    };
+    DrawList list(WorldSize, WorldSize);
+    RenderPass& pass = list.AddScreenPass(Color::White());
+    pass.SetWorldView(CameraView());
+    for (const glm::mat4& model : models) {
+        pass.AddMesh(Hoop(), model, shiny);
+    }
+    const Image alone = Render(list);
+    const Image joined = Render(list);
+    EXPECT_EQ(_renderer->Renderer().MergedMeshCount(), 1u);
+    int differing = 0;
+    int drawn = 0;
+    for (int y = 0; y < WorldSize; ++y) {
+        for (int x = 0; x < WorldSize; ++x) {
+            const Rgba8 a = alone.At(x, y);
+            const Rgba8 b = joined.At(x, y);
+            drawn += a != Rgba8{255, 255, 255, 255} ? 1 : 0;
+            differing +=
+                std::abs(a.R - b.R) > 2 || std::abs(a.G - b.G) > 2 || std::abs(a.B - b.B) > 2 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(drawn, WorldSize * WorldSize / 10);
+    EXPECT_LE(differing, 4) << "of " << drawn << " drawn pixels";
+}
+
 TEST_F(GpuWorldTest, ARenderTextureOfTheWorldIsShownUprightByAUiImage) {
     auto target = std::make_shared<RenderTexture>(64, 64);
     DrawList list(WorldSize, WorldSize);
@@ -389,6 +427,64 @@ TEST_F(RecordingTest, AMeshIsUploadedOnceOverManyFramesAgainWhenChangedAndFreedW
     frame();
     EXPECT_EQ(_device.LiveMeshes(), 0u);
     EXPECT_EQ(_renderer->CachedMeshCount(), 0u);
+}
+
+TEST_F(RecordingTest, StillMeshesOfAMaterialCostOneDrawAndAMovingOneIsDrawnAlone) {
+    auto mesh = std::make_shared<Mesh>(MakeTorus(1.0f, 0.3f, 12, 6));
+    constexpr int Reds = 10;
+    float lifted = 0.0f;  // where the first red hoop is, moved by the frames that carry it
+    const auto frame = [&] {
+        DrawList list(64, 64);
+        RenderPass& pass = list.AddScreenPass(Color::Black());
+        pass.SetWorldView(CameraView());
+        if (mesh) {
+            for (int i = 0; i < Reds; ++i) {
+                pass.AddMesh(
+                    mesh,
+                    glm::translate(Upright(3.0f), {static_cast<float>(i), i == 0 ? lifted : 0.0f, 0.0f}),
+                    Flat(Red));
+            }
+            pass.AddMesh(mesh, Upright(0.0f), Flat(Blue));
+            Material seeThrough = Flat(Blue);
+            seeThrough.BaseColor.A = 0.5f;
+            pass.AddMesh(mesh, Upright(6.0f), seeThrough);  // translucent: always its own draw
+            pass.AddMesh(mesh, Upright(7.0f), seeThrough);
+        }
+        const std::size_t draws = _device.Totals().MeshDraws;
+        const std::size_t uploads = _device.Totals().MeshUploads;
+        _renderer->Draw(list);
+        return std::pair{_device.Totals().MeshDraws - draws, _device.Totals().MeshUploads - uploads};
+    };
+    struct Step {
+        const char* Name;
+        bool Carried;
+        std::size_t Draws;
+        std::size_t Uploads;
+    };
+    const Step steps[] = {
+        {"first frame: nothing has stood still yet", false, Reds + 3, 1},
+        {"second frame: the reds joined", false, 1 + 1 + 2, 1},
+        {"still: nothing uploaded", false, 4, 0},
+        {"one red lifted: the rest joined again", true, 1 + 1 + 1 + 2, 1},
+        {"carried on: no upload", true, 5, 0},
+        {"carried on", true, 5, 0},
+        {"put down: where it was last frame, so joined again", false, 4, 1},
+        {"still", false, 4, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Name);
+        if (step.Carried) {
+            lifted += 0.25f;
+        }
+        const auto [draws, uploads] = frame();
+        EXPECT_EQ(draws, step.Draws);
+        EXPECT_EQ(uploads, step.Uploads);
+    }
+    EXPECT_EQ(_renderer->MergedMeshCount(), 1u);
+    mesh.reset();
+    frame();
+    EXPECT_EQ(_renderer->MergedMeshCount(), 0u);
+    EXPECT_EQ(_device.LiveMeshes(), 0u);
 }
 
 TEST_F(RecordingTest, ADeviceTextureIsFreedWhenNoFrameUsesItAndTheGameDropsIt) {
