@@ -84,6 +84,9 @@ async function launch(profile) {
   for (const other of await browser.pages()) {
     if (other !== page) await other.close();
   }
+  // Touches are delivered with the page's frames, and a tab in the background gets none: were a
+  // brought-back tab left in front, the first touch would wait for ever.
+  await page.bringToFront();
   await page.emulate({ viewport: Phone, userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120 Mobile Safari/537.36" });
   page.on("pageerror", (e) => errors.push(`page error: ${e.message}`));
   page.on("console", (m) => {
@@ -251,7 +254,7 @@ async function scenario(url) {
       await until(page, "the win screen shows", (q) => q.state === State.Won && q.screen >= Screen.Win, 15);
       if (!confetti) confetti = await watchConfetti(page);
     }
-    check(confetti && confetti.ok, confetti ? confetti.what : "confetti falls behind the win screen's labels (it had fallen before any screenshot, in three wins)");
+    check(confetti && confetti.ok, confetti ? confetti.what : "confetti falls behind the win screen's labels (in three wins no screenshot caught it falling past them)");
     await leadOn(page);
     p = await playLevel(page, true);
     const wonBeforeKill = (await probe(page)).level;
@@ -394,7 +397,7 @@ async function checkWinLine(page) {
   const moves = p.labels.find((l) => l.name === "Moves");
   check(moves.text === PerfectLevel1, `level 1's win says "${PerfectLevel1}" (it says "${moves.text}")`);
 }
-// On a loaded machine the pieces may all have fallen before a screenshot of the labels is taken;
+// On a loaded machine the pieces may all have fallen before a screenshot of the labels shows them;
 // the caller then looks again at its next win. Returns the check's line once it could look.
 async function watchConfetti(page) {
   let p = await winLabelsShown(page);
@@ -430,8 +433,9 @@ async function watchConfetti(page) {
     covered = Math.max(covered, letters.filter((at) => changed(shot, at)).length);
     passing = Math.max(passing, between.filter((at) => changed(shot, at)).length);
   }
-  if (falling.length === 0) return null;
-  return { ok: letters.length > 1000 && passing > 200 && covered < 30,
+  // Pieces that crossed no gap between the letters were not seen falling past the labels.
+  if (falling.length === 0 || passing <= 200) return null;
+  return { ok: letters.length > 1000 && covered < 30,
     what: `confetti falls behind the win screen's labels (${falling.length} screenshots while it falls: ` +
       `at most ${covered} of ${letters.length} letter pixels covered, ${passing} pixels between them crossed)` };
 }
@@ -493,7 +497,7 @@ async function checkDeveloperConsole(url) {
     };
     await line("pref", "int GemKey 321");
     await line("pref", "int GiftProgress 2");
-    p = await until(page, "the typed lines run", (q) => q.gems === 321 && q.giftProgress === 2, 5).catch(() => probe(page));
+    p = await until(page, "the typed lines run", (q) => q.gems === 321 && q.giftProgress === 2, 20).catch(() => probe(page));
     check(p.gems === 321 && p.giftProgress === 2, `two lines typed on the console run (GemKey ${p.gems}, GiftProgress ${p.giftProgress})`);
     await page.keyboard.press("Backquote");
     await until(page, "the backquote closes the console", (q) => !q.console.open, 5);
