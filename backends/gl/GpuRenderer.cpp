@@ -70,6 +70,17 @@ std::uint64_t ItemKey(const engine::MeshItem& m) {
     return AddMaterial(h, m).Value();
 }
 
+// A mesh item's material with its lighting figures held to what the shader takes; the model
+// transform is the caller's.
+MeshMaterial MaterialOf(const engine::MeshItem& m) {
+    MeshMaterial material;
+    material.BaseColor = m.BaseColor;
+    material.Lit = m.Shading == engine::ShadingMode::Lit;
+    material.Specular = std::isfinite(m.Specular) ? std::max(m.Specular, 0.0f) : 0.0f;
+    material.Shininess = std::isfinite(m.Shininess) ? std::clamp(m.Shininess, 1.0f, MaxShininess) : 1.0f;
+    return material;
+}
+
 bool FiniteVertex(const glm::vec3& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
@@ -469,13 +480,8 @@ void GpuRenderer::DrawOpaqueMeshes(std::size_t begin, std::size_t end) {
 
 void GpuRenderer::DrawMerged(std::uint64_t materialKey, const std::vector<const engine::MeshItem*>& items,
                              std::uint64_t signature) {
-    MeshMaterial material;
     const engine::MeshItem& first = *items.front();
-    material.BaseColor = first.BaseColor;
-    material.Lit = first.Shading == engine::ShadingMode::Lit;
-    material.Specular = std::isfinite(first.Specular) ? std::max(first.Specular, 0.0f) : 0.0f;
-    material.Shininess =
-        std::isfinite(first.Shininess) ? std::clamp(first.Shininess, 1.0f, MaxShininess) : 1.0f;
+    MeshMaterial material = MaterialOf(first);
     if (items.size() == 1) {
         material.Model = first.Model;
         _device.DrawMesh(MeshHandle(first.Geometry), material, DepthMode::TestWrite);
@@ -555,13 +561,8 @@ void GpuRenderer::DrawWorldItem(const engine::WorldItem& item, DepthMode depth) 
         if (!handle) {
             return;
         }
-        MeshMaterial material;
+        MeshMaterial material = MaterialOf(*mesh);
         material.Model = mesh->Model;
-        material.BaseColor = mesh->BaseColor;
-        material.Lit = mesh->Shading == engine::ShadingMode::Lit;
-        material.Specular = std::isfinite(mesh->Specular) ? std::max(mesh->Specular, 0.0f) : 0.0f;
-        material.Shininess =
-            std::isfinite(mesh->Shininess) ? std::clamp(mesh->Shininess, 1.0f, MaxShininess) : 1.0f;
         _device.DrawMesh(handle, material, depth);
         return;
     }

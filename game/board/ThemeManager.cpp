@@ -139,15 +139,16 @@ ThemeDataPtr ThemeManager::DefaultTheme() const {
     return _themes.empty() ? nullptr : Get(_defaultIndex);
 }
 
-void ThemeManager::Update() {
-    if (!ReadAheadWhileIdle) {
-        return;
-    }
+bool ThemeManager::MayReadAhead() const {
     const GameManager* manager = GameManager::Instance();
-    if (!manager || !manager->IsGameSceneLoaded() || engine::Input::Of(GetWorld()).TouchCount() > 0) {
-        return;
+    return ReadAheadWhileIdle && manager && manager->IsGameSceneLoaded() &&
+           engine::Input::Of(GetWorld()).TouchCount() == 0;
+}
+
+void ThemeManager::Update() {
+    if (MayReadAhead()) {
+        ReadNextTheme();
     }
-    ReadNextTheme();
 }
 
 void ThemeManager::SetTheme(const std::string& themeName) {

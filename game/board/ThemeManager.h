@@ -53,6 +53,9 @@ public:
     bool IsThemeRead(const std::string& themeName) const;
     // Reads the first theme not read yet; false when there was none.
     bool ReadNextTheme();
+    // Whether this frame may read ahead: ReadAheadWhileIdle, the game scene up, no finger down.
+    // What else is made ahead of use (the skin thumbnails) follows the same rule.
+    bool MayReadAhead() const;
     // Used when no theme has the requested name.
     ThemeDataPtr DefaultTheme() const;
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/input/Input.h"
 #include "engine/log/Logger.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/scene/World.h"
@@ -85,9 +84,7 @@ void SkinManager::PrepareLooks() const {
 void SkinManager::Update() {
     // After the themes, one thumbnail a frame while the game idles (as the theme manager reads).
     const ThemeManager* themes = ThemeManager::Current();
-    const GameManager* manager = GameManager::Instance();
-    if (!themes || !themes->ReadAheadWhileIdle || themes->ReadThemeCount() < themes->ThemeCount() ||
-        !manager || !manager->IsGameSceneLoaded() || engine::Input::Of(GetWorld()).TouchCount() > 0) {
+    if (!themes || !themes->MayReadAhead() || themes->ReadThemeCount() < themes->ThemeCount()) {
         return;
     }
     const auto next = std::find_if(_allSkins.begin(), _allSkins.end(),
