@@ -429,4 +429,20 @@ bool GroupsAllowInteraction(const GameObject& object) {
     return true;
 }
 
+float GroupsAlpha(const GameObject& object) {
+    float alpha = 1.0f;
+    for (const Transform* t = &object.GetTransform(); t; t = t->Parent()) {
+        for (const CanvasGroup* group : t->GetGameObject().GetComponents<CanvasGroup>()) {
+            if (!group->Enabled()) {
+                continue;
+            }
+            alpha *= group->Alpha();
+            if (group->IgnoreParentGroups()) {
+                return alpha;
+            }
+        }
+    }
+    return alpha;
+}
+
 }  // namespace engine::ui

@@ -151,5 +151,8 @@ class RectMask2D : public Behaviour {};
 // Whether widgets under `object` may be used: every enabled CanvasGroup up to the first one that
 // ignores its parents must be interactable.
 bool GroupsAllowInteraction(const GameObject& object);
+// The opacity the groups above `object` (itself included) give it as drawn: the product of every
+// enabled CanvasGroup's alpha up to the first one that ignores its parents.
+float GroupsAlpha(const GameObject& object);
 
 }  // namespace engine::ui

@@ -204,21 +204,6 @@ void Start(const std::string& storageProblem) {
     emscripten_set_main_loop_arg(Frame, nullptr, 0, 0);
 }
 
-// How opaque a label shows: its colour's alpha times the group opacities above it.
-float ShownAlpha(const engine::ui::Text& label) {
-    float alpha = label.EffectiveColor().A;
-    for (const engine::Transform* at = &label.GetTransform(); at; at = at->Parent()) {
-        const auto* group = at->GetGameObject().GetComponent<engine::ui::CanvasGroup>();
-        if (group && group->Enabled()) {
-            alpha *= group->Alpha();
-            if (group->IgnoreParentGroups()) {
-                break;
-            }
-        }
-    }
-    return alpha;
-}
-
 // Whether a control lies on a page of a page-snapping scroll view other than the page it shows:
 // such a control is scrolled away on purpose, off the screen or not.
 bool OnAnotherPage(engine::World& world, const engine::Transform& control) {
@@ -345,10 +330,11 @@ nlohmann::json Probe() {
         if (!transform || !label->Enabled() || label->GetText().empty()) {
             continue;
         }
-        labels.push_back({{"name", label->GetGameObject().Name()},
-                          {"text", label->GetText()},
-                          {"alpha", ShownAlpha(*label)},
-                          {"rect", rect(transform->ScreenRect())}});
+        labels.push_back(
+            {{"name", label->GetGameObject().Name()},
+             {"text", label->GetText()},
+             {"alpha", label->EffectiveColor().A * engine::ui::GroupsAlpha(label->GetGameObject())},
+             {"rect", rect(transform->ScreenRect())}});
     }
     out["labels"] = labels;
     int confetti = 0;

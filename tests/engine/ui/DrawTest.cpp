@@ -113,6 +113,7 @@ struct AlphaCase {
     float Inner;
     bool InnerIgnoresParents;
     std::uint8_t Alpha;
+    bool OuterEnabled = true;
 };
 
 TEST(CanvasDrawTest, GroupOpacityMultipliesDownTheHierarchy) {
@@ -121,18 +122,24 @@ TEST(CanvasDrawTest, GroupOpacityMultipliesDownTheHierarchy) {
         {"halves multiply", 0.5f, 0.5f, false, 64},
         {"inner group starts afresh", 0.2f, 0.5f, true, 128},
         {"outer fades everything", 0.0f, 1.0f, false, 0},
+        {"a disabled group counts for nothing", 0.2f, 0.5f, false, 128, false},
     };
     for (const AlphaCase& c : cases) {
         SCOPED_TRACE(c.Name);
         UiTestWorld ui;
         Canvas* canvas = ui.MakeCanvas();
         RectTransform* outer = CreateUiObject("Outer", &canvas->GetTransform(), {800, 800});
-        outer->GetGameObject().AddComponent<CanvasGroup>()->SetAlpha(c.Outer);
+        auto* outerGroup = outer->GetGameObject().AddComponent<CanvasGroup>();
+        outerGroup->SetAlpha(c.Outer);
+        outerGroup->SetEnabled(c.OuterEnabled);
         RectTransform* inner = CreateUiObject("Inner", outer, {600, 600});
         auto* group = inner->GetGameObject().AddComponent<CanvasGroup>();
         group->SetAlpha(c.Inner);
         group->SetIgnoreParentGroups(c.InnerIgnoresParents);
-        UiTestWorld::MakeImage(*inner, "Image", {300, 300})->SetColor({1, 1, 1, 1});
+        Image* image = UiTestWorld::MakeImage(*inner, "Image", {300, 300});
+        image->SetColor({1, 1, 1, 1});
+        // What the groups give the image, as a probe or a test reads it, is what is drawn.
+        EXPECT_NEAR(GroupsAlpha(image->GetGameObject()) * 255.0f, c.Alpha, 0.5f);
         const std::vector<Rgba8> tints = VertexTints(Frame(ui));
         if (c.Alpha == 0) {
             EXPECT_TRUE(tints.empty());

@@ -26,17 +26,6 @@ using engine::Color;
 using testing::ScreensGame;
 using testing::ScreensGameOptions;
 
-// The product of the group opacities above an element.
-float GroupAlpha(const engine::GameObject& object) {
-    float alpha = 1.0f;
-    for (const engine::Transform* t = &object.GetTransform(); t; t = t->Parent()) {
-        if (const auto* group = t->GetGameObject().GetComponent<engine::ui::CanvasGroup>()) {
-            alpha *= group->Alpha();
-        }
-    }
-    return alpha;
-}
-
 Color Over(const Color& top, float alpha, const Color& below) {
     return Color{top.R * alpha + below.R * (1.0f - alpha), top.G * alpha + below.G * (1.0f - alpha),
                  top.B * alpha + below.B * (1.0f - alpha), 1.0f};
@@ -91,7 +80,7 @@ int CheckLabels(engine::World& world, const Color& background, const std::string
         if (parent && parent->GetGameObject().Name() == "LoseGift") {
             continue;
         }
-        const float alpha = text->EffectiveColor().A * GroupAlpha(text->GetGameObject());
+        const float alpha = text->EffectiveColor().A * engine::ui::GroupsAlpha(text->GetGameObject());
         if (alpha < 0.5f) {
             continue;  // fading in or out, or hidden
         }
@@ -106,7 +95,7 @@ int CheckLabels(engine::World& world, const Color& background, const std::string
             const engine::ui::RectTransform* rect = engine::ui::RectOf(drawn[j]->GetGameObject());
             if (rect && Contains(rect->ScreenRect(), centre)) {
                 const Color c = drawn[j]->EffectiveColor();
-                behind = Over(c, c.A * GroupAlpha(drawn[j]->GetGameObject()), behind);
+                behind = Over(c, c.A * engine::ui::GroupsAlpha(drawn[j]->GetGameObject()), behind);
             }
         }
         if (const auto* backdrop = dynamic_cast<const UiStyle::BackdropText*>(text)) {
